@@ -1,0 +1,7 @@
+#pragma once
+// Everything system code may use of the platform stand-in.
+#include "platform/date.h"
+#include "platform/exceptions.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/text.h"

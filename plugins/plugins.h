@@ -1,0 +1,3 @@
+#pragma once
+// Everything system code may use of the plug-in stand-in.
+#include "platform/platform.h"

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the program and the tests need. Safe to run again.
+# Never starts a system service: a daemon started by its init script would announce itself on the
+# machine's real network, so policy-rc.d refuses every start while we install.
+set -euo pipefail
+
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO=sudo
+else
+  SUDO=
+fi
+
+if [ ! -x /usr/sbin/policy-rc.d ]; then
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee /usr/sbin/policy-rc.d >/dev/null
+  $SUDO chmod 755 /usr/sbin/policy-rc.d
+fi
+
+BUILD_PKGS=(
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-image-formats-plugins qt6-multimedia-dev
+  libavahi-client-dev libgraphicsmagick++1-dev libcurl4-openssl-dev libturbojpeg0-dev
+  libboost-context-dev nlohmann-json3-dev libpcre2-dev libicu-dev libssl-dev
+  libxtst-dev libx11-dev libxfixes-dev libsecret-1-dev libplist-dev
+)
+RUN_PKGS=(avahi-daemon avahi-utils dbus)
+TEST_PKGS=(
+  xvfb xauth xdotool xclip xsel trayer python3-zeroconf libplist-utils imagemagick sox
+  gnome-keyring libsecret-tools pulseaudio pulseaudio-utils gstreamer1.0-plugins-good
+  iproute2 procps
+)
+
+want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")
+if [ "${1:-}" != "--no-test-tools" ]; then
+  want+=("${TEST_PKGS[@]}")
+fi
+
+missing=()
+for p in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the test environment (a virtual display with a tray
+# host), runs every test and the fuzz targets for a bounded time, and stops what it started.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${SNAPQUIL_BUILD_DIR:-$top/build}
+"$top/scripts/install-deps.sh"
+"$top/scripts/build.sh"
+
+source "$top/scripts/env/display.sh"
+display_start
+trap display_stop EXIT
+
+status=0
+(cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300) || status=$?
+
+if [ -x "$top/scripts/fuzz.sh" ]; then
+  "$top/scripts/fuzz.sh" || status=$?
+fi
+exit $status
