@@ -4,4 +4,5 @@
 #include "platform/exceptions.h"
 #include "platform/log.h"
 #include "platform/random.h"
+#include "platform/tcp_socket.h"
 #include "platform/text.h"

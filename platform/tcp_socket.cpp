@@ -1,0 +1,220 @@
+#include "platform/tcp_socket.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "platform/log.h"
+
+namespace platform {
+
+namespace {
+
+int32_t CodeFor(QAbstractSocket::SocketError e) {
+  switch (e) {
+    case QAbstractSocket::RemoteHostClosedError:
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::NetworkError:
+    case QAbstractSocket::SocketTimeoutError:
+      return TCPSocket::kLostConnection;
+    case QAbstractSocket::HostNotFoundError:
+      return TCPSocket::kNameResolutionError;
+    case QAbstractSocket::AddressInUseError:
+      return TCPSocket::kAddressInUseError;
+    case QAbstractSocket::OperationError:
+    case QAbstractSocket::UnfinishedSocketOperationError:
+      return TCPSocket::kInvalidStateError;
+    case QAbstractSocket::SocketResourceError:
+      return TCPSocket::kOutOfMemoryError;
+    default:
+      return TCPSocket::kOpenDriverError;
+  }
+}
+
+bool ValidPort(int32_t port) { return port >= 1 && port <= 65535; }
+
+}  // namespace
+
+struct TCPSocket::Impl {
+  explicit Impl(TCPSocket* owner) : owner(owner) {}
+  ~Impl() { DropAll(); }
+
+  TCPSocket* owner;
+  QObject context;  // queued events die with it
+  QTcpServer* server = nullptr;
+  QTcpSocket* socket = nullptr;
+
+  void DropServer() {
+    if (!server) return;
+    QObject::disconnect(server, nullptr, &context, nullptr);
+    server->close();
+    server->deleteLater();
+    server = nullptr;
+  }
+  void DropSocket() {
+    if (!socket) return;
+    QObject::disconnect(socket, nullptr, &context, nullptr);
+    socket->abort();
+    socket->deleteLater();
+    socket = nullptr;
+  }
+  void DropAll() {
+    DropServer();
+    DropSocket();
+  }
+
+  // Events reach the owner from the event loop, so a caller never sees them inside its own call.
+  void PostError(int32_t code) {
+    QMetaObject::invokeMethod(
+        &context,
+        [this, code] {
+          owner->mLastError = code;
+          CatchAndLog("TCPSocket.Error", [this] { owner->Error(); });
+        },
+        Qt::QueuedConnection);
+  }
+
+  void Attach(QTcpSocket* s) {
+    socket = s;
+    QObject::connect(s, &QTcpSocket::readyRead, &context, [this] {
+      CatchAndLog("TCPSocket.DataAvailable", [this] { owner->DataAvailable(); });
+    });
+    QObject::connect(s, &QTcpSocket::errorOccurred, &context, [this, s](QAbstractSocket::SocketError e) {
+      if (socket != s) return;
+      DropSocket();
+      PostError(CodeFor(e));
+    });
+    // A close without an error report (rare) still ends the connection as lost.
+    QObject::connect(s, &QTcpSocket::disconnected, &context, [this, s] {
+      if (socket != s) return;
+      DropSocket();
+      PostError(kLostConnection);
+    });
+  }
+};
+
+TCPSocket::TCPSocket() : mImpl(std::make_unique<Impl>(this)) {}
+
+TCPSocket::~TCPSocket() = default;
+
+bool TCPSocket::Listen() {
+  Impl& d = *mImpl;
+  if (d.server || d.socket) {
+    d.PostError(kInvalidStateError);
+    return false;
+  }
+  if (!ValidPort(Port)) {
+    d.PostError(kInvalidPortError);
+    return false;
+  }
+  QHostAddress address(QHostAddress::AnyIPv4);
+  if (!Address.empty() && !address.setAddress(QString::fromStdString(Address))) {
+    d.PostError(kNameResolutionError);
+    return false;
+  }
+  auto* server = new QTcpServer();
+  server->setMaxPendingConnections(1);
+  if (!server->listen(address, static_cast<quint16>(Port))) {
+    int32_t code = server->serverError() == QAbstractSocket::AddressInUseError ? kAddressInUseError
+                                                                               : CodeFor(server->serverError());
+    delete server;
+    d.PostError(code);
+    return false;
+  }
+  d.server = server;
+  QObject::connect(server, &QTcpServer::newConnection, &d.context, [this] {
+    Impl& d = *mImpl;
+    if (!d.server) return;
+    QTcpSocket* s = d.server->nextPendingConnection();
+    // One connection per socket object: stop listening once the first peer is in.
+    d.DropServer();
+    if (!s) return;
+    if (d.socket) {  // cannot happen, but never leak a second connection
+      s->abort();
+      s->deleteLater();
+      return;
+    }
+    s->setParent(nullptr);
+    d.Attach(s);
+    CatchAndLog("TCPSocket.Connected", [this] { Connected(); });
+  });
+  return true;
+}
+
+void TCPSocket::Connect() {
+  Impl& d = *mImpl;
+  if (d.server || d.socket) return;
+  if (!ValidPort(Port)) {
+    d.PostError(kInvalidPortError);
+    return;
+  }
+  if (Address.empty()) {
+    d.PostError(kNameResolutionError);
+    return;
+  }
+  auto* s = new QTcpSocket();
+  d.Attach(s);
+  QObject::connect(s, &QTcpSocket::connected, &d.context, [this, s] {
+    if (mImpl->socket != s) return;
+    CatchAndLog("TCPSocket.Connected", [this] { Connected(); });
+  });
+  s->connectToHost(QString::fromStdString(Address), static_cast<quint16>(Port));
+}
+
+void TCPSocket::Disconnect() { mImpl->DropAll(); }
+
+bool TCPSocket::IsConnected() const {
+  return mImpl->socket && mImpl->socket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool TCPSocket::IsListening() const { return mImpl->server && mImpl->server->isListening(); }
+
+bool TCPSocket::IsConnecting() const {
+  return mImpl->socket && mImpl->socket->state() != QAbstractSocket::ConnectedState;
+}
+
+std::size_t TCPSocket::BytesAvailable() const {
+  return mImpl->socket ? static_cast<std::size_t>(mImpl->socket->bytesAvailable()) : 0;
+}
+
+std::string TCPSocket::Read(std::size_t count) {
+  if (!mImpl->socket) return {};
+  QByteArray b = mImpl->socket->read(static_cast<qint64>(count));
+  return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+std::string TCPSocket::ReadAll() {
+  if (!mImpl->socket) return {};
+  QByteArray b = mImpl->socket->readAll();
+  return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+void TCPSocket::Write(const std::string& bytes) {
+  if (!IsConnected() || bytes.empty()) return;
+  mImpl->socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+void TCPSocket::Flush() {
+  if (mImpl->socket) mImpl->socket->flush();
+}
+
+std::string TCPSocket::RemoteAddress() const {
+  if (!IsConnected()) return {};
+  QHostAddress a = mImpl->socket->peerAddress();
+  bool ok = false;
+  quint32 v4 = a.toIPv4Address(&ok);  // an IPv4-mapped IPv6 address reads as IPv4
+  if (ok) return QHostAddress(v4).toString().toStdString();
+  return a.toString().toStdString();
+}
+
+int32_t TCPSocket::RemotePort() const { return IsConnected() ? mImpl->socket->peerPort() : 0; }
+
+int32_t TCPSocket::LocalPort() const {
+  if (mImpl->server) return mImpl->server->serverPort();
+  if (mImpl->socket) return mImpl->socket->localPort();
+  return 0;
+}
+
+}  // namespace platform
