@@ -1,0 +1,343 @@
+#include "platform/picture.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+
+#include "platform/exceptions.h"
+#include "platform/picture_qt.h"
+
+namespace platform {
+
+namespace {
+
+void CheckSize(int width, int height) {
+  if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide ||
+      std::int64_t(width) * height > kMaxPictureArea)
+    throw OutOfBoundsException("OutOfBoundsException: picture size " + std::to_string(width) +
+                               " x " + std::to_string(height));
+}
+
+QImage NewImage(int width, int height, QRgb fill) {
+  CheckSize(width, height);
+  QImage img(width, height, QImage::Format_RGB32);
+  if (img.isNull()) throw RuntimeException("OutOfMemoryException");
+  img.fill(fill);
+  return img;
+}
+
+// Opacity of a mask pixel: black opaque, white transparent.
+inline int AlphaOfMaskPixel(QRgb m) { return 255 - qGray(m); }
+
+// Opacity at (x, y); pixels outside a smaller mask stay opaque, as a new mask is.
+inline int AlphaAt(const Picture::Data& d, int x, int y) {
+  if (!d.mask) return 255;
+  const QImage& m = d.mask->data().image;
+  if (x >= m.width() || y >= m.height()) return 255;
+  return AlphaOfMaskPixel(reinterpret_cast<const QRgb*>(m.constScanLine(y))[x]);
+}
+
+class PictureTarget : public Graphics::Target {
+ public:
+  explicit PictureTarget(std::shared_ptr<Picture::Data> d) : mData(std::move(d)) {}
+  int Width() const override { return mData->image.width(); }
+  int Height() const override { return mData->image.height(); }
+  void Paint(const std::function<void(QPainter&)>& f) override {
+    mData->image.bits();  // own the pixels alone before painting (a shared copy keeps the old ones)
+    QPainter p(&mData->image);
+    f(p);
+  }
+
+ private:
+  std::shared_ptr<Picture::Data> mData;
+};
+
+class PainterTarget : public Graphics::Target {
+ public:
+  PainterTarget(QPainter* p, int w, int h) : mPainter(p), mWidth(w), mHeight(h) {}
+  int Width() const override { return mWidth; }
+  int Height() const override { return mHeight; }
+  void Paint(const std::function<void(QPainter&)>& f) override {
+    if (!mPainter || !mPainter->isActive()) return;
+    mPainter->save();
+    f(*mPainter);
+    mPainter->restore();
+  }
+
+ private:
+  QPainter* mPainter;
+  int mWidth, mHeight;
+};
+
+QColor ToQColor(Color c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
+
+}  // namespace
+
+// ---- Picture
+
+Picture::Picture(int width, int height, int depth) : mData(std::make_shared<Data>()) {
+  mData->image = NewImage(width, height, 0xFFFFFFFF);
+  mData->depth = depth;
+}
+
+Picture::~Picture() = default;
+
+PicturePtr Picture::New(int width, int height, int depth) {
+  return std::make_shared<Picture>(width, height, depth);
+}
+
+int Picture::Width() const { return mData->image.width(); }
+int Picture::Height() const { return mData->image.height(); }
+int Picture::Depth() const { return mData->depth; }
+
+std::shared_ptr<platform::Graphics> Picture::Graphics() {
+  return std::make_shared<platform::Graphics>(std::make_shared<PictureTarget>(mData));
+}
+
+std::shared_ptr<platform::RGBSurface> Picture::RGBSurface() {
+  return std::make_shared<platform::RGBSurface>(mData);
+}
+
+PicturePtr Picture::Mask(bool create) {
+  if (!mData->mask && create) {
+    auto m = New(Width(), Height(), 32);
+    m->mData->image.fill(0xFF000000);
+    mData->mask = m;
+  }
+  return mData->mask;
+}
+
+std::shared_ptr<const Picture> Picture::Mask() const { return mData->mask; }
+
+void Picture::SetMask(PicturePtr mask) {
+  if (mask.get() == this) throw RuntimeException("a picture cannot be its own mask");
+  mData->mask = std::move(mask);
+}
+
+bool Picture::HasMask() const { return mData->mask != nullptr; }
+
+PicturePtr Picture::Clone() const {
+  auto c = New(Width(), Height(), mData->depth);
+  c->mData->image = mData->image.copy();
+  if (mData->mask) c->mData->mask = mData->mask->Clone();
+  return c;
+}
+
+bool Picture::SamePixels(const Picture& other) const {
+  if (Width() != other.Width() || Height() != other.Height()) return false;
+  const Data& a = *mData;
+  const Data& b = other.data();
+  const int w = Width(), h = Height();
+  for (int y = 0; y < h; ++y) {
+    const QRgb* ra = reinterpret_cast<const QRgb*>(a.image.constScanLine(y));
+    const QRgb* rb = reinterpret_cast<const QRgb*>(b.image.constScanLine(y));
+    for (int x = 0; x < w; ++x)
+      if ((ra[x] & 0xFFFFFF) != (rb[x] & 0xFFFFFF)) return false;
+  }
+  if (!a.mask && !b.mask) return true;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (AlphaAt(a, x, y) != AlphaAt(b, x, y)) return false;
+  return true;
+}
+
+// ---- Qt side
+
+QImage CompositeImage(const Picture& picture) {
+  const Picture::Data& d = picture.data();
+  if (!d.mask) return d.image;
+  QImage out = d.image.convertToFormat(QImage::Format_ARGB32);
+  const int w = out.width(), h = out.height();
+  for (int y = 0; y < h; ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < w; ++x)
+      row[x] = (row[x] & 0xFFFFFF) | (QRgb(AlphaAt(d, x, y)) << 24);
+  }
+  return out;
+}
+
+QImage ToQImage(const Picture& picture) { return CompositeImage(picture); }
+
+PicturePtr FromQImage(const QImage& image) {
+  if (image.isNull()) return nullptr;
+  const int w = image.width(), h = image.height();
+  if (w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide ||
+      std::int64_t(w) * h > kMaxPictureArea)
+    return nullptr;
+  const bool alpha = image.hasAlphaChannel();
+  QImage src = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  if (src.isNull()) return nullptr;
+  auto pic = Picture::New(w, h, 32);
+  QImage& dst = pic->data().image;
+  QImage mask;
+  if (alpha) mask = QImage(w, h, QImage::Format_RGB32);
+  if (alpha && mask.isNull()) return nullptr;
+  for (int y = 0; y < h; ++y) {
+    const QRgb* s = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+    QRgb* d = reinterpret_cast<QRgb*>(dst.scanLine(y));
+    QRgb* m = alpha ? reinterpret_cast<QRgb*>(mask.scanLine(y)) : nullptr;
+    for (int x = 0; x < w; ++x) {
+      d[x] = s[x] | 0xFF000000;
+      if (m) {
+        int level = 255 - qAlpha(s[x]);
+        m[x] = qRgb(level, level, level);
+      }
+    }
+  }
+  if (alpha) {
+    auto mp = Picture::New(w, h, 32);
+    mp->data().image = mask;
+    pic->SetMask(mp);
+  }
+  return pic;
+}
+
+std::shared_ptr<Graphics> GraphicsForPainter(QPainter* painter, int width, int height) {
+  return std::make_shared<Graphics>(std::make_shared<PainterTarget>(painter, width, height));
+}
+
+// ---- Graphics
+
+Graphics::Graphics(std::shared_ptr<Target> target) : mTarget(std::move(target)) {
+  if (!mTarget) throw NilObjectException();
+}
+Graphics::~Graphics() = default;
+
+int Graphics::Width() const { return mTarget->Width(); }
+int Graphics::Height() const { return mTarget->Height(); }
+
+namespace {
+QFont FontOf(const Graphics& g) {
+  QFont f = (g.TextFont.empty() || g.TextFont == "System")
+                ? QGuiApplication::font()
+                : QFont(QString::fromStdString(g.TextFont));
+  if (g.TextSize > 0) f.setPixelSize(std::max(1, static_cast<int>(std::lround(g.TextSize))));
+  f.setBold(g.Bold);
+  f.setItalic(g.Italic);
+  f.setUnderline(g.Underline);
+  return f;
+}
+}  // namespace
+
+void Graphics::FillRect(int x, int y, int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  QColor c = ToQColor(ForeColor);
+  mTarget->Paint([&](QPainter& p) { p.fillRect(x, y, width, height, c); });
+}
+
+void Graphics::ClearRect(int x, int y, int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  mTarget->Paint([&](QPainter& p) { p.fillRect(x, y, width, height, Qt::white); });
+}
+
+void Graphics::DrawRect(int x, int y, int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  QColor c = ToQColor(ForeColor);
+  int pw = std::max(1, PenWidth), ph = std::max(1, PenHeight);
+  // The frame lies inside the rectangle.
+  mTarget->Paint([&](QPainter& p) {
+    p.fillRect(x, y, width, std::min(ph, height), c);
+    p.fillRect(x, y + height - std::min(ph, height), width, std::min(ph, height), c);
+    p.fillRect(x, y, std::min(pw, width), height, c);
+    p.fillRect(x + width - std::min(pw, width), y, std::min(pw, width), height, c);
+  });
+}
+
+void Graphics::FillOval(int x, int y, int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  QColor c = ToQColor(ForeColor);
+  mTarget->Paint([&](QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawEllipse(QRect(x, y, width, height));
+  });
+}
+
+void Graphics::DrawOval(int x, int y, int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  QColor c = ToQColor(ForeColor);
+  double pw = std::max(1, PenWidth);
+  mTarget->Paint([&](QPainter& p) {
+    p.setPen(QPen(c, pw));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(x + pw / 2, y + pw / 2, width - pw, height - pw));
+  });
+}
+
+void Graphics::DrawLine(int x1, int y1, int x2, int y2) {
+  QColor c = ToQColor(ForeColor);
+  int pw = std::max(1, PenWidth);
+  mTarget->Paint([&](QPainter& p) {
+    QPen pen(c, pw);
+    pen.setCapStyle(Qt::SquareCap);
+    p.setPen(pen);
+    p.drawLine(x1, y1, x2, y2);
+  });
+}
+
+void Graphics::DrawString(const std::string& text, double x, double y, double wrapWidth) {
+  QFont f = FontOf(*this);
+  QColor c = ToQColor(ForeColor);
+  QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  mTarget->Paint([&](QPainter& p) {
+    p.setFont(f);
+    p.setPen(c);
+    if (wrapWidth > 0) {
+      QFontMetricsF fm(f);
+      p.drawText(QRectF(x, y - fm.ascent(), wrapWidth, 1e6), Qt::TextWordWrap | Qt::AlignLeft, s);
+    } else {
+      p.drawText(QPointF(x, y), s);
+    }
+  });
+}
+
+double Graphics::StringWidth(const std::string& text) {
+  return QFontMetricsF(FontOf(*this)).horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+double Graphics::TextHeight() { return QFontMetricsF(FontOf(*this)).height(); }
+double Graphics::TextAscent() { return QFontMetricsF(FontOf(*this)).ascent(); }
+
+void Graphics::DrawPicture(const PicturePtr& picture, int x, int y) {
+  Need(picture);
+  QImage img = CompositeImage(*picture);
+  mTarget->Paint([&](QPainter& p) { p.drawImage(QPoint(x, y), img); });
+}
+
+void Graphics::DrawPicture(const PicturePtr& picture, int x, int y, int width, int height, int sx,
+                           int sy, int sw, int sh) {
+  Need(picture);
+  if (sw < 0) sw = picture->Width() - sx;
+  if (sh < 0) sh = picture->Height() - sy;
+  if (width <= 0 || height <= 0 || sw <= 0 || sh <= 0) return;
+  QImage img = CompositeImage(*picture);
+  mTarget->Paint([&](QPainter& p) {
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(QRect(x, y, width, height), img, QRect(sx, sy, sw, sh));
+  });
+}
+
+// ---- RGBSurface
+
+RGBSurface::RGBSurface(std::shared_ptr<Picture::Data> data) : mData(std::move(data)) {
+  if (!mData) throw NilObjectException();
+}
+int RGBSurface::Width() const { return mData->image.width(); }
+int RGBSurface::Height() const { return mData->image.height(); }
+
+Color RGBSurface::Pixel(int x, int y) const {
+  const QImage& img = mData->image;
+  if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) return 0;
+  return reinterpret_cast<const QRgb*>(img.constScanLine(y))[x] & 0xFFFFFF;
+}
+
+void RGBSurface::SetPixel(int x, int y, Color c) {
+  QImage& img = mData->image;
+  if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) return;
+  reinterpret_cast<QRgb*>(img.scanLine(y))[x] = 0xFF000000 | (c & 0xFFFFFF);
+}
+
+}  // namespace platform
