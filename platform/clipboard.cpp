@@ -1,0 +1,123 @@
+#include "platform/clipboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include "platform/exceptions.h"
+#include "platform/picture_qt.h"
+
+namespace platform {
+
+namespace {
+int32_t gChanges = 1;
+bool gWatching = false;
+
+QClipboard* Desktop() {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (!app) throw RuntimeException("Clipboard: no application object");
+  QClipboard* cb = QGuiApplication::clipboard();
+  if (!gWatching) {
+    gWatching = true;
+    QObject::connect(cb, &QClipboard::dataChanged, app, [] {
+      gChanges = gChanges == INT32_MAX ? 1 : gChanges + 1;
+    });
+  }
+  return cb;
+}
+
+const QMimeData* Content() {
+  return Desktop()->mimeData(QClipboard::Clipboard);
+}
+}  // namespace
+
+std::string ClipboardFlavourMime(const std::string& type) {
+  std::string mime = "application/x-snapquil-";
+  for (unsigned char c : type) {
+    // Keep the MIME name a plain token whatever the type's bytes are.
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.')
+      mime += char(c);
+    else if (c >= 'A' && c <= 'Z')
+      mime += char(c - 'A' + 'a');
+    else
+      mime += '_';
+  }
+  return mime;
+}
+
+int32_t ClipboardChangeCount() {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) Desktop();
+  return gChanges;
+}
+
+struct Clipboard::Impl {
+  std::unique_ptr<QMimeData> pending;
+  QMimeData& Pending() {
+    if (!pending) pending = std::make_unique<QMimeData>();
+    return *pending;
+  }
+};
+
+Clipboard::Clipboard() : mImpl(std::make_unique<Impl>()) { Desktop(); }
+
+Clipboard::~Clipboard() {
+  try {
+    Close();
+  } catch (...) {
+  }
+}
+
+bool Clipboard::TextAvailable() const {
+  const QMimeData* m = Content();
+  return m && m->hasText();
+}
+
+std::string Clipboard::Text() const {
+  const QMimeData* m = Content();
+  if (!m || !m->hasText()) return {};
+  return m->text().toStdString();
+}
+
+void Clipboard::SetText(const std::string& utf8) { mImpl->Pending().setText(QString::fromStdString(utf8)); }
+
+bool Clipboard::PictureAvailable() const {
+  const QMimeData* m = Content();
+  return m && m->hasImage();
+}
+
+PicturePtr Clipboard::Picture() const {
+  const QMimeData* m = Content();
+  if (!m || !m->hasImage()) return nullptr;
+  QImage image = qvariant_cast<QImage>(m->imageData());
+  if (image.isNull()) return nullptr;
+  return FromQImage(image);
+}
+
+void Clipboard::SetPicture(const PicturePtr& picture) {
+  if (!picture) throw NilObjectException("Clipboard.Picture");
+  mImpl->Pending().setImageData(ToQImage(*picture));
+}
+
+bool Clipboard::RawDataAvailable(const std::string& type) const {
+  const QMimeData* m = Content();
+  return m && m->hasFormat(QString::fromStdString(ClipboardFlavourMime(type)));
+}
+
+std::string Clipboard::RawData(const std::string& type) const {
+  const QMimeData* m = Content();
+  if (!m) return {};
+  return m->data(QString::fromStdString(ClipboardFlavourMime(type))).toStdString();
+}
+
+void Clipboard::AddRawData(const std::string& bytes, const std::string& type) {
+  mImpl->Pending().setData(QString::fromStdString(ClipboardFlavourMime(type)),
+                           QByteArray(bytes.data(), qsizetype(bytes.size())));
+}
+
+void Clipboard::Close() {
+  if (!mImpl->pending) return;
+  // The clipboard takes ownership of the data.
+  Desktop()->setMimeData(mImpl->pending.release(), QClipboard::Clipboard);
+}
+
+}  // namespace platform

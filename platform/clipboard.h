@@ -1,0 +1,49 @@
+#pragma once
+// The desktop clipboard (the CLIPBOARD selection on X11). A new object opens it; reads look at the
+// desktop's current content. Writes collect in the object and reach the desktop together, replacing
+// whatever it held, when the object is closed (or released while open).
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/picture.h"
+
+namespace platform {
+
+class Clipboard {
+ public:
+  Clipboard();
+  ~Clipboard();
+  Clipboard(const Clipboard&) = delete;
+  Clipboard& operator=(const Clipboard&) = delete;
+
+  bool TextAvailable() const;
+  std::string Text() const;  // UTF-8; "" when there is no text
+  void SetText(const std::string& utf8);
+
+  bool PictureAvailable() const;
+  PicturePtr Picture() const;  // nullptr when there is none or it cannot be decoded
+  void SetPicture(const PicturePtr& picture);  // with its mask as transparency
+
+  // Private flavours by a four-letter type such as "MyCp", kept under a MIME type of ours so that
+  // other copies of the program see them and other programs leave them alone.
+  bool RawDataAvailable(const std::string& type) const;
+  std::string RawData(const std::string& type) const;
+  void AddRawData(const std::string& bytes, const std::string& type);
+
+  // Publishes what was written (nothing when nothing was). The object stays usable for reading.
+  void Close();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> mImpl;
+};
+
+// A marker that moves on every change of the clipboard's content, ours or another program's.
+// It starts at 1 and never becomes 0.
+int32_t ClipboardChangeCount();
+
+// The MIME type that holds a private flavour.
+std::string ClipboardFlavourMime(const std::string& type);
+
+}  // namespace platform

@@ -1,0 +1,114 @@
+#include "platform/sound.h"
+
+#include <QAudio>
+#include <QCoreApplication>
+#include <QSoundEffect>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+
+#include "platform/files.h"
+
+namespace platform {
+
+namespace {
+uint32_t Le32(const std::string& b, size_t at) {
+  return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
+         uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
+}
+uint16_t Le16(const std::string& b, size_t at) {
+  return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
+}
+
+// Qt's ffmpeg media backend crashes when there is no audio device; the GStreamer one copes.
+// Sound effects only need the audio output, so pick the safe backend before Qt loads one.
+void ChooseMediaBackend() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
+}
+}  // namespace
+
+bool IsPCMWave(const std::string& b) {
+  if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return false;
+  bool haveFormat = false;
+  size_t at = 12;
+  while (at + 8 <= b.size()) {
+    std::string id = b.substr(at, 4);
+    uint64_t size = Le32(b, at + 4);
+    size_t body = at + 8;
+    if (id == "fmt ") {
+      if (size < 16 || body + 16 > b.size()) return false;
+      uint16_t format = Le16(b, body);
+      uint16_t channels = Le16(b, body + 2);
+      uint32_t rate = Le32(b, body + 4);
+      uint16_t bits = Le16(b, body + 14);
+      // 1 = integer PCM, 0xFFFE = extensible (PCM inside).
+      if ((format != 1 && format != 0xFFFE) || channels == 0 || rate == 0 ||
+          (bits != 8 && bits != 16 && bits != 24 && bits != 32))
+        return false;
+      haveFormat = true;
+    } else if (id == "data") {
+      return haveFormat;
+    }
+    at = body + size + (size & 1);
+  }
+  return false;
+}
+
+struct Sound::Impl {
+  QSoundEffect effect;
+};
+
+Sound::Sound(std::string path) : mPath(std::move(path)) {}
+Sound::~Sound() = default;
+
+SoundPtr Sound::Open(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  // The header and the first chunks are enough to tell a WAV file.
+  std::string head(4096, '\0');
+  in.read(head.data(), std::streamsize(head.size()));
+  head.resize(size_t(in.gcount()));
+  if (!IsPCMWave(head)) return nullptr;
+
+  ChooseMediaBackend();
+  SoundPtr s(new Sound(path));
+  if (QCoreApplication::instance()) {
+    s->mImpl = std::make_unique<Impl>();
+    s->mImpl->effect.setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
+    s->SetVolume(s->mVolume);
+  }
+  return s;
+}
+
+SoundPtr Sound::Open(const std::shared_ptr<FolderItem>& file) {
+  if (!file) return nullptr;
+  return Open(file->NativePath());
+}
+
+void Sound::SetVolume(int volume) {
+  mVolume = std::clamp(volume, 0, 100);
+  if (!mImpl) return;
+  // The 0-100 scale is perceptual; the output wants a linear factor.
+  float linear = QAudio::convertVolume(float(mVolume) / 100.0f, QAudio::LogarithmicVolumeScale,
+                                       QAudio::LinearVolumeScale);
+  mImpl->effect.setVolume(linear);
+}
+
+void Sound::Play() {
+  if (!mImpl) return;
+  if (mImpl->effect.isPlaying()) mImpl->effect.stop();
+  mImpl->effect.play();
+}
+
+void Sound::Stop() {
+  if (mImpl) mImpl->effect.stop();
+}
+
+bool Sound::IsPlaying() const { return mImpl && mImpl->effect.isPlaying(); }
+
+}  // namespace platform
