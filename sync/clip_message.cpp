@@ -1,0 +1,96 @@
+#include "sync/clip_message.h"
+
+#include <functional>
+#include <vector>
+
+#include "clip/data_class.h"
+#include "platform/exceptions.h"
+#include "platform/log.h"
+#include "platform/text.h"
+#include "sync/bplist_encoding.h"
+#include "sync/identifiers.h"
+#include "sync/sync_frame.h"
+
+namespace SnapquilModule {
+namespace {
+
+std::string Build(int32_t type, const std::string& value, const std::string& date, const std::string& oid,
+                  const std::string& title) {
+  std::vector<uint32_t> offsets{0};
+  std::string body;
+  body.reserve(160 + title.size() + value.size() * (type == 0 ? 2 : 1));
+  body = "bplist00";
+  auto record = [&] { offsets.push_back(static_cast<uint32_t>(body.size())); };
+  record();
+  body += "\xD1\x01\x02";  // root {"1": clip}
+  record();
+  body += "\x51" "1";
+  record();
+  body += "\xD4\x03\x04\x05\x06\x07\x08\x09\x0F";
+  record();
+  body += "\x55" "title";
+  record();
+  body += "\x53" "oid";
+  record();
+  body += "\x55" "items";
+  record();
+  body += "\x5C" "creationDate";
+  record();
+  body = CreateSnapquilStringData(std::move(body), title);
+  record();
+  // The identifier's count is measured: 5F 10 24 for the usual 36 characters.
+  body = CreateSnapquilStringData(std::move(body), oid.empty() ? CreateSnapquilOID() : oid);
+  record();
+  body += "\xA1\x0A";
+  record();
+  body += "\xD3\x0B\x0C\x04\x0D\x0E\x08";
+  record();
+  body += type == 0 ? "\x56" "string" : "\x59" "imageData";
+  record();
+  body += "\x59" "createdBy";
+  record();
+  if (type == 0) {
+    body = CreateSnapquilStringData(std::move(body), MessageText(value));
+    record();
+    body += "\x10\x02";
+  } else {
+    body = CreateSnapquilPictureData(std::move(body), value);
+    record();
+    body += "\x10\x01";
+  }
+  record();
+  body += '\x33';
+  body += date.size() == 8 ? date : SQLDateToBplistDate("");
+  uint32_t tablePos = static_cast<uint32_t>(body.size());
+  return CreateSnapquilHeaderFooterData(std::move(body), tablePos, offsets);
+}
+
+std::string Guarded(const std::function<std::string()>& f) {
+  std::string out;
+  if (!platform::CatchAndLog("CreateSnapquilSendData", [&] { out = f(); })) return {};
+  return out;
+}
+
+}  // namespace
+
+std::string MessageText(const std::string& text) {
+  return platform::ReplaceLineEndings(text, platform::EndOfLineText());
+}
+
+std::string CreateSnapquilRecieveData(const std::shared_ptr<DataClass>& clip) {
+  return Guarded([&] {
+    const DataClass& c = *platform::Need(clip);
+    if (c.mDataType == 0) {
+      const std::string* text = std::get_if<std::string>(&c.mData);
+      return Build(0, text ? *text : std::string(), {}, {}, c.mTitle);
+    }
+    return Build(1, c.mStrPic, {}, {}, c.mTitle);
+  });
+}
+
+std::string CreateSnapquilRecieveBplistData(int32_t type, const std::string& value, const std::string& date,
+                                            const std::string& oid, const std::string& title) {
+  return Guarded([&] { return Build(type == 0 ? 0 : 1, value, date, oid, title); });
+}
+
+}  // namespace SnapquilModule

@@ -1,0 +1,131 @@
+#include "sync/group_message.h"
+
+#include <string_view>
+
+#include "clip/data_class.h"
+#include "platform/exceptions.h"
+#include "platform/log.h"
+#include "sync/bplist_encoding.h"
+#include "sync/clip_message.h"
+#include "sync/identifiers.h"
+#include "sync/sync_frame.h"
+
+namespace SnapquilModule {
+namespace {
+
+struct Item {
+  int32_t kind;  // 0 text, 1 picture
+  std::string_view value;
+};
+
+std::string BuildGroup(std::vector<Item> items, const std::string& title) {
+  if (items.size() > kMaxGroupItems) {
+    platform::DebugLog("CreateSnapquilBindData: " + std::to_string(items.size()) + " items, only " +
+                       std::to_string(kMaxGroupItems) + " kept");
+    items.resize(kMaxGroupItems);
+  }
+  std::size_t n = items.size();
+  std::size_t size = 160 + title.size() + n * 80;
+  for (const Item& it : items) size += it.value.size() * (it.kind == 0 ? 2 : 1) + 5;
+  std::vector<uint32_t> offsets{0};
+  std::string body;
+  body.reserve(size);
+  body = "bplist00";
+  auto record = [&] { offsets.push_back(static_cast<uint32_t>(body.size())); };
+  record();
+  body += "\xD1\x01\x02";
+  record();
+  body += "\x51" "1";
+  record();
+  body += "\xD4\x03\x04\x05\x06\x07\x08\x09";
+  const std::size_t dateRef = body.size();
+  body += '\0';  // the date's number, known after the items
+  record();
+  body += "\x55" "title";
+  record();
+  body += "\x53" "oid";
+  record();
+  body += "\x55" "items";
+  record();
+  body += "\x5C" "creationDate";
+  record();
+  body = CreateSnapquilStringData(std::move(body), title);
+  record();
+  body = CreateSnapquilStringData(std::move(body), CreateSnapquilOID());
+  record();
+  body += BplistMarker(0xA0, static_cast<uint32_t>(n));
+  const std::size_t refs = body.size();
+  body.append(n, '\0');
+  record();
+
+  int next = 10;
+  int stringKey = -1, imageKey = -1, createdByKey = -1, two = -1, one = -1;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Item& it = items[i];
+    bool text = it.kind == 0;
+    int dict = next++;
+    body[refs + i] = static_cast<char>(dict);
+    int& kindKey = text ? stringKey : imageKey;
+    bool newKindKey = kindKey < 0;
+    if (newKindKey) kindKey = next++;
+    bool newCreatedBy = createdByKey < 0;
+    if (newCreatedBy) createdByKey = next++;
+    int value = next++;
+    int& integer = text ? two : one;
+    bool newInteger = integer < 0;
+    if (newInteger) integer = next++;
+    int id = next++;
+    body += '\xD3';
+    for (int ref : {kindKey, createdByKey, 4, value, integer, id}) body += static_cast<char>(ref);
+    record();
+    if (newKindKey) {
+      body += text ? "\x56" "string" : "\x59" "imageData";
+      record();
+    }
+    if (newCreatedBy) {
+      body += "\x59" "createdBy";
+      record();
+    }
+    body = text ? CreateSnapquilStringData(std::move(body), MessageText(std::string(it.value)))
+                : CreateSnapquilPictureData(std::move(body), it.value);
+    record();
+    if (newInteger) {
+      body += text ? "\x10\x02" : "\x10\x01";
+      record();
+    }
+    body = CreateSnapquilStringData(std::move(body), CreateSnapquilOID());
+    record();
+  }
+  body[dateRef] = static_cast<char>(next);
+  body += '\x33';
+  body += SQLDateToBplistDate("");
+  uint32_t tablePos = static_cast<uint32_t>(body.size());
+  return CreateSnapquilHeaderFooterData(std::move(body), tablePos, offsets);
+}
+
+}  // namespace
+
+std::string CreateSnapquilBindDataRaw(const std::vector<int32_t>& kinds, const std::vector<std::string>& values,
+                                      const std::string& date, const std::string& oid, const std::string& title) {
+  if (values.size() == 1) {
+    if (kinds.empty()) throw platform::OutOfBoundsException();
+    return CreateSnapquilRecieveBplistData(kinds[0] == 0 ? 0 : 1, values[0], date, oid, title);
+  }
+  if (kinds.size() < values.size()) throw platform::OutOfBoundsException();
+  std::vector<Item> items;
+  items.reserve(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) items.push_back({kinds[i] == 0 ? 0 : 1, values[i]});
+  return BuildGroup(std::move(items), title);
+}
+
+std::shared_ptr<DataClass> CreateSnapquilData(const std::shared_ptr<DataClass>& clip, const std::string& title) {
+  DataClass& c = *platform::Need(clip);
+  if (c.mItemCount < 2) {
+    if (!title.empty()) c.mTitle = title;
+    c.mRaw = CreateSnapquilRecieveData(clip);
+    return clip;
+  }
+  return CreateSnapquilBindData({clip}, title);
+}
+
+}  // namespace SnapquilModule

@@ -1,0 +1,22 @@
+#pragma once
+// Picture file bytes travel without a type: the four-character type code is told from the
+// leading bytes, and the bytes are decoded by trying the codecs in turn.
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+class Picture;
+}
+
+namespace SnapquilModule {
+
+// "JPEG", "PNGf", "TIFF", "GIFf", "8BPS", "BMPf", or empty when the bytes are not recognised.
+std::string CheckFileType(std::string_view bytes);
+// The picture the bytes hold, or nil. The two texts are not used.
+std::shared_ptr<platform::Picture> StringToPictureRAV(const std::string& bytes, const std::string& = {},
+                                                      const std::string& = {});
+// The name without its last extension ("photo.jpg" gives "photo").
+std::string RemoveFileNameExtension(std::string_view name);
+
+}  // namespace SnapquilModule

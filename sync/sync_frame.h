@@ -1,0 +1,37 @@
+#pragma once
+// The sync frame: "\0HTP", the little-endian length of the property list, then the list with its
+// offset table and trailer. Every message of the pairing and sync channels travels in one.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class BplistClass;
+
+namespace SnapquilModule {
+
+// Set once at start; the frame tag is a zero byte followed by gHTP.
+inline std::string gHTP = "HTP";
+inline std::string gHTPTag = std::string(1, '\0') + gHTP;
+
+// The frame sent when there is no clip: the tag alone.
+std::string KeepAliveFrame();
+
+// body: "bplist00" and the objects; tablePos: where the offset table starts (the body's length);
+// offsets: a spare element 0, then the offset of each object. Returns the whole frame.
+std::string CreateSnapquilHeaderFooterData(std::string body, uint32_t tablePos,
+                                           const std::vector<uint32_t>& offsets);
+
+// "bplist00" and the objects of the first property list in a frame or a bare list, without the
+// offset table and trailer; empty when the data holds no property list.
+std::string PickupBplistString(std::string_view data);
+
+// The parsed tree of the first property list in the data, or nil when it holds none.
+std::shared_ptr<BplistClass> GetSnapquilBplist(const std::string& data);
+
+// True when the list ends in a trailer whose offset table fills exactly the bytes between the
+// table position and the trailer; gives that position.
+bool BplistTrailerFits(std::string_view list, uint64_t* tablePos = nullptr);
+
+}  // namespace SnapquilModule
