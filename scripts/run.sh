@@ -4,4 +4,4 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh" --no-test-tools
 "$top/scripts/build.sh"
-exec "${SNAPQUIL_BUILD_DIR:-$top/build}/SnapquilVaxil"
+exec "${SNAPQUIL_BUILD_DIR:-$top/build}/bin/SnapquilVaxil"
