@@ -8,11 +8,13 @@ build=${SNAPQUIL_BUILD_DIR:-$top/build}
 "$top/scripts/build.sh"
 
 source "$top/scripts/env/display.sh"
-display_start
 trap display_stop EXIT
+display_start
 
+# Extra arguments go to ctest (for instance -L env). x11 tests take turns on the one display
+# (RESOURCE_LOCK); network tests make their own namespaces and run side by side.
 status=0
-(cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300) || status=$?
+(cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@") || status=$?
 
 if [ -x "$top/scripts/fuzz.sh" ]; then
   "$top/scripts/fuzz.sh" || status=$?

@@ -1,28 +1,71 @@
 # Sourced by the test script: a private Xvfb display with a tray host, stopped by PID.
+# display_start [N] picks the first free display from N (default 90); it returns once the server
+# answers and the tray host owns the tray selection, so tray tests see a tray from their start.
+
+# Waits until DISPLAY accepts connections and, with "tray", until _NET_SYSTEM_TRAY_S0 has an owner.
+_display_wait() {
+  /usr/bin/python3 - "$1" "$2" <<'PY'
+import ctypes, sys, time
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+what, secs = sys.argv[1], float(sys.argv[2])
+deadline = time.monotonic() + secs
+while time.monotonic() < deadline:
+    d = x.XOpenDisplay(None)
+    if d:
+        ok = what != "tray" or x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_SYSTEM_TRAY_S0", 0)) != 0
+        x.XCloseDisplay(d)
+        if ok:
+            sys.exit(0)
+    time.sleep(0.1)
+sys.exit(1)
+PY
+}
+
 display_start() {
-  local n
-  for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then break; fi
-  done
+  local n=${1:-90} last
+  last=$((n + 50))
   SNAPQUIL_XVFB_LOG=$(mktemp)
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$SNAPQUIL_XVFB_LOG" 2>&1 &
-  SNAPQUIL_XVFB_PID=$!
-  export DISPLAY=":$n"
-  local i
-  for i in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
-    sleep 0.05
+  SNAPQUIL_XVFB_PID=""
+  for n in $(seq "$n" "$last"); do
+    if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then continue; fi
+    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp </dev/null >"$SNAPQUIL_XVFB_LOG" 2>&1 &
+    SNAPQUIL_XVFB_PID=$!
+    export DISPLAY=":$n"
+    # Another run may have taken the same number a moment earlier: then Xvfb exits; try the next.
+    if _display_wait x 10 && kill -0 "$SNAPQUIL_XVFB_PID" 2>/dev/null; then break; fi
+    kill "$SNAPQUIL_XVFB_PID" 2>/dev/null
+    wait "$SNAPQUIL_XVFB_PID" 2>/dev/null
+    SNAPQUIL_XVFB_PID=""
   done
+  if [ -z "$SNAPQUIL_XVFB_PID" ]; then
+    echo "display: could not start Xvfb:" >&2
+    cat "$SNAPQUIL_XVFB_LOG" >&2
+    unset DISPLAY
+    return 1
+  fi
   trayer --edge top --align right --widthtype pixel --width 200 --heighttype pixel --height 24 \
-    >/dev/null 2>&1 &
+    </dev/null >/dev/null 2>&1 &
   SNAPQUIL_TRAYER_PID=$!
+  if ! _display_wait tray 20; then
+    echo "display: the tray host did not come up on $DISPLAY; tray tests will fail" >&2
+  fi
   export SNAPQUIL_XVFB_PID SNAPQUIL_TRAYER_PID
 }
 
 display_stop() {
-  [ -n "${SNAPQUIL_TRAYER_PID:-}" ] && kill "$SNAPQUIL_TRAYER_PID" 2>/dev/null || true
-  [ -n "${SNAPQUIL_XVFB_PID:-}" ] && kill "$SNAPQUIL_XVFB_PID" 2>/dev/null || true
-  wait 2>/dev/null || true
+  [ -n "${SNAPQUIL_TRAYER_PID:-}" ] && kill "$SNAPQUIL_TRAYER_PID" 2>/dev/null
+  [ -n "${SNAPQUIL_XVFB_PID:-}" ] && kill "$SNAPQUIL_XVFB_PID" 2>/dev/null
+  [ -n "${SNAPQUIL_TRAYER_PID:-}" ] && wait "$SNAPQUIL_TRAYER_PID" 2>/dev/null
+  [ -n "${SNAPQUIL_XVFB_PID:-}" ] && wait "$SNAPQUIL_XVFB_PID" 2>/dev/null
   [ -n "${SNAPQUIL_XVFB_LOG:-}" ] && rm -f "$SNAPQUIL_XVFB_LOG"
+  SNAPQUIL_TRAYER_PID=""
+  SNAPQUIL_XVFB_PID=""
   return 0
 }
