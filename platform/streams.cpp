@@ -15,12 +15,12 @@
 namespace platform {
 namespace {
 
-std::function<bool(testing::WriteStep)>& FaultHook() {
-  static std::function<bool(testing::WriteStep)> hook;
+std::function<bool(test_hooks::WriteStep)>& FaultHook() {
+  static std::function<bool(test_hooks::WriteStep)> hook;
   return hook;
 }
 
-bool Fault(testing::WriteStep step) { return FaultHook() && FaultHook()(step); }
+bool Fault(test_hooks::WriteStep step) { return FaultHook() && FaultHook()(step); }
 
 std::string FolderOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -48,10 +48,10 @@ bool FolderExists(const FolderItemPtr& file) {
 
 }  // namespace
 
-void testing::SetWriteFaultHook(std::function<bool(WriteStep)> hook) { FaultHook() = std::move(hook); }
+void test_hooks::SetWriteFaultHook(std::function<bool(WriteStep)> hook) { FaultHook() = std::move(hook); }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
-  using testing::WriteStep;
+  using test_hooks::WriteStep;
   const std::string folder = FolderOf(path);
   std::size_t slash = path.rfind('/');
   std::string temp = folder + "/." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".XXXXXX";

@@ -109,11 +109,11 @@ class TextOutputStream {
   std::unique_ptr<AtomicFileWriter> mWriter;
 };
 
-namespace testing {
+namespace test_hooks {
 // Fault injection for the atomic writer: the hook is asked at each step and a true answer makes
 // that step fail. Pass an empty function to remove it.
 enum class WriteStep { CreateTemporary, WriteBytes, Sync, Rename };
 void SetWriteFaultHook(std::function<bool(WriteStep)> hook);
-}  // namespace testing
+}  // namespace test_hooks
 
 }  // namespace platform
