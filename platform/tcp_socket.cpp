@@ -217,4 +217,10 @@ int32_t TCPSocket::LocalPort() const {
   return 0;
 }
 
+bool TCPSocket::PortIsFree(int32_t port) {
+  if (!ValidPort(port)) return false;
+  QTcpServer probe;
+  return probe.listen(QHostAddress::AnyIPv4, static_cast<quint16>(port));
+}
+
 }  // namespace platform

@@ -59,6 +59,9 @@ class TCPSocket {
   // The locally bound port while listening or connected, 0 otherwise.
   int32_t LocalPort() const;
 
+  // True when a listener could bind the port on every local IPv4 address right now.
+  static bool PortIsFree(int32_t port);
+
   // Events, dispatched from the event loop.
   virtual void Connected() {}
   virtual void DataAvailable() {}

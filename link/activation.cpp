@@ -1,0 +1,98 @@
+#include "link/activation.h"
+
+#include "core/link_state_seam.h"
+#include "link/bonjour.h"
+#include "link/link_status.h"
+#include "platform/log.h"
+#include "platform/thread.h"
+
+namespace SnapquilModule {
+
+std::shared_ptr<ActivationTimer> gActivationTimer;
+
+ActivationTimer::ActivationTimer() {
+  SetName("ActivationTimer");
+  SetMode(ModeOff);
+  SetPeriod(1500);
+}
+
+void ActivationTimer::Action() { DoActivated(gForceActivate); }
+
+bool hasTargetServer() { return !gServerName.empty() && !gServerService.empty(); }
+bool hasTargetClient() { return !gClientName.empty() && !gClientService.empty(); }
+
+bool IsPairedForMode() { return (gMode == 0 && hasTargetServer()) || (gMode == 1 && hasTargetClient()); }
+
+void DoActivated(bool on) {
+  platform::CatchAndLog("DoActivated", [&] {
+    if (on) {
+      if (IsPairedForMode()) {
+        if (gMode == 0 && !gRegistComp) RegistCompOpen();
+        StartBrowse(kTypeComp, kKindComp);
+        StartBrowse(kTypeSync, kKindSync);
+      } else {
+        StartBrowse(kTypeRegist, kKindRegist);
+      }
+      if (gExSyncWin) {
+        SyncWinSeam::ServerNameST = "";
+        if (gMode == 0 && hasTargetServer()) SyncWinSeam::ServerNameST = gServerName;
+        else if (gMode == 1 && hasTargetClient()) SyncWinSeam::ServerNameST = gClientName;
+      }
+      ArmCheckTimer();
+      return;
+    }
+    StopCheckTimer();
+    if (gTCPKey && gTCPKey->IsConnected()) gTCPKey->Disconnect();
+    if (gTCPSync && gTCPSync->IsConnected()) SyncDisconnect();
+    RegistCompClose();
+    RegistSyncStop(true);
+    RegistKeyStop(true);
+    while (!gBrowser.empty()) {
+      auto b = gBrowser.back();
+      gBrowser.pop_back();
+      if (b) b->Close();
+    }
+    while (!gLookup.empty()) {
+      auto l = gLookup.back();
+      gLookup.pop_back();
+      if (l) l->Close();
+    }
+    for (auto* list : {&gListR, &gListS, &gListC})
+      if (*list) (*list)->DeleteAllRows();
+    DoLedOnOff(false);
+  });
+}
+
+void StartActivation(bool on) {
+  gForceActivate = on;
+  if (!gActivationTimer) gActivationTimer = std::make_shared<ActivationTimer>();
+  gActivationTimer->SetMode(platform::Timer::ModeSingle);
+}
+
+void DoActivatedClick(bool on) {
+  platform::CatchAndLog("DoActivatedClick", [&] {
+    DoActivated(on);
+    gActivated = on;
+    SetWiFiSwitch(on);
+    StatusItemModule::UpdateStatusItemMenuItem();
+  });
+}
+
+void ChangeMode() {
+  DoActivated(false);
+  gMode = gMode == 0 ? 1 : 0;
+  StartActivation(gActivated);
+  if (gExSyncWin) SyncWinSeam::ServicePanelBackpicSet++;
+}
+
+bool IsSyncConnect() {
+  if (gMode == 0) return gTCPSync && gTCPSync->IsConnected();
+  if (gMode != 1 || !gRegistSyncListen || !gListC) return false;
+  for (int32_t i = 0; i < gListC->ListCount(); ++i) {
+    if (gListC->mName.at(i) == gClientService) return true;
+    platform::Yield();
+  }
+  return false;
+}
+
+}  // namespace SnapquilModule

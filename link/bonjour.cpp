@@ -1,0 +1,326 @@
+#include "link/bonjour.h"
+
+#include <cctype>
+#include <limits>
+
+#include "core/link_state_seam.h"
+#include "link/link_status.h"
+#include "platform/log.h"
+#include "platform/thread.h"
+
+namespace SnapquilModule {
+
+std::shared_ptr<SnapquilRegister> registKey, registSync, registComp;
+std::shared_ptr<BonjourListClass> gListR, gListS, gListC;
+std::vector<std::shared_ptr<SnapquilBrowser>> gBrowser;
+std::vector<std::shared_ptr<SnapquilLookup>> gLookup;
+
+namespace {
+
+struct KindInfo {
+  const char* openName;
+  const char* type;
+  std::shared_ptr<SnapquilRegister>* object;
+  bool* flag;
+};
+
+KindInfo Info(RegistKind k) {
+  switch (k) {
+    case RegistKind::Key:
+      return {"RegistKeyOpen", kTypeRegist, &registKey, &gRegistKey};
+    case RegistKind::Sync:
+      return {"RegistSyncOpen", kTypeSync, &registSync, &gRegistSync};
+    case RegistKind::Comp:
+    default:
+      return {"RegistCompOpen", kTypeComp, &registComp, &gRegistComp};
+  }
+}
+
+const std::string& ServiceNameOf(RegistKind k) {
+  switch (k) {
+    case RegistKind::Key:
+      return gMyKeyService;
+    case RegistKind::Sync:
+      return gClientService;
+    case RegistKind::Comp:
+    default:
+      return gServerService;
+  }
+}
+
+void Open(RegistKind kind) {
+  KindInfo info = Info(kind);
+  platform::CatchAndLog(info.openName, [&] {
+    if (!*info.object) *info.object = std::make_shared<SnapquilRegister>(kind);
+    int32_t port = BonjourModule::MakeRegistPortNum();
+    // The sync and presence names come from the peer: only a valid instance name is announced.
+    const std::string& name = ServiceNameOf(kind);
+    if (!plugins::IsValidServiceName(name)) {
+      platform::DebugLog(std::string(info.openName) + ": not a valid service name");
+      return;
+    }
+    if ((*info.object)->Register(0, 0, name, info.type, "local.", "", port, "")) *info.flag = true;
+  });
+}
+
+bool Start(const char* routine, const std::shared_ptr<platform::TCPSocket>& socket, const std::string& text,
+           bool* listenFlag, RegistKind kind) {
+  bool ok = false;
+  platform::CatchAndLog(routine, [&] {
+    SetStatus("Listenning...");
+    platform::Need(socket);
+    socket->Address = AddressPart(text);
+    socket->Port = PortPart(text);
+    if (!socket->Listen()) {
+      // Nothing listens there: withdraw, so that the next check registers on a new port. The
+      // socket's Error event shows the reason.
+      if (kind == RegistKind::Key) RegistKeyClose(); else RegistSyncClose();
+      ArmCheckTimer();
+      return;
+    }
+    *listenFlag = true;
+    ok = true;
+  });
+  return ok;
+}
+
+void StopSocket(const std::shared_ptr<platform::TCPSocket>& socket) {
+  // A socket that only listens is stopped too, so nothing is left accepting after a stop.
+  if (socket && (socket->IsConnected() || socket->IsListening())) socket->Disconnect();
+}
+
+}  // namespace
+
+void SnapquilRegister::ServiceRegistration(int32_t, int32_t errorCode, const std::string&, const std::string&,
+                                           const std::string&) {
+  if (errorCode == 0) return;
+  KindInfo info = Info(mKind);
+  platform::DebugLog(std::string(info.openName) + ": registration failed (" + std::to_string(errorCode) + ")");
+  switch (mKind) {
+    case RegistKind::Key:
+      RegistKeyClose();
+      if (gTCPKey && !gTCPKey->IsConnected()) {
+        StopSocket(gTCPKey);
+        gRegistKeyListen = false;
+      }
+      break;
+    case RegistKind::Sync:
+      RegistSyncClose();
+      if (gTCPSync && !gTCPSync->IsConnected()) {
+        StopSocket(gTCPSync);
+        gRegistSyncListen = false;
+      }
+      break;
+    case RegistKind::Comp:
+      RegistCompClose();
+      break;
+  }
+  ArmCheckTimer();
+}
+
+void RegistKeyOpen() { Open(RegistKind::Key); }
+void RegistSyncOpen() { Open(RegistKind::Sync); }
+void RegistCompOpen() { Open(RegistKind::Comp); }
+
+void RegistKeyStart(const std::string& addressAndPort) {
+  if (!Start("RegistKeyStart", gTCPKey, addressAndPort, &gRegistKeyListen, RegistKind::Key)) return;
+  platform::CatchAndLog("RegistKeyStart", [&] {
+    gCount = 0;
+    gPassCode = std::to_string(BonjourModule::MakePassCode());
+    SyncWinSeam::MakePassCodeArmed++;
+  });
+}
+
+void RegistSyncStart(const std::string& addressAndPort) {
+  if (!Start("RegistSyncStart", gTCPSync, addressAndPort, &gRegistSyncListen, RegistKind::Sync)) return;
+  platform::CatchAndLog("RegistSyncStart", [] { StatusItemModule::SetStatusItemIcon(); });
+}
+
+void RegistKeyStop(bool withdraw) {
+  platform::CatchAndLog("RegistKeyStop", [&] {
+    StopSocket(gTCPKey);
+    if (withdraw) RegistKeyClose();
+    gRegistKeyListen = false;
+  });
+}
+
+void RegistSyncStop(bool withdraw) {
+  platform::CatchAndLog("RegistSyncStop", [&] {
+    StopSocket(gTCPSync);
+    if (withdraw) RegistSyncClose();
+    gRegistSyncListen = false;
+    DoLedOnOff(false);
+    StatusItemModule::SetStatusItemIcon();
+  });
+}
+
+void RegistKeyClose() {
+  platform::CatchAndLog("RegistKeyClose", [] {
+    if (registKey) registKey->Close();
+    gRegistKey = false;
+  });
+}
+
+void RegistSyncClose() {
+  platform::CatchAndLog("RegistSyncClose", [] {
+    if (registSync) registSync->Close();
+    gRegistSync = false;
+    DoLedOnOff(false);
+  });
+}
+
+void RegistCompClose() {
+  platform::CatchAndLog("RegistCompClose", [] {
+    if (registComp) registComp->Close();
+    gRegistComp = false;
+  });
+}
+
+std::string AddressPart(const std::string& text) { return text.substr(0, text.find(':')); }
+
+int32_t PortPart(const std::string& text) {
+  std::size_t colon = text.find(':');
+  if (colon == std::string::npos) return 0;
+  std::size_t end = text.find(':', colon + 1);
+  std::string field = text.substr(colon + 1, end == std::string::npos ? std::string::npos : end - colon - 1);
+  std::size_t i = 0;
+  while (i < field.size() && std::isspace(static_cast<unsigned char>(field[i]))) ++i;
+  bool negative = i < field.size() && field[i] == '-';
+  if (i < field.size() && (field[i] == '-' || field[i] == '+')) ++i;
+  int64_t value = 0;
+  for (; i < field.size() && std::isdigit(static_cast<unsigned char>(field[i])); ++i) {
+    value = value * 10 + (field[i] - '0');
+    if (value > std::numeric_limits<int32_t>::max()) value = std::numeric_limits<int32_t>::max();
+  }
+  return static_cast<int32_t>(negative ? -value : value);
+}
+
+// ---- browsing and resolving ----
+
+void StartBrowse(const std::string& serviceType, const std::string& kind) {
+  platform::CatchAndLog("StartBrowse", [&] {
+    // One browse per type: a second one would only double every report.
+    for (const auto& b : gBrowser)
+      if (b && b->mType == serviceType && b->Running()) return;
+    auto browser = std::make_shared<SnapquilBrowser>();
+    if (browser->Browse(0, serviceType, "")) {
+      browser->reason = kind;
+      browser->mType = serviceType;
+      gBrowser.push_back(browser);
+    } else {
+      ArmCheckTimer();
+    }
+  });
+}
+
+void SnapquilBrowser::ServiceBrowse(int32_t flags, int32_t, int32_t errorCode, const std::string& serviceName,
+                                    const std::string& serviceType, const std::string& domain) {
+  if (flags & plugins::kDNSServiceFlagsAdd) {
+    StartLookup(serviceName, serviceType, domain, reason);
+    return;
+  }
+  // A browse that failed ends, so that the next activation may start the type again.
+  if (errorCode != 0) Close();
+  auto list = GetServiceList(reason);
+  if (list) {
+    for (int32_t i = list->ListCount() - 1; i >= 0; --i) {
+      // Rows may have gone while other handlers ran.
+      if (i < list->ListCount() && list->mName.at(i) == serviceName && list->mFound.at(i) == reason)
+        list->RemoveRow(i);
+      platform::Yield();
+    }
+  }
+  ArmCheckTimer();
+}
+
+void StartLookup(const std::string& serviceName, const std::string& serviceType, const std::string& domain,
+                 const std::string& kind) {
+  platform::CatchAndLog("StartLookup", [&] {
+    ClearLookups();
+    if (gLookup.size() < kMaxLookups) {
+      auto lookup = std::make_shared<SnapquilLookup>();
+      if (lookup->Resolve(0, serviceName, serviceType, domain)) {
+        lookup->reason = kind;
+        lookup->name = serviceName;
+        gLookup.push_back(lookup);
+      }
+    }
+    ArmCheckTimer();
+  });
+}
+
+void ClearLookups() {
+  platform::CatchAndLog("Clear Lookups", [] {
+    for (int64_t i = static_cast<int64_t>(gLookup.size()) - 1; i >= 0; --i) {
+      if (i < static_cast<int64_t>(gLookup.size()) && gLookup[i] && gLookup[i]->done)
+        gLookup.erase(gLookup.begin() + i);
+      platform::Yield();
+    }
+  });
+}
+
+std::shared_ptr<BonjourListClass> GetServiceList(const std::string& kind) {
+  std::shared_ptr<BonjourListClass> out;
+  platform::CatchAndLog("GetServiceList", [&] {
+    if (kind == kKindRegist) out = gListR;
+    else if (kind == kKindSync) out = gListS;
+    else if (kind == kKindComp) out = gListC;
+  });
+  return out;
+}
+
+void SnapquilLookup::ServiceResolve(int32_t, int32_t, int32_t errorCode, const std::string&,
+                                    const std::string& hostTarget, int32_t port, const std::string&) {
+  // One result is all a resolve gives: it is freed now and dropped by the next StartLookup.
+  done = true;
+  Close();
+  if (errorCode != 0) {  // a resolve that found nothing adds no row
+    ArmCheckTimer();
+    return;
+  }
+  auto list = GetServiceList(reason);
+  if (list) {
+    std::string ip = plugins::DNSNameToAddressMBS(hostTarget) + ":" + std::to_string(port);
+    bool found = false;
+    for (int32_t i = 0; i < list->ListCount(); ++i) {
+      if (list->mName.at(i) == name && list->mIP.at(i) == ip && list->mHost.at(i) == hostTarget &&
+          list->mFound.at(i) == reason) {
+        found = true;
+        break;
+      }
+      platform::Yield();
+    }
+    if (!found && list->ListCount() < BonjourListClass::kMaxRows) {
+      list->AddRow(name);
+      int32_t last = list->LastIndex();
+      list->mIP.at(last) = ip;
+      list->mHost.at(last) = hostTarget;
+      list->mFound.at(last) = reason;
+    }
+  }
+  ArmCheckTimer();
+}
+
+}  // namespace SnapquilModule
+
+namespace BonjourModule {
+
+std::shared_ptr<platform::Random> gCalcPort, gCalcKey;
+
+int32_t MakeRegistPortNum() {
+  if (!gCalcPort) gCalcPort = std::make_shared<platform::Random>();
+  int32_t port = 0;
+  // A few draws until one is free now; a port taken later shows when the socket listens.
+  for (int tries = 0; tries < 8; ++tries) {
+    port = static_cast<int32_t>(gCalcPort->InRange(49152, 65535));
+    if (platform::TCPSocket::PortIsFree(port)) break;
+  }
+  return port;
+}
+
+int32_t MakePassCode() {
+  if (!gCalcKey) gCalcKey = std::make_shared<platform::Random>();
+  return static_cast<int32_t>(gCalcKey->InRange(1000, 9999));
+}
+
+}  // namespace BonjourModule

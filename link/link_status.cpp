@@ -1,0 +1,54 @@
+#include "link/link_status.h"
+
+#include "core/link_state_seam.h"
+#include "platform/log.h"
+
+namespace SnapquilModule {
+
+void SetStatus(const std::string& text) {
+  platform::CatchAndLog("SetStatus", [&] {
+    if (!gExSyncWin) return;
+    SyncWinSeam::StatusST = text;
+    SyncWinSeam::StatusEraseArmed++;
+    SyncWinSeam::WaitPWVisible = false;
+  });
+}
+
+std::string ErrorName(int32_t code) {
+  switch (code) {
+    case 100:
+      return "OpenDriverError";
+    case 102:
+      return "LostConnection";
+    case 103:
+      return "NameResolutionError";
+    case 105:
+      return "AddressInUseError";
+    case 106:
+      return "InvalidStateError";
+    case 107:
+      return "InvalidPortError";
+    case 108:
+      return "OutOfMemoryError";
+    default:
+      return "Error...=" + std::to_string(code);
+  }
+}
+
+void SetErrData(int32_t code) {
+  platform::CatchAndLog("SetErrData", [&] { SetStatus(ErrorName(code)); });
+}
+
+void DoLedOnOff(bool on) {
+  if (!gExSyncWin || on == SyncWinSeam::mLedOnOff) return;
+  SyncWinSeam::mLedOnOff = on;
+}
+
+void SetWiFiSwitch(bool on) {
+  platform::CatchAndLog("SetWifiSwitch", [&] {
+    if (gExSyncWin) SyncWinSeam::WiFiSwitchOn = on;
+    StatusItemModule::SetStatusItemIcon();
+  });
+}
+
+}  // namespace SnapquilModule
