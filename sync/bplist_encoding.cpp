@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/date.h"
-#include "platform/text.h"
+#include "clip/bplist_module.h"
 
 namespace SnapquilModule {
 
@@ -34,7 +34,7 @@ std::string CreateSnapquilStringData(std::string body, std::string_view text) {
     body.append(text);
     return body;
   }
-  std::string utf16 = platform::UTF8ToUTF16BE(text);
+  std::string utf16 = BplistModule::UTF8To16BE(text);
   body += BplistMarker(0x60, static_cast<uint32_t>(utf16.size() / 2));
   body.append(utf16, 0, utf16.size() & ~std::size_t{1});
   return body;

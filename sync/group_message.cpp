@@ -1,13 +1,16 @@
 #include "sync/group_message.h"
 
+#include <algorithm>
 #include <string_view>
 
+#include "clip/bplist.h"
 #include "clip/data_class.h"
 #include "platform/exceptions.h"
 #include "platform/log.h"
 #include "sync/bplist_encoding.h"
 #include "sync/clip_message.h"
 #include "sync/identifiers.h"
+#include "sync/picture_types.h"
 #include "sync/sync_frame.h"
 
 namespace SnapquilModule {
@@ -116,6 +119,71 @@ std::string CreateSnapquilBindDataRaw(const std::vector<int32_t>& kinds, const s
   items.reserve(values.size());
   for (std::size_t i = 0; i < values.size(); ++i) items.push_back({kinds[i] == 0 ? 0 : 1, values[i]});
   return BuildGroup(std::move(items), title);
+}
+
+std::shared_ptr<DataClass> CreateSnapquilBindData(const std::vector<std::shared_ptr<DataClass>>& clips,
+                                                  const std::string& title) {
+  // Each item as kind and value; texts and bytes taken from opened groups are kept here.
+  std::vector<std::string> opened;
+  opened.reserve(clips.size() * 4);
+  struct Source {
+    int32_t kind;
+    std::size_t openedIndex;  // into opened, or npos for a given single clip
+    const DataClass* clip;
+  };
+  std::vector<Source> sources;
+  for (const auto& clip : clips) {
+    const DataClass& c = *platform::Need(clip);
+    std::shared_ptr<BplistClass> tree = GetSnapquilBplist(c.mRaw);
+    int32_t count = tree ? tree->CountItems("items") : 0;
+    if (count < 2) {
+      sources.push_back({c.mDataType == 0 ? 0 : 1, std::string::npos, &c});
+      continue;
+    }
+    for (int32_t j = 1; j <= count; ++j) {
+      auto entry = tree->NthItem("items", j);
+      if (!entry) continue;
+      std::string image = entry->GetKeyValue("imageData");
+      if (!image.empty()) {
+        opened.push_back(std::move(image));
+        sources.push_back({1, opened.size() - 1, nullptr});
+        continue;
+      }
+      std::string text = entry->GetKeyValue("string");
+      if (!text.empty()) {
+        opened.push_back(std::move(text));
+        sources.push_back({0, opened.size() - 1, nullptr});
+      }
+    }
+  }
+  if (sources.empty()) return nullptr;
+
+  auto valueOf = [&](const Source& s) -> std::string_view {
+    if (s.clip == nullptr) return opened[s.openedIndex];
+    if (s.kind == 1) return s.clip->mStrPic;
+    const std::string* text = std::get_if<std::string>(&s.clip->mData);
+    return text ? std::string_view(*text) : std::string_view();
+  };
+  std::vector<Item> items;
+  items.reserve(sources.size());
+  for (const Source& s : sources) items.push_back({s.kind, valueOf(s)});
+
+  auto group = std::make_shared<DataClass>();
+  group->mRaw = BuildGroup(items, title);
+  group->mTitle = title;
+  const Source& first = sources.front();
+  group->mDataType = first.kind;
+  if (first.kind == 0) {
+    group->mData = std::string(valueOf(first));
+    group->mFileType = "TEXT";
+  } else {
+    group->mStrPic = std::string(valueOf(first));
+    if (first.clip) group->mData = first.clip->mData;
+    if (std::holds_alternative<std::monostate>(group->mData)) group->mData = StringToPictureRAV(group->mStrPic);
+    group->mFileType = CheckFileType(group->mStrPic);
+  }
+  group->mItemCount = static_cast<int32_t>(std::min(items.size(), kMaxGroupItems));
+  return group;
 }
 
 std::shared_ptr<DataClass> CreateSnapquilData(const std::shared_ptr<DataClass>& clip, const std::string& title) {
