@@ -1,0 +1,36 @@
+#include "platform/desktop.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "platform/log.h"
+
+namespace platform {
+namespace {
+std::function<void(const std::string&)>& Recorder() {
+  static std::function<void(const std::string&)> r;
+  return r;
+}
+}  // namespace
+
+bool ShowURL(const std::string& address) {
+  if (Recorder()) {
+    Recorder()(address);
+    return true;
+  }
+  QUrl url(QString::fromUtf8(address.data(), static_cast<int>(address.size())), QUrl::TolerantMode);
+  if (!url.isValid() || url.scheme().isEmpty()) {
+    DebugLog("ShowURL: not an address");
+    return false;
+  }
+  return QDesktopServices::openUrl(url);
+}
+
+void SetShowURLRecorder(std::function<void(const std::string&)> recorder) { Recorder() = std::move(recorder); }
+
+void Beep() {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
+}
+
+}  // namespace platform

@@ -1,0 +1,100 @@
+#include "platform/message_dialog.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QString>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/log.h"
+#include "platform/thread.h"
+
+namespace platform {
+namespace {
+
+MessageDialog::Responder& TestResponder() {
+  static MessageDialog::Responder r;
+  return r;
+}
+
+QString Caption(const std::string& text) {
+  // A caption is shown as it is: an "&" is not a mnemonic marker.
+  return QString::fromUtf8(text.data(), static_cast<int>(text.size())).replace("&", "&&");
+}
+
+QString Plain(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+
+// For runs of the whole program under test: SNAPQUIL_DIALOG_ANSWER=action|cancel|alternate
+// answers every dialog at once and logs it.
+bool AnswerFromEnvironment(const MessageDialog& dialog, MessageDialog::Choice& choice) {
+  const char* answer = std::getenv("SNAPQUIL_DIALOG_ANSWER");
+  if (!answer || !*answer) return false;
+  std::string a = answer;
+  choice = a == "action"      ? MessageDialog::ActionChosen
+           : a == "alternate" ? MessageDialog::AlternateChosen
+                              : MessageDialog::CancelChosen;
+  DebugLog("MessageDialog: " + dialog.Message + " -> " + a);
+  return true;
+}
+
+MessageDialog::Choice ShowOnMain(const MessageDialog& dialog) {
+  if (TestResponder()) return TestResponder()(dialog);
+  MessageDialog::Choice choice = MessageDialog::CancelChosen;
+  if (AnswerFromEnvironment(dialog, choice)) return choice;
+
+  QMessageBox box;
+  box.setTextFormat(Qt::PlainText);
+  switch (dialog.Icon) {
+    case MessageDialog::GraphicCaution: box.setIcon(QMessageBox::Warning); break;
+    case MessageDialog::GraphicStop: box.setIcon(QMessageBox::Critical); break;
+    case MessageDialog::GraphicQuestion: box.setIcon(QMessageBox::Question); break;
+    default: box.setIcon(QMessageBox::Information); break;
+  }
+  if (!dialog.Title.empty()) box.setWindowTitle(Plain(dialog.Title));
+  box.setText(Plain(dialog.Message));
+  if (!dialog.Explanation.empty()) box.setInformativeText(Plain(dialog.Explanation));
+
+  QPushButton* action = nullptr;
+  QPushButton* cancel = nullptr;
+  QPushButton* alternate = nullptr;
+  if (dialog.ActionButton.Visible) action = box.addButton(Caption(dialog.ActionButton.Caption), QMessageBox::AcceptRole);
+  if (dialog.AlternateActionButton.Visible)
+    alternate = box.addButton(Caption(dialog.AlternateActionButton.Caption), QMessageBox::ActionRole);
+  if (dialog.CancelButton.Visible) cancel = box.addButton(Caption(dialog.CancelButton.Caption), QMessageBox::RejectRole);
+  if (!action && !cancel && !alternate) action = box.addButton(QMessageBox::Ok);
+  if (cancel) box.setEscapeButton(cancel);
+  if (cancel && dialog.CancelButton.Default) {
+    box.setDefaultButton(cancel);
+  } else if (alternate && dialog.AlternateActionButton.Default) {
+    box.setDefaultButton(alternate);
+  } else if (action) {
+    box.setDefaultButton(action);
+  }
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  if (clicked && clicked == action) return MessageDialog::ActionChosen;
+  if (clicked && clicked == alternate) return MessageDialog::AlternateChosen;
+  return MessageDialog::CancelChosen;
+}
+
+}  // namespace
+
+MessageDialog::Choice MessageDialog::ShowModal() const {
+  if (!CurrentThreadIsFiber()) return ShowOnMain(*this);
+  // The thread may be unwound while the dialog is open: the job keeps its own copies.
+  auto copy = std::make_shared<MessageDialog>(*this);
+  auto result = std::make_shared<Choice>(CancelChosen);
+  RunOnMainContext([copy, result] { *result = ShowOnMain(*copy); });
+  return *result;
+}
+
+void MessageDialog::SetTestResponder(Responder responder) { TestResponder() = std::move(responder); }
+
+void MsgBox(const std::string& message) {
+  MessageDialog d;
+  d.Message = message;
+  d.ShowModal();
+}
+
+}  // namespace platform

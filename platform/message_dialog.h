@@ -1,0 +1,47 @@
+#pragma once
+// The modal question dialog: a message, an explanation and up to three buttons. ShowModal may be
+// called on the main context or from inside a cooperative thread; in a thread the dialog runs on
+// the main context while the thread waits.
+#include <functional>
+#include <string>
+
+namespace platform {
+
+struct MessageDialogButton {
+  std::string Caption;
+  bool Visible = false;
+  bool Default = false;  // the button that Return presses
+};
+
+class MessageDialog {
+ public:
+  enum Choice { ActionChosen, CancelChosen, AlternateChosen };
+
+  // Icon values as the Parts give them.
+  static constexpr int GraphicNote = 0;
+  static constexpr int GraphicCaution = 1;
+  static constexpr int GraphicStop = 2;
+  static constexpr int GraphicQuestion = 3;
+
+  int Icon = GraphicNote;
+  std::string Title;
+  std::string Message;
+  std::string Explanation;
+  MessageDialogButton ActionButton{"OK", true, true};
+  MessageDialogButton CancelButton{"Cancel", false, false};
+  MessageDialogButton AlternateActionButton{"", false, false};
+
+  // Shows the dialog and waits for the answer. Closing it without a button (Escape, the window's
+  // close box, the program quitting) counts as Cancel.
+  Choice ShowModal() const;
+
+  // Tests: while set, ShowModal does not show anything; it asks the responder (on the main
+  // context) for the answer instead. Pass an empty function to show real dialogs again.
+  using Responder = std::function<Choice(const MessageDialog&)>;
+  static void SetTestResponder(Responder responder);
+};
+
+// A message box with an OK button.
+void MsgBox(const std::string& message);
+
+}  // namespace platform
