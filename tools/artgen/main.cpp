@@ -293,17 +293,17 @@ void Pictures() {
     Save(img, "icnSnapquilVaxil128");
   }
 
-  // The pairing panel's sync switch: a 40 x 16 frame over a strip whose on part (left) and off part
-  // (19 pixels further right) show through.
+  // The pairing panel's sync switch: a 40 x 16 frame over a strip drawn at x 1 when on and at
+  // x -18 when off, so either way the strip fills the frame.
   {
-    QImage strip = NewImage(56, 14, false);
+    QImage strip = NewImage(58, 14, false);
     Paint(strip, [](QPainter& p) {
       p.fillRect(QRectF(0, 0, 28, 14), kGreen);
-      p.fillRect(QRectF(28, 0, 28, 14), QColor(0x8e, 0x95, 0x9d));
+      p.fillRect(QRectF(28, 0, 30, 14), QColor(0x8e, 0x95, 0x9d));
       p.setPen(Pen(Qt::white, 1.6));
       p.drawLine(QPointF(9, 4), QPointF(9, 10));  // "on" bar
       p.setBrush(Qt::NoBrush);
-      p.drawEllipse(QRectF(43, 4, 6, 6));  // "off" ring
+      p.drawEllipse(QRectF(44, 4, 6, 6));  // "off" ring
       QLinearGradient g(0, 0, 0, 14);
       g.setColorAt(0, Qt::white);
       g.setColorAt(1, QColor(0xd0, 0xd4, 0xd9));
