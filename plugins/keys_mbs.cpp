@@ -36,6 +36,16 @@ Display* OpenDisplay() {
   return dpy;
 }
 
+// Xlib keeps the key map it read first; a layout change only reaches it through MappingNotify
+// events on our own connection, which nothing else reads.
+void FollowLayoutChanges(Display* dpy) {
+  while (XPending(dpy) > 0) {
+    XEvent ev;
+    XNextEvent(dpy, &ev);
+    if (ev.type == MappingNotify) XRefreshKeyboardMapping(&ev.xmapping);
+  }
+}
+
 KeySym CharToKeySym(int c) {
   if (c == '\r' || c == '\n') return XK_Return;
   if (c == '\t') return XK_Tab;
@@ -53,6 +63,7 @@ int KeyCodesMBS::AsciiToKeyCode(int charCode) {
   if (!dpy) return 0;
   KeySym sym = CharToKeySym(charCode);
   if (sym == NoSymbol) return 0;
+  FollowLayoutChanges(dpy);
   return XKeysymToKeycode(dpy, sym);
 }
 
@@ -62,6 +73,7 @@ void PresskeyMBS::Press() {
     platform::DebugLog("PresskeyMBS: no X11 display");
     return;
   }
+  FollowLayoutChanges(dpy);
   int key = Keycode > 0 ? Keycode : KeyCodesMBS::AsciiToKeyCode(Charcode);
   if (key <= 0 || key > 255) {
     platform::DebugLog("PresskeyMBS: no key for the character");

@@ -25,7 +25,7 @@ BUILD_PKGS=(
 )
 RUN_PKGS=(avahi-daemon avahi-utils dbus)
 TEST_PKGS=(
-  xvfb xauth xdotool xclip xsel trayer python3-zeroconf libplist-utils imagemagick sox
+  xvfb xauth x11-xkb-utils xdotool xclip xsel trayer python3-zeroconf libplist-utils imagemagick sox
   gnome-keyring libsecret-tools pulseaudio pulseaudio-utils gstreamer1.0-plugins-good
   iproute2 procps
 )

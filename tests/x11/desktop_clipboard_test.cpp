@@ -1,0 +1,201 @@
+// The desktop clipboard and synthetic key presses against other X clients: xclip sets and reads
+// the CLIPBOARD selection, and a second process with a focused text field receives the paste.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+
+#include "platform/clipboard.h"
+#include "platform/picture.h"
+#include "plugins/clipboard_mbs.h"
+#include "plugins/keys_mbs.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& cond, int ms = 15000) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond()) {
+    if (t.elapsed() > ms) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  return true;
+}
+
+// xclip keeps serving the selection after it returns; it is stopped by its process id.
+struct XclipServer {
+  QProcess proc;
+  XclipServer(const QStringList& args, const QByteArray& input) {
+    proc.start("xclip", QStringList{"-selection", "clipboard", "-quiet", "-i"} + args);
+    proc.waitForStarted(10000);
+    proc.write(input);
+    proc.closeWriteChannel();
+  }
+  ~XclipServer() {
+    proc.kill();
+    proc.waitForFinished(10000);
+  }
+};
+
+// Reads the selection with xclip while this process keeps serving it.
+QByteArray XclipOut(const QStringList& args = {}) {
+  QProcess proc;
+  proc.start("xclip", QStringList{"-selection", "clipboard", "-o"} + args);
+  if (!WaitFor([&] { return proc.state() == QProcess::NotRunning; })) {
+    proc.kill();
+    proc.waitForFinished();
+    return "<timeout>";
+  }
+  return proc.readAllStandardOutput();
+}
+
+bool NeedX() {
+  if (!testsupport::HaveDisplay() || QGuiApplication::platformName() != "xcb") return false;
+  return true;
+}
+
+}  // namespace
+
+TEST(DesktopClipboard, ReadsWhatAnotherProgramSet) {
+  if (!NeedX()) GTEST_SKIP() << "no X display";
+  plugins::ClipboardMBS marker;
+  int32_t before = marker.Handle();
+  XclipServer text({}, "from xclip \xe2\x9c\x93");
+  ASSERT_TRUE(WaitFor([&] { return marker.Handle() != before; })) << "marker did not move";
+  {
+    platform::Clipboard c;
+    EXPECT_TRUE(c.TextAvailable());
+    EXPECT_EQ(c.Text(), "from xclip \xe2\x9c\x93");
+    EXPECT_FALSE(c.RawDataAvailable("MyCp"));
+  }
+
+  // A PNG made by ImageMagick, offered as image/png only.
+  std::string dir = testsupport::ScratchDir("x11-clip");
+  std::string png = dir + "/red.png";
+  ASSERT_EQ(std::system(("convert -size 13x9 xc:'#c81e1e' '" + png + "'").c_str()), 0);
+  QFile f(QString::fromStdString(png));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  int32_t mid = marker.Handle();
+  XclipServer picture({"-t", "image/png"}, f.readAll());
+  ASSERT_TRUE(WaitFor([&] { return marker.Handle() != mid; })) << "marker did not move";
+  platform::Clipboard c;
+  EXPECT_FALSE(c.TextAvailable());
+  ASSERT_TRUE(c.PictureAvailable());
+  auto pic = c.Picture();
+  ASSERT_TRUE(pic);
+  EXPECT_EQ(pic->Width(), 13);
+  EXPECT_EQ(pic->Height(), 9);
+}
+
+TEST(DesktopClipboard, OtherProgramsReadWhatWeSet) {
+  if (!NeedX()) GTEST_SKIP() << "no X display";
+  plugins::ClipboardMBS marker;
+  int32_t before = marker.Handle();
+  {
+    platform::Clipboard c;
+    c.SetText("line one\nline two \xc3\xa9");
+    c.AddRawData("Copy", "MyCp");
+  }
+  EXPECT_NE(marker.Handle(), before);
+  EXPECT_EQ(XclipOut(), QByteArray("line one\nline two \xc3\xa9"));
+  EXPECT_EQ(XclipOut({"-t", QString::fromStdString(platform::ClipboardFlavourMime("MyCp"))}), QByteArray("Copy"));
+  QByteArray targets = XclipOut({"-t", "TARGETS"});
+  EXPECT_TRUE(targets.contains("UTF8_STRING")) << targets.constData();
+
+  // A picture we set reaches other programs as PNG.
+  auto pic = platform::Picture::New(21, 11);
+  {
+    platform::Clipboard c;
+    c.SetPicture(pic);
+  }
+  QByteArray bytes = XclipOut({"-t", "image/png"});
+  QImage back;
+  ASSERT_TRUE(back.loadFromData(bytes, "PNG"));
+  EXPECT_EQ(back.size(), QSize(21, 11));
+}
+
+// The paste target: a second process with a focused line edit that prints what it receives.
+TEST(DesktopClipboard, DISABLED_PasteTarget) {
+  QLineEdit edit;
+  edit.setWindowFlag(Qt::FramelessWindowHint);
+  edit.resize(400, 30);
+  edit.move(100, 100);
+  edit.show();
+  edit.activateWindow();
+  edit.setFocus();
+  QObject::connect(&edit, &QLineEdit::textChanged, [](const QString& t) {
+    std::cout << "PASTED[" << t.toStdString() << "]" << std::endl;
+    QTimer::singleShot(0, qApp, [] { qApp->exit(0); });
+  });
+  QTimer::singleShot(200, [&] {
+    if (edit.hasFocus()) std::cout << "READY" << std::endl;
+  });
+  QTimer::singleShot(60000, qApp, [] { qApp->exit(1); });
+  qApp->exec();
+}
+
+// Restores the US layout however a test ends.
+struct Layout {
+  explicit Layout(const QStringList& args) { QProcess::execute("setxkbmap", args); }
+  ~Layout() { QProcess::execute("setxkbmap", {"-layout", "us"}); }
+};
+
+TEST(DesktopClipboard, CommandVPastesIntoTheFocusedWindowOfAnotherProcess) {
+  if (!NeedX()) GTEST_SKIP() << "no X display";
+  EXPECT_EQ(plugins::KeyCodesMBS::AsciiToKeyCode(0x01), 0);
+  int usKey = plugins::KeyCodesMBS::AsciiToKeyCode('v');
+  EXPECT_GT(usKey, 7);  // X key codes start at 8
+
+  // In Dvorak "v" sits on another key: the key code must follow the current layout.
+  for (const QStringList& layout : {QStringList{"-layout", "us"}, QStringList{"-layout", "us", "-variant", "dvorak"}}) {
+    SCOPED_TRACE(layout.join(' ').toStdString());
+    Layout current(layout);
+    QApplication::processEvents();
+    if (layout.contains("dvorak")) {
+      ASSERT_TRUE(WaitFor([&] { return plugins::KeyCodesMBS::AsciiToKeyCode('v') != usKey; }, 5000));
+    }
+    std::string text = "pasted by a key press in " + layout.last().toStdString();
+    {
+      platform::Clipboard c;
+      c.SetText(text);
+    }
+    QProcess target;
+    target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    target.start(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
+                 {"--gtest_also_run_disabled_tests", "--gtest_filter=DesktopClipboard.DISABLED_PasteTarget"});
+    QByteArray out;
+    ASSERT_TRUE(WaitFor([&] {
+      out += target.readAllStandardOutput();
+      return out.contains("READY");
+    })) << out.constData();
+
+    // As the paste queue does it: Command with the key that types "v" in the current layout.
+    plugins::PresskeyMBS press;
+    press.Command = true;
+    press.Charcode = 118;
+    press.Keycode = plugins::KeyCodesMBS::AsciiToKeyCode(118);
+    press.VirtualCode = -1;
+    press.Press();
+
+    // This process serves the selection while the target asks for it.
+    bool done = WaitFor([&] {
+      out += target.readAllStandardOutput();
+      return out.contains("PASTED[");
+    });
+    if (!done) target.kill();
+    target.waitForFinished(10000);
+    out += target.readAllStandardOutput();
+    EXPECT_TRUE(out.contains(QByteArray::fromStdString("PASTED[" + text + "]"))) << out.constData();
+  }
+}
