@@ -4,6 +4,8 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include <cxxabi.h>
+
 #include <boost/context/fiber.hpp>
 #include <boost/context/protected_fixedsize_stack.hpp>
 
@@ -59,6 +61,30 @@ class PooledStack {
   }
 };
 
+// The C++ runtime keeps the exceptions being handled (and the count of those in flight) per OS
+// thread. Each fiber gets its own copy, swapped at every switch, so a thread that gives way inside
+// a catch block does not mix up its exception with another thread's. Layout as in libstdc++.
+struct EhGlobals {
+  void* caughtExceptions = nullptr;
+  unsigned int uncaughtExceptions = 0;
+};
+
+EhGlobals& CurrentEhGlobals() { return *reinterpret_cast<EhGlobals*>(abi::__cxa_get_globals()); }
+
+// Swaps the fiber's exception state in for the duration of one switch into it.
+class EhSwap {
+ public:
+  explicit EhSwap(EhGlobals& fiber) : mFiber(fiber), mSaved(CurrentEhGlobals()) { CurrentEhGlobals() = mFiber; }
+  ~EhSwap() {
+    mFiber = CurrentEhGlobals();
+    CurrentEhGlobals() = mSaved;
+  }
+
+ private:
+  EhGlobals& mFiber;
+  EhGlobals mSaved;
+};
+
 // Thrown inside a thread that kills itself; caught quietly at the thread's entry.
 struct KillSignal {};
 
@@ -78,6 +104,7 @@ struct Thread::Impl {
   std::shared_ptr<Thread> keepAlive;
   std::shared_ptr<MainJob> waitingFor;
   std::string name;
+  EhGlobals eh;  // the thread's exception state while it is switched out
 };
 
 namespace {
@@ -104,6 +131,7 @@ class Scheduler {
 
   void Start(Impl* t) {
     t->state = Thread::kRunning;
+    t->eh = EhGlobals();
     t->keepAlive = t->self->weak_from_this().lock();
     t->fiber = ctx::fiber(std::allocator_arg, PooledStack(),
                           [t](ctx::fiber&& caller) { return Entry(t, std::move(caller)); });
@@ -164,7 +192,10 @@ class Scheduler {
     t->unwinding = true;
     Impl* saved = current;
     current = t;
-    { ctx::fiber f = std::move(t->fiber); }  // ~fiber runs the forced unwind on t's stack
+    {
+      EhSwap eh(t->eh);
+      ctx::fiber f = std::move(t->fiber);  // ~fiber runs the forced unwind on t's stack
+    }
     current = saved;
     t->unwinding = false;
     Finish(t);
@@ -233,7 +264,10 @@ class Scheduler {
   void Resume(Impl* t) {
     current = t;
     sliceStart = Clock::now();
-    t->fiber = std::move(t->fiber).resume();
+    {
+      EhSwap eh(t->eh);
+      t->fiber = std::move(t->fiber).resume();
+    }
     current = nullptr;
     if (!t->fiber) Finish(t);
   }

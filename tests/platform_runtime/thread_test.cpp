@@ -323,3 +323,36 @@ TEST(Thread, DeepStackWorkFitsInAThread) {
   ASSERT_TRUE(RunEventsUntil([&] { return Ended(t); }));
   EXPECT_EQ(result, 600);
 }
+
+TEST(Thread, EachThreadKeepsItsOwnExceptionWhileItGivesWayInACatchBlock) {
+  std::string rethrownA, rethrownB;
+  int inFlightC = -1;
+  auto handler = [](const char* mine, std::string& rethrown) {
+    return [mine, &rethrown] {
+      try {
+        try {
+          throw std::runtime_error(mine);
+        } catch (...) {
+          platform::YieldNow();  // the other thread throws and catches its own meanwhile
+          platform::YieldNow();
+          throw;  // must be this thread's exception
+        }
+      } catch (const std::runtime_error& e) {
+        rethrown = e.what();
+      }
+    };
+  };
+  FunctionThread a(handler("from a", rethrownA));
+  FunctionThread b(handler("from b", rethrownB));
+  FunctionThread c([&] {
+    platform::YieldNow();
+    inFlightC = std::uncaught_exceptions();
+  });
+  a.Start();
+  b.Start();
+  c.Start();
+  ASSERT_TRUE(RunEventsUntil([&] { return Ended(a) && Ended(b) && Ended(c); }));
+  EXPECT_EQ(rethrownA, "from a");
+  EXPECT_EQ(rethrownB, "from b");
+  EXPECT_EQ(inFlightC, 0);
+}
