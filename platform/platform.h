@@ -11,6 +11,7 @@
 #include "platform/memory_block.h"
 #include "platform/message_dialog.h"
 #include "platform/picture.h"
+#include "platform/picture_codecs.h"
 #include "platform/random.h"
 #include "platform/regex.h"
 #include "platform/screen.h"

@@ -1,0 +1,46 @@
+#pragma once
+// Picture file bytes to pictures and back, always in memory. Only the formats named here are ever
+// tried on outside bytes, each under a size limit: a file that declares a larger picture, or any
+// damaged or hostile data, gives nullptr ("no picture"), never an exhausted machine.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/picture.h"
+
+namespace platform {
+
+enum class PictureFormat { PNG, JPEG, GIF, BMP, TIFF, PSD };
+
+// Largest number of pixels a decode of outside bytes may produce (default 64 Mi pixels).
+std::int64_t PictureDecodeLimit();
+void SetPictureDecodeLimit(std::int64_t pixels);
+
+// The format that the leading bytes announce (PNG, JPEG SOI, GIF8, BM, II*/MM*, 8BPS).
+std::optional<PictureFormat> SniffPictureFormat(std::string_view bytes);
+
+// Decodes bytes of the given format. JPEG data with a damaged or missing tail still gives the
+// part that decodes. A picture with transparency gets a mask.
+PicturePtr DecodePicture(std::string_view bytes, PictureFormat format);
+// Decodes bytes in the format their leading bytes announce; nullptr for anything else.
+PicturePtr DecodePicture(std::string_view bytes);
+
+// File bytes of the picture (the mask becoming transparency where the format keeps it: PNG, TIFF,
+// PSD). JPEG quality runs 0 to 100 (-1: the codec's default). Grey writes 8-bit grey (PNG, TIFF,
+// JPEG). PNG bytes depend on the pixels alone: equal pictures give equal bytes. GIF is not written
+// here (see plugins/picture_plugins.h). Empty on failure.
+struct EncodeOptions {
+  int quality = -1;
+  bool grey = false;
+  bool withMask = true;  // false writes the picture opaque
+};
+std::string EncodePicture(const Picture& picture, PictureFormat format, const EncodeOptions& options = {});
+
+// Reads a picture file by its contents (not its name). nullptr when the file is missing, not a
+// regular file, too large, or not one of the formats above.
+PicturePtr OpenPictureFile(const std::string& path);
+// True when the file's contents are one of the formats above with a readable header (no full decode).
+bool IsPictureFile(const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,124 @@
+#include "plugins/picture_plugins.h"
+
+#include <turbojpeg.h>
+
+#include <cstring>
+
+#include "platform/exceptions.h"
+#include "platform/picture_codecs.h"
+#include "platform/picture_qt.h"
+
+namespace plugins {
+
+namespace {
+
+template <class T>
+std::shared_ptr<T> Decoded(std::string_view bytes, platform::PictureFormat format) {
+  auto out = std::make_shared<T>();
+  out->Pict = platform::DecodePicture(bytes, format);
+  if (out->Pict) out->Mask = out->Pict->Mask();
+  return out;
+}
+
+struct TjHandle {
+  tjhandle h = tjInitDecompress();
+  ~TjHandle() {
+    if (h) tjDestroy(h);
+  }
+};
+
+}  // namespace
+
+PicturePtr CloneMBS(const PicturePtr& picture) {
+  if (!picture) throw platform::NilObjectException();
+  return picture->Clone();
+}
+
+int CompareMBS(const PicturePtr& first, const PicturePtr& second, int mode) {
+  if (!first || !second) throw platform::NilObjectException();
+  if (mode != 0) throw platform::UnsupportedFormatException("CompareMBS mode " + std::to_string(mode));
+  return first->SamePixels(*second) ? 0 : 1;
+}
+
+std::shared_ptr<PNGPictureMBS> PNGStringToPNGPictureMBS(std::string_view bytes, double, bool) {
+  return Decoded<PNGPictureMBS>(bytes, platform::PictureFormat::PNG);
+}
+
+std::shared_ptr<TiffPictureMBS> TIFFStringToTiffPictureMBS(std::string_view bytes) {
+  return Decoded<TiffPictureMBS>(bytes, platform::PictureFormat::TIFF);
+}
+
+bool JPEGImporterMBS::Import() {
+  Picture = nullptr;
+  ErrorMessage.clear();
+  if (Data.empty()) {
+    ErrorMessage = "no data";
+    return false;
+  }
+  TjHandle tj;
+  if (!tj.h) {
+    ErrorMessage = "no decoder";
+    return false;
+  }
+  auto* src = reinterpret_cast<unsigned char*>(Data.data());
+  const unsigned long size = static_cast<unsigned long>(Data.size());
+  int width = 0, height = 0, subsamp = 0, colorspace = 0;
+  if (tjDecompressHeader3(tj.h, src, size, &width, &height, &subsamp, &colorspace) != 0) {
+    ErrorMessage = tjGetErrorStr2(tj.h);
+    return false;
+  }
+  if (width < 1 || height < 1 || width > platform::kMaxPictureSide ||
+      height > platform::kMaxPictureSide ||
+      std::int64_t(width) * height > platform::PictureDecodeLimit()) {
+    ErrorMessage = "picture too large";
+    return false;
+  }
+  if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) {
+    // Four-channel files are left to the platform's reader, which converts them.
+    Picture = platform::DecodePicture(Data, platform::PictureFormat::JPEG);
+    if (!Picture) ErrorMessage = "undecodable";
+    return Picture != nullptr;
+  }
+  PicturePtr pic;
+  try {
+    pic = platform::Picture::New(width, height, 32);
+  } catch (const std::exception& e) {
+    ErrorMessage = e.what();
+    return false;
+  }
+  QImage& img = pic->data().image;  // RGB32 is B, G, R, X in memory here
+  int flags = AllowDamaged ? 0 : TJFLAG_STOPONWARNING;
+  if (tjDecompress2(tj.h, src, size, img.bits(), width, static_cast<int>(img.bytesPerLine()), height,
+                    TJPF_BGRX, flags) != 0) {
+    bool warning = tjGetErrorCode(tj.h) == TJERR_WARNING;
+    if (!(AllowDamaged && warning)) {
+      ErrorMessage = tjGetErrorStr2(tj.h);
+      return false;
+    }
+  }
+  for (int y = 0; y < height; ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < width; ++x) row[x] |= 0xFF000000;
+  }
+  Picture = pic;
+  return true;
+}
+
+std::string PictureToPNGStringMBS(const PicturePtr& picture, double) {
+  if (!picture) throw platform::NilObjectException();
+  return platform::EncodePicture(*picture, platform::PictureFormat::PNG);
+}
+
+std::string PictureToPNGStringMBS(const PicturePtr& picture, const PicturePtr& mask, double,
+                                  bool, int) {
+  if (!picture) throw platform::NilObjectException();
+  // A stand-in that shares the pixels and carries the given mask.
+  auto view = platform::Picture::New(1, 1, picture->Depth());
+  view->data().image = picture->data().image;
+  view->SetMask(mask);
+  return platform::EncodePicture(*view, platform::PictureFormat::PNG);
+}
+
+bool IsPictureFileMBS(const std::string& path) { return platform::IsPictureFile(path); }
+
+}  // namespace plugins

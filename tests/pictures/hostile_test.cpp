@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/picture_codecs.h"
+#include "platform/psd_codec.h"
+#include "plugins/picture_plugins.h"
+#include "tests/pictures/picture_fixtures.h"
+
+using namespace picturetest;
+using platform::PictureFormat;
+
+namespace {
+
+std::string U16(unsigned v) { return {char(v >> 8), char(v)}; }
+std::string U32(unsigned v) { return U16(v >> 16) + U16(v & 0xFFFF); }
+std::string LE16(unsigned v) { return {char(v), char(v >> 8)}; }
+std::string LE32(unsigned v) { return LE16(v & 0xFFFF) + LE16(v >> 16); }
+
+unsigned Crc32(const std::string& s) {
+  unsigned c = 0xFFFFFFFFu;
+  for (unsigned char b : s) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return c ^ 0xFFFFFFFFu;
+}
+
+std::string PngChunk(const std::string& type, const std::string& data) {
+  return U32(unsigned(data.size())) + type + data + U32(Crc32(type + data));
+}
+
+// A PNG that declares the given size and carries a tiny (wrong) image stream.
+std::string PngDeclaring(unsigned w, unsigned h) {
+  std::string ihdr = U32(w) + U32(h) + std::string("\x08\x02\x00\x00\x00", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) +
+         PngChunk("IDAT", std::string("\x78\x9c\x63\x00\x00\x00\x01\x00\x01", 9)) + PngChunk("IEND", "");
+}
+
+std::string BmpDeclaring(int w, int h) {
+  std::string info = LE32(40) + LE32(unsigned(w)) + LE32(unsigned(h)) + LE16(1) + LE16(24) +
+                     LE32(0) + LE32(0) + LE32(0) + LE32(0) + LE32(0) + LE32(0);
+  return "BM" + LE32(54 + 16) + LE32(0) + LE32(54) + info + std::string(16, '\0');
+}
+
+std::string TiffDeclaring(unsigned w, unsigned h) {
+  // Little-endian, one IFD: width, length, 8-bit samples, RGB, one strip at offset 8.
+  auto entry = [](unsigned tag, unsigned type, unsigned count, unsigned value) {
+    return LE16(tag) + LE16(type) + LE32(count) + LE32(value);
+  };
+  std::string ifd = LE16(7) + entry(256, 4, 1, w) + entry(257, 4, 1, h) + entry(258, 3, 1, 8) +
+                    entry(262, 3, 1, 1) + entry(273, 4, 1, 8) + entry(278, 4, 1, h) +
+                    entry(279, 4, 1, 16) + LE32(0);
+  return std::string("II*\0", 4) + LE32(8 + 16) + std::string(16, '\0') + ifd;
+}
+
+std::string GifDeclaring(unsigned w, unsigned h) {
+  return "GIF89a" + LE16(w) + LE16(h) + std::string("\x00\x00\x00", 3) + "," + LE16(0) + LE16(0) +
+         LE16(1) + LE16(1) + std::string("\x00\x02\x02\x44\x01\x00;", 7);
+}
+
+std::string Psd(unsigned channels, unsigned w, unsigned h, unsigned depth, unsigned mode,
+                unsigned compression, const std::string& body, unsigned version = 1) {
+  return "8BPS" + U16(version) + std::string(6, '\0') + U16(channels) + U32(h) + U32(w) +
+         U16(depth) + U16(mode) + U32(0) + U32(0) + U32(0) + U16(compression) + body;
+}
+
+// A 2 by 1 RGB file, run-length encoded: each channel's row is the literal run "01 v v".
+std::string GoodRlePsd() {
+  return Psd(3, 2, 1, 8, 3, 1,
+             U16(3) + U16(3) + U16(3) + std::string("\x01\x10\x20\x01\x30\x40\x01\x50\x60", 9));
+}
+
+}  // namespace
+
+TEST(HostilePictures, SmallGoodFilesDecode) {
+  // The crafted forms below differ from these only where they are hostile.
+  auto p = platform::DecodePicture(GoodRlePsd());
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->RGBSurface()->Pixel(0, 0), platform::RGB(0x10, 0x30, 0x50));
+  EXPECT_EQ(p->RGBSurface()->Pixel(1, 0), platform::RGB(0x20, 0x40, 0x60));
+  EXPECT_TRUE(platform::DecodePicture(Psd(1, 2, 1, 8, 1, 0, "\x05\x06")));
+  // Indexed: 768 bytes of palette (reds, greens, blues) in the colour mode data.
+  std::string palette(768, '\0');
+  palette[1] = '\x11', palette[256 + 1] = '\x22', palette[512 + 1] = '\x33';
+  std::string indexed = Psd(1, 2, 1, 8, 2, 0, std::string("\x00\x01", 2));
+  indexed.replace(26, 4, U32(768) + palette);
+  auto ip = platform::DecodePicture(indexed);
+  ASSERT_TRUE(ip);
+  EXPECT_EQ(ip->RGBSurface()->Pixel(1, 0), platform::RGB(0x11, 0x22, 0x33));
+  EXPECT_EQ(ip->RGBSurface()->Pixel(0, 0), 0u);
+  EXPECT_TRUE(platform::DecodePicture(BmpDeclaring(2, 2), PictureFormat::BMP));
+  EXPECT_TRUE(platform::DecodePicture(GifDeclaring(1, 1), PictureFormat::GIF));
+}
+
+TEST(HostilePictures, GiveNoPicture) {
+  const std::string rle = GoodRlePsd();
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"empty", ""},
+      {"png huge declared size", PngDeclaring(100000, 100000)},
+      {"png area beyond the limit", PngDeclaring(30000, 30000)},
+      {"bmp huge declared size", BmpDeclaring(100000, 100000)},
+      {"tiff huge declared size", TiffDeclaring(60000, 60000)},
+      {"gif huge screen", GifDeclaring(65535, 65535)},
+      {"psd absurd dimensions", Psd(3, 30000, 30000, 8, 3, 0, std::string(64, '\0'))},
+      {"psd too wide", Psd(3, 40000, 1, 8, 3, 0, std::string(64, '\0'))},
+      {"psd no channels", Psd(0, 2, 1, 8, 3, 0, std::string(6, '\0'))},
+      {"psd too many channels", Psd(57, 2, 1, 8, 3, 0, std::string(200, '\0'))},
+      {"psd odd depth", Psd(3, 2, 1, 7, 3, 0, std::string(6, '\0'))},
+      {"psd cmyk", Psd(4, 2, 1, 8, 4, 0, std::string(8, '\0'))},
+      {"psd indexed without palette", Psd(1, 2, 1, 8, 2, 0, std::string(2, '\0'))},
+      {"psd large document", Psd(3, 2, 1, 8, 3, 0, std::string(6, '\0'), 2)},
+      {"psd zip", Psd(3, 2, 1, 8, 3, 2, std::string(6, '\0'))},
+      {"psd raw truncated", Psd(3, 2, 1, 8, 3, 0, std::string(5, '\0'))},
+      {"psd rle counts beyond the data", Psd(3, 2, 1, 8, 3, 1, U16(3) + U16(3) + U16(0xFFFF) + rle.substr(rle.size() - 9))},
+      {"psd rle row too long", Psd(3, 2, 1, 8, 3, 1, U16(3) + U16(3) + U16(2) + std::string("\x01\x10\x20\x01\x30\x40\xFD\x50", 8))},
+      {"psd rle row too short", Psd(3, 2, 1, 8, 3, 1, U16(3) + U16(3) + U16(2) + std::string("\x01\x10\x20\x01\x30\x40\x00\x50", 8))},
+      {"psd rle literal past its count", Psd(3, 2, 1, 8, 3, 1, U16(3) + U16(3) + U16(2) + std::string("\x01\x10\x20\x01\x30\x40\x05\x50", 8))},
+      {"psd rle count table cut", rle.substr(0, 26 + 14 + 3)},
+      {"psd section length beyond the data", "8BPS" + U16(1) + std::string(6, '\0') + U16(3) + U32(1) + U32(2) + U16(8) + U16(3) + U32(0xFFFFFFF0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(platform::DecodePicture(c.bytes));
+  }
+}
+
+TEST(HostilePictures, TruncatedFilesAndForcedFormats) {
+  if (!HaveConvert()) GTEST_SKIP() << "convert is not installed";
+  std::string dir = testsupport::ScratchDir("pictures-hostile");
+  MakeSources(dir);
+  std::string png = ReadFile(dir + "/rgba.png");
+  ASSERT_TRUE(platform::DecodePicture(png));
+  EXPECT_FALSE(platform::DecodePicture(png.substr(0, png.size() / 2)));
+  EXPECT_FALSE(plugins::PNGStringToPNGPictureMBS(png.substr(0, 40), 0, false)->Pict);
+  // Only the named format is tried: PNG bytes are not a BMP, and other formats are never guessed.
+  EXPECT_FALSE(platform::DecodePicture(png, PictureFormat::BMP));
+  EXPECT_FALSE(plugins::TIFFStringToTiffPictureMBS(png)->Pict);
+  ASSERT_EQ(Shell("convert '" + dir + "/rgb.png' '" + dir + "/a.xpm'"), 0);
+  EXPECT_FALSE(platform::DecodePicture(ReadFile(dir + "/a.xpm")));
+  EXPECT_FALSE(platform::DecodePicture("<svg xmlns='http://www.w3.org/2000/svg' width='9' height='9'/>"));
+  EXPECT_FALSE(platform::IsPictureFile(dir + "/a.xpm"));
+}
+
+TEST(HostilePictures, DecodeLimitRefusesLargerPictures) {
+  if (!HaveConvert()) GTEST_SKIP() << "convert is not installed";
+  std::string dir = testsupport::ScratchDir("pictures-limit");
+  std::vector<std::string> files = {"big.png", "big.jpg", "big.gif", "big.bmp", "big.tif", "big.psd"};
+  for (const auto& f : files)
+    ASSERT_EQ(Shell("convert -size 300x200 xc:orange -depth 8 '" + dir + "/" + f + "'"), 0) << f;
+  const auto saved = platform::PictureDecodeLimit();
+  platform::SetPictureDecodeLimit(300 * 200 - 1);
+  for (const auto& f : files) {
+    SCOPED_TRACE(f);
+    std::string bytes = ReadFile(dir + "/" + f);
+    EXPECT_FALSE(platform::DecodePicture(bytes));
+    if (f == "big.jpg") {
+      plugins::JPEGImporterMBS j;
+      j.Data = bytes;
+      j.AllowDamaged = true;
+      EXPECT_FALSE(j.Import());
+    }
+  }
+  platform::SetPictureDecodeLimit(saved);
+  for (const auto& f : files) EXPECT_TRUE(platform::DecodePicture(ReadFile(dir + "/" + f))) << f;
+}
