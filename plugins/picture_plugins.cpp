@@ -121,4 +121,8 @@ std::string PictureToPNGStringMBS(const PicturePtr& picture, const PicturePtr& m
 
 bool IsPictureFileMBS(const std::string& path) { return platform::IsPictureFile(path); }
 
+bool IsPictureFileMBS(const platform::FolderItemPtr& item) {
+  return item && platform::IsPictureFile(item->NativePath());
+}
+
 }  // namespace plugins

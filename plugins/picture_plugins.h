@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
 #include "platform/picture.h"
 
 namespace plugins {
@@ -54,5 +55,6 @@ std::string PictureToPNGStringMBS(const PicturePtr& picture, const PicturePtr& m
 
 // True when the file's contents (not its name) are a picture of a format we read.
 bool IsPictureFileMBS(const std::string& path);
+bool IsPictureFileMBS(const platform::FolderItemPtr& item);  // nil: false
 
 }  // namespace plugins

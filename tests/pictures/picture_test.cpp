@@ -196,6 +196,8 @@ TEST(IsPictureFile, ByContentsNotName) {
                                                  {"folder.png", false}, {"pipe.png", false},
                                                  {"link", true}, {"missing.png", false}}) {
     EXPECT_EQ(plugins::IsPictureFileMBS(dir + "/" + name), picture) << name;
+    EXPECT_EQ(plugins::IsPictureFileMBS(std::make_shared<platform::FolderItem>(dir + "/" + name)), picture) << name;
     EXPECT_EQ(platform::OpenPictureFile(dir + "/" + name) != nullptr, picture) << name;
   }
+  EXPECT_FALSE(plugins::IsPictureFileMBS(platform::FolderItemPtr()));
 }
