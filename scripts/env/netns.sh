@@ -329,7 +329,9 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     SNAPQUIL_PEER_BUS=$(netns_bus b)
     SNAPQUIL_PEER_ADDR=$(netns_addr b)
   fi
+  # In the background, so a TERM runs the trap at once; the trap stops CMD with the namespace.
+  netns_exec a "$@" &
   status=0
-  netns_exec a "$@" || status=$?
+  wait $! || status=$?
   exit $status
 fi
