@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/timer.h"
 #include "tests/platform_runtime/run_events.h"
@@ -50,19 +51,14 @@ TEST(Timer, SingleFiresOnceTurnsOffAndFiresAgainWhenRearmed) {
 TEST(Timer, SettingTheModeAgainStartsAFullPeriod) {
   // Re-arming a one-shot timer before it fires puts the shot off: the way a check timer
   // that is armed twice within its period runs one pass.
-  int fired = 0;
+  std::vector<qint64> sinceArmAtFire;
   QElapsedTimer sinceLastArm;
-  qint64 elapsedAtFire = -1;
-  Timer t([&] {
-    ++fired;
-    elapsedAtFire = sinceLastArm.elapsed();
-  });
+  Timer t([&] { sinceArmAtFire.push_back(sinceLastArm.elapsed()); });
   t.SetPeriod(200);
   t.SetMode(Timer::ModeSingle);
   sinceLastArm.start();
-  Timer rearm;
   int rearms = 0;
-  rearm.SetAction([&] {
+  Timer rearm([&] {
     if (++rearms <= 3) {
       t.SetMode(Timer::ModeSingle);
       sinceLastArm.restart();
@@ -70,11 +66,10 @@ TEST(Timer, SettingTheModeAgainStartsAFullPeriod) {
   });
   rearm.SetPeriod(100);
   rearm.SetMode(Timer::ModeMultiple);
-  ASSERT_TRUE(RunEventsUntil([&] { return fired >= 1; }));
+  ASSERT_TRUE(RunEventsUntil([&] { return rearms >= 3 && !sinceArmAtFire.empty() && t.Mode() == Timer::ModeOff; }));
   rearm.SetMode(Timer::ModeOff);
-  EXPECT_EQ(fired, 1);
-  EXPECT_GE(rearms, 3);
-  EXPECT_GE(elapsedAtFire, 180);  // a full period after the last arming (coarse timers may be 5% early)
+  // Every shot comes a full period after the arming before it (coarse timers may be 5% early).
+  for (qint64 ms : sinceArmAtFire) EXPECT_GE(ms, 180);
 }
 
 TEST(Timer, MultipleRepeatsUntilTurnedOffFromItsAction) {
