@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <string>
 
@@ -62,4 +66,64 @@ TEST(Sound, PlayReturnsAtOnceWhateverTheOutput) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   s->Stop();
   EXPECT_EQ(s->Volume(), 25);
+}
+
+namespace {
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+}  // namespace
+
+// Run by the next test with PULSE_SERVER pointing at a null sink.
+TEST(Sound, DISABLED_PlayOnTheOutput) {
+  auto s = platform::Sound::Open(std::getenv("SNAPQUIL_TEST_WAV"));
+  ASSERT_TRUE(s);
+  s->SetVolume(25);
+  s->Play();
+  // The server itself tells when a stream reaches the sink.
+  bool streaming = false;
+  auto start = std::chrono::steady_clock::now();
+  while (!streaming && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+    streaming = !Shell("pactl list sink-inputs short 2>/dev/null").empty();
+  }
+  std::printf("%s STREAM[%d]\n", s->IsPlaying() ? "PLAYING" : "SILENT", int(streaming));
+}
+
+TEST(Sound, PlaysOnARealOutput) {
+  if (std::system("command -v pulseaudio >/dev/null && command -v pactl >/dev/null") != 0)
+    GTEST_SKIP() << "no PulseAudio";
+  auto dir = testsupport::ScratchDir("sound-pulse");
+  std::string sock = dir + "/native";
+  std::string wav = dir + "/tone.wav";
+  ASSERT_EQ(std::system(("sox -n -r 22050 -b 16 -c 1 '" + wav + "' synth 4 sine 523 2>/dev/null").c_str()), 0);
+  std::string env = "HOME='" + dir + "' XDG_RUNTIME_DIR='" + dir + "' PULSE_SERVER='unix:" + sock + "' ";
+  std::string pidfile = dir + "/pa.pid";
+  // A private server with a null sink; it is stopped by its process id.
+  std::system(("mkdir -p '" + dir + "' && chmod 700 '" + dir + "' && " + env +
+               "pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no -L module-null-sink "
+               "-L 'module-native-protocol-unix socket=" + sock + " auth-anonymous=1' >'" + dir +
+               "/pa.log' 2>&1 & echo $! >'" + pidfile + "'").c_str());
+  bool up = false;
+  for (int i = 0; i < 100 && !up; ++i) {
+    up = std::system((env + "pactl info >/dev/null 2>&1").c_str()) == 0;
+    if (!up) usleep(100000);
+  }
+  std::string out;
+  if (up) {
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    out = Shell(env + "SNAPQUIL_TEST_WAV='" + wav + "' QT_QPA_PLATFORM=offscreen '" + self +
+                "' --gtest_also_run_disabled_tests --gtest_filter=Sound.DISABLED_PlayOnTheOutput 2>&1");
+  }
+  std::system(("kill $(cat '" + pidfile + "') 2>/dev/null").c_str());
+  if (!up) GTEST_SKIP() << "PulseAudio did not start";
+  EXPECT_NE(out.find("PLAYING"), std::string::npos) << out;
+  EXPECT_NE(out.find("STREAM[1]"), std::string::npos) << out;
 }
