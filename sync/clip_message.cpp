@@ -18,9 +18,12 @@ std::string Build(int32_t type, const std::string& value, const std::string& dat
                   const std::string& title) {
   std::vector<uint32_t> offsets{0};
   std::string body;
-  body.reserve(160 + title.size() + value.size() * (type == 0 ? 2 : 1));
-  body = "bplist00";
-  auto record = [&] { offsets.push_back(static_cast<uint32_t>(body.size())); };
+  // One buffer for the whole frame: 8 header bytes, the body (UTF-16 at most doubles a text), the
+  // offset table and trailer.
+  body.reserve(8 + 160 + 2 * title.size() + value.size() * (type == 0 ? 2 : 1) + kFrameTailRoom(16));
+  body.assign(8, '\0');
+  body += "bplist00";
+  auto record = [&] { offsets.push_back(static_cast<uint32_t>(body.size() - 8)); };
   record();
   body += "\xD1\x01\x02";  // root {"1": clip}
   record();
@@ -61,8 +64,8 @@ std::string Build(int32_t type, const std::string& value, const std::string& dat
   record();
   body += '\x33';
   body += date.size() == 8 ? date : SQLDateToBplistDate("");
-  uint32_t tablePos = static_cast<uint32_t>(body.size());
-  return CreateSnapquilHeaderFooterData(std::move(body), tablePos, offsets);
+  uint32_t tablePos = static_cast<uint32_t>(body.size() - 8);
+  return FinishSnapquilFrame(std::move(body), tablePos, offsets);
 }
 
 std::string Guarded(const std::function<std::string()>& f) {

@@ -12,8 +12,9 @@ namespace SnapquilModule {
 
 std::string CreateSnapquilSyncData(const std::string& model, const std::string& name) {
   std::vector<uint32_t> offsets{0};
-  std::string body = "bplist00";
-  auto record = [&] { offsets.push_back(static_cast<uint32_t>(body.size())); };
+  std::string body(8, '\0');
+  body += "bplist00";
+  auto record = [&] { offsets.push_back(static_cast<uint32_t>(body.size() - 8)); };
   record();
   body += "\xD1\x01\x02";
   record();
@@ -28,8 +29,8 @@ std::string CreateSnapquilSyncData(const std::string& model, const std::string& 
   body = CreateSnapquilStringData(std::move(body), model);
   record();
   body = CreateSnapquilStringData(std::move(body), name);
-  uint32_t tablePos = static_cast<uint32_t>(body.size());
-  return CreateSnapquilHeaderFooterData(std::move(body), tablePos, offsets);
+  uint32_t tablePos = static_cast<uint32_t>(body.size() - 8);
+  return FinishSnapquilFrame(std::move(body), tablePos, offsets);
 }
 
 std::string CheckSnapquilSyncDataToBplist(const std::string& xml) {

@@ -28,13 +28,14 @@ std::string BuildGroup(std::vector<Item> items, const std::string& title) {
     items.resize(kMaxGroupItems);
   }
   std::size_t n = items.size();
-  std::size_t size = 160 + title.size() + n * 80;
+  std::size_t size = 8 + 160 + 2 * title.size() + n * 80 + kFrameTailRoom(3 * n + 16);
   for (const Item& it : items) size += it.value.size() * (it.kind == 0 ? 2 : 1) + 5;
   std::vector<uint32_t> offsets{0};
   std::string body;
   body.reserve(size);
-  body = "bplist00";
-  auto record = [&] { offsets.push_back(static_cast<uint32_t>(body.size())); };
+  body.assign(8, '\0');
+  body += "bplist00";
+  auto record = [&] { offsets.push_back(static_cast<uint32_t>(body.size() - 8)); };
   record();
   body += "\xD1\x01\x02";
   record();
@@ -102,8 +103,8 @@ std::string BuildGroup(std::vector<Item> items, const std::string& title) {
   body[dateRef] = static_cast<char>(next);
   body += '\x33';
   body += SQLDateToBplistDate("");
-  uint32_t tablePos = static_cast<uint32_t>(body.size());
-  return CreateSnapquilHeaderFooterData(std::move(body), tablePos, offsets);
+  uint32_t tablePos = static_cast<uint32_t>(body.size() - 8);
+  return FinishSnapquilFrame(std::move(body), tablePos, offsets);
 }
 
 }  // namespace
@@ -179,7 +180,9 @@ std::shared_ptr<DataClass> CreateSnapquilBindData(const std::vector<std::shared_
   } else {
     group->mStrPic = std::string(valueOf(first));
     if (first.clip) group->mData = first.clip->mData;
-    if (std::holds_alternative<std::monostate>(group->mData)) group->mData = StringToPictureRAV(group->mStrPic);
+    if (std::holds_alternative<std::monostate>(group->mData)) {
+      if (auto picture = StringToPictureRAV(group->mStrPic)) group->mData = picture;
+    }
     group->mFileType = CheckFileType(group->mStrPic);
   }
   group->mItemCount = static_cast<int32_t>(std::min(items.size(), kMaxGroupItems));

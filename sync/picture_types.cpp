@@ -1,6 +1,55 @@
 #include "sync/picture_types.h"
 
+#include <initializer_list>
+#include <optional>
+
+#include "platform/picture_codecs.h"
+
 namespace SnapquilModule {
+namespace {
+using platform::PictureFormat;
+
+std::optional<PictureFormat> FormatOfCode(std::string_view code) {
+  if (code == "PNGf") return PictureFormat::PNG;
+  if (code == "JPEG") return PictureFormat::JPEG;
+  if (code == "TIFF") return PictureFormat::TIFF;
+  if (code == "GIFf") return PictureFormat::GIF;
+  if (code == "8BPS") return PictureFormat::PSD;
+  if (code == "BMPf") return PictureFormat::BMP;
+  return std::nullopt;
+}
+
+std::optional<PictureFormat> FormatOfFirstByte(unsigned char b) {
+  switch (b) {
+    case 0x42: return PictureFormat::BMP;
+    case 0x47: return PictureFormat::GIF;
+    case 0x49:
+    case 0x4D: return PictureFormat::TIFF;
+    case 0x89: return PictureFormat::PNG;
+    case 0xFF: return PictureFormat::JPEG;  // damaged data accepted
+    default: return std::nullopt;
+  }
+}
+
+// Decoding from memory, each codec tried at most once on the same bytes.
+class Decoder {
+ public:
+  explicit Decoder(std::string_view bytes) : mBytes(bytes) {}
+  platform::PicturePtr Try(std::optional<PictureFormat> f) {
+    if (!f || mTried[static_cast<int>(*f)]) return nullptr;
+    mTried[static_cast<int>(*f)] = true;
+    try {
+      return platform::DecodePicture(mBytes, *f);
+    } catch (const std::exception&) {
+      return nullptr;  // a refusing codec hands on to the next step
+    }
+  }
+
+ private:
+  std::string_view mBytes;
+  bool mTried[6] = {};
+};
+}  // namespace
 
 std::string CheckFileType(std::string_view bytes) {
   auto head = [&](std::size_t n) { return bytes.substr(0, n); };
@@ -16,6 +65,17 @@ std::string CheckFileType(std::string_view bytes) {
   // JPEG without a JFIF segment (an Exif header only, as cameras write it).
   if (head(3) == "\xFF\xD8\xFF") return "JPEG";
   return {};
+}
+
+std::shared_ptr<platform::Picture> StringToPictureRAV(const std::string& bytes, const std::string&,
+                                                      const std::string&) {
+  if (bytes.empty()) return nullptr;
+  Decoder d(bytes);
+  // By the first byte, then by what the leading bytes announce, then by the type code. Formats
+  // no step names (Photoshop) are decoded from memory too, never through a temporary file.
+  if (auto p = d.Try(FormatOfFirstByte(static_cast<unsigned char>(bytes[0])))) return p;
+  if (auto p = d.Try(platform::SniffPictureFormat(bytes))) return p;
+  return d.Try(FormatOfCode(CheckFileType(bytes)));
 }
 
 std::string RemoveFileNameExtension(std::string_view name) {

@@ -45,15 +45,17 @@ std::string KeepAliveFrame() { return gHTPTag; }
 
 std::string CreateSnapquilHeaderFooterData(std::string body, uint32_t tablePos,
                                            const std::vector<uint32_t>& offsets) {
+  std::string framed;
+  framed.reserve(8 + body.size() + kFrameTailRoom(offsets.size()));
+  framed.append(8, '\0');
+  framed += body;
+  return FinishSnapquilFrame(std::move(framed), tablePos, offsets);
+}
+
+std::string FinishSnapquilFrame(std::string frame, uint32_t tablePos, const std::vector<uint32_t>& offsets) {
   int w = tablePos <= 0xFF ? 1 : tablePos <= 0xFFFF ? 2 : tablePos <= 0xFFFFFF ? 3 : 4;
   uint32_t n = offsets.empty() ? 0 : static_cast<uint32_t>(offsets.size() - 1);
-  std::size_t listSize = body.size() + std::size_t{n} * w + kTrailer;
-  std::string frame;
-  frame.reserve(8 + listSize);
-  frame += gHTPTag;
-  uint32_t length = static_cast<uint32_t>(listSize);
-  for (int i = 0; i < 4; ++i) frame += static_cast<char>(length >> (8 * i) & 0xFF);
-  frame += body;
+  frame.reserve(frame.size() + std::size_t{n} * w + kTrailer);
   for (uint32_t i = 1; i <= n; ++i) {
     uint32_t v = offsets[i];
     for (int b = w - 1; b >= 0; --b) frame += static_cast<char>(v >> (8 * b) & 0xFF);
@@ -66,6 +68,9 @@ std::string CreateSnapquilHeaderFooterData(std::string body, uint32_t tablePos,
   frame.append(8, '\0');
   frame.append(4, '\0');
   frame += BigEndianU32Str(tablePos);
+  uint32_t length = static_cast<uint32_t>(frame.size() - 8);
+  frame.replace(0, 4, gHTPTag.substr(0, 4));
+  for (int i = 0; i < 4; ++i) frame[4 + i] = static_cast<char>(length >> (8 * i) & 0xFF);
   return frame;
 }
 

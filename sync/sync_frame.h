@@ -23,6 +23,12 @@ std::string KeepAliveFrame();
 std::string CreateSnapquilHeaderFooterData(std::string body, uint32_t tablePos,
                                            const std::vector<uint32_t>& offsets);
 
+// The same for a body that already begins with 8 spare bytes for the header (the builders' form,
+// which spares copying the body): the header is written over them and the rest appended.
+std::string FinishSnapquilFrame(std::string framed, uint32_t tablePos, const std::vector<uint32_t>& offsets);
+// Room the offset table and trailer take, for reserving a builder's buffer up front.
+constexpr std::size_t kFrameTailRoom(std::size_t objects) { return objects * 4 + 32; }
+
 // "bplist00" and the objects of the first property list in a frame or a bare list, without the
 // offset table and trailer; empty when the data holds no property list.
 std::string PickupBplistString(std::string_view data);
