@@ -356,3 +356,31 @@ TEST(Thread, EachThreadKeepsItsOwnExceptionWhileItGivesWayInACatchBlock) {
   EXPECT_EQ(rethrownB, "from b");
   EXPECT_EQ(inFlightC, 0);
 }
+
+TEST(Thread, StopAllThreadsUnwindsEverySuspendedThread) {
+  bool unwoundJob = false, unwoundOwned = false;
+  int started = 0;
+  std::weak_ptr<Thread> job;
+  {
+    auto j = std::make_shared<FunctionThread>([&] {
+      Guard g{&unwoundJob};
+      ++started;
+      Thread::Sleep(600000);
+    });
+    job = j;
+    j->Start();
+  }
+  FunctionThread owned([&] {
+    Guard g{&unwoundOwned};
+    ++started;
+    for (;;) platform::YieldNow();
+  });
+  owned.Start();
+  ASSERT_TRUE(RunEventsUntil([&] { return started == 2; }));
+  platform::StopAllThreads();
+  EXPECT_TRUE(unwoundJob);
+  EXPECT_TRUE(unwoundOwned);
+  EXPECT_TRUE(job.expired());  // the scheduler let go of the job it kept alive
+  EXPECT_TRUE(Ended(owned));
+  EXPECT_EQ(platform::RunningThreadCount(), 0);
+}
