@@ -1,10 +1,12 @@
 #pragma once
 // Everything system code may use of the platform stand-in.
 #include "platform/application.h"
+#include "platform/clipboard.h"
 #include "platform/color.h"
 #include "platform/date.h"
 #include "platform/desktop.h"
 #include "platform/exceptions.h"
+#include "platform/executable.h"
 #include "platform/files.h"
 #include "platform/localized.h"
 #include "platform/log.h"
@@ -15,6 +17,7 @@
 #include "platform/random.h"
 #include "platform/regex.h"
 #include "platform/screen.h"
+#include "platform/sound.h"
 #include "platform/streams.h"
 #include "platform/tcp_socket.h"
 #include "platform/text.h"
