@@ -88,7 +88,8 @@ Thread* CurrentThread();
 // Runs f on the main context. From inside a thread the thread waits (suspended) until f has
 // returned, while the event loop and other threads go on; a failure of f is rethrown in the
 // thread. On the main context f runs at once. Use it for anything that runs a nested event loop
-// (modal dialogs, exec()).
+// (modal dialogs, exec(), QMenu::exec, drags). Should the thread be destroyed while f runs, f goes
+// on to its end: let it hold copies (or shared pointers), not references to the thread's locals.
 void RunOnMainContext(const std::function<void()>& f);
 
 // Unwinds and drops every thread still suspended (at shutdown, after the event loop has ended).
