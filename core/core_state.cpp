@@ -1,0 +1,98 @@
+#include "core/core_state.h"
+
+#include "clip/data_class.h"
+#include "statusitem/specific_folder.h"
+
+namespace SnapquilModule {
+
+std::string gMyClientName;
+std::string gMyClientService;
+std::string gVersion;
+
+bool gShowList = false;
+bool gClipCheck = true;
+bool gAutoSend = true;
+bool gSyncMinimize = false;
+int32_t gSyncWinPosX = 0;
+int32_t gSyncWinPosY = 0;
+bool gClipFileIsClipboard = false;
+int32_t gEvernotePasteKeyCharcode = 0;
+bool gEvernotePasteKeyCommand = false;
+bool gEvernotePasteKeyControl = false;
+bool gEvernotePasteKeyOption = false;
+bool gEvernotePasteKeyShift = false;
+std::vector<std::shared_ptr<SpecificFolderClass>> gSpecificFolder;
+bool gShowArrowForListScroll = false;
+bool gShowScrollIndicator = false;
+int32_t gClipTextType = 0;
+std::string gClipTextRegEx;
+std::shared_ptr<platform::RegEx> gRegEx;
+
+std::vector<std::string> gRegServerName, gRegServerService;
+std::vector<std::string> gRegClientName, gRegClientService;
+
+std::vector<std::shared_ptr<DataClass>> gData;
+std::vector<std::shared_ptr<DataClass>> gDataStack(1);
+std::shared_ptr<DataClass> gUndoDataClass;
+std::string gUndoMessage;
+int32_t gUndoNum = 0;
+std::vector<std::shared_ptr<ClipPasteThread>> gCpt;
+
+bool gUseFirstTime = false;
+bool gSelfClipping = false;
+int32_t gPrevClipboardHandle = 0;
+
+std::shared_ptr<ClipPasteTimer> gClipPasteTimer;
+std::shared_ptr<ClipboardCheckThread> gCbt;
+std::shared_ptr<ClipboardTimer> gClipboardTimer;
+std::shared_ptr<BonjourCheckThread> gCheck;
+
+std::string gCompIP, gKeyIP;
+std::string gRecieveData;
+uint32_t gRecieveSize = 0;
+
+void ResetState() {
+  gMyClientName.clear();
+  gMyClientService.clear();
+  gVersion.clear();
+  gMode = 0;
+  gPlaySound = true;
+  gShowList = false;
+  gClipCheck = true;
+  gAutoSend = true;
+  gSyncMinimize = false;
+  gSyncWinPosX = gSyncWinPosY = 0;
+  gClipFileIsClipboard = false;
+  gEvernotePasteKeyCharcode = 0;
+  gEvernotePasteKeyCommand = gEvernotePasteKeyControl = false;
+  gEvernotePasteKeyOption = gEvernotePasteKeyShift = false;
+  gSpecificFolder.clear();
+  gShowArrowForListScroll = false;
+  gShowScrollIndicator = false;
+  gClipTextType = 0;
+  gClipTextRegEx.clear();
+  gRegEx.reset();
+  gServerName.clear();
+  gServerService.clear();
+  gRegServerName.clear();
+  gRegServerService.clear();
+  gClientName.clear();
+  gClientService.clear();
+  gRegClientName.clear();
+  gRegClientService.clear();
+  gData.clear();
+  gDataStack.assign(1, nullptr);
+  gUndoDataClass.reset();
+  gUndoMessage.clear();
+  gUndoNum = 0;
+  gCpt.clear();
+  gActivated = true;
+  gUseFirstTime = false;
+  gExSyncWin = false;
+  gSelfClipping = false;
+  gPrevClipboardHandle = 0;
+  gRecieveData.clear();
+  gRecieveSize = 0;
+}
+
+}  // namespace SnapquilModule
