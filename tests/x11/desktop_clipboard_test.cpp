@@ -107,8 +107,16 @@ TEST(DesktopClipboard, OtherProgramsReadWhatWeSet) {
     c.SetText("line one\nline two \xc3\xa9");
     c.AddRawData("Copy", "MyCp");
   }
-  EXPECT_NE(marker.Handle(), before);
+  int32_t after = marker.Handle();
+  EXPECT_NE(after, before);
+  // Our own write counts once: the server's later notice of our ownership is no second change,
+  // else a watcher would take our own paste for a new clip.
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 1500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(marker.Handle(), after);
   EXPECT_EQ(XclipOut(), QByteArray("line one\nline two \xc3\xa9"));
+  EXPECT_EQ(marker.Handle(), after);  // being read is no change either
   EXPECT_EQ(XclipOut({"-t", QString::fromStdString(platform::ClipboardFlavourMime("MyCp"))}), QByteArray("Copy"));
   QByteArray targets = XclipOut({"-t", "TARGETS"});
   EXPECT_TRUE(targets.contains("UTF8_STRING")) << targets.constData();
