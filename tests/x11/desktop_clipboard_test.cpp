@@ -60,6 +60,21 @@ QByteArray XclipOut(const QStringList& args = {}) {
   return proc.readAllStandardOutput();
 }
 
+// Lets earlier changes (an xclip of another test going away) arrive: until the marker has kept
+// still for a second.
+void Settle(const plugins::ClipboardMBS& marker) {
+  QElapsedTimer t;
+  t.start();
+  int32_t last = marker.Handle();
+  while (t.elapsed() < 1000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (marker.Handle() != last) {
+      last = marker.Handle();
+      t.restart();
+    }
+  }
+}
+
 bool NeedX() {
   if (!testsupport::HaveDisplay() || QGuiApplication::platformName() != "xcb") return false;
   return true;
@@ -70,6 +85,7 @@ bool NeedX() {
 TEST(DesktopClipboard, ReadsWhatAnotherProgramSet) {
   if (!NeedX()) GTEST_SKIP() << "no X display";
   plugins::ClipboardMBS marker;
+  Settle(marker);
   int32_t before = marker.Handle();
   XclipServer text({}, "from xclip \xe2\x9c\x93");
   ASSERT_TRUE(WaitFor([&] { return marker.Handle() != before; })) << "marker did not move";
@@ -101,6 +117,7 @@ TEST(DesktopClipboard, ReadsWhatAnotherProgramSet) {
 TEST(DesktopClipboard, OtherProgramsReadWhatWeSet) {
   if (!NeedX()) GTEST_SKIP() << "no X display";
   plugins::ClipboardMBS marker;
+  Settle(marker);
   int32_t before = marker.Handle();
   {
     platform::Clipboard c;
@@ -111,9 +128,7 @@ TEST(DesktopClipboard, OtherProgramsReadWhatWeSet) {
   EXPECT_NE(after, before);
   // Our own write counts once: the server's later notice of our ownership is no second change,
   // else a watcher would take our own paste for a new clip.
-  QElapsedTimer settle;
-  settle.start();
-  while (settle.elapsed() < 1500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  Settle(marker);
   EXPECT_EQ(marker.Handle(), after);
   EXPECT_EQ(XclipOut(), QByteArray("line one\nline two \xc3\xa9"));
   EXPECT_EQ(marker.Handle(), after);  // being read is no change either
