@@ -1,0 +1,160 @@
+#include "core/clip_store.h"
+
+#include <cstdio>
+
+#include "clip/data_class.h"
+#include "core/clip_catalogue.h"
+#include "core/core_state.h"
+#include "core/resources.h"
+#include "core/settings_file.h"
+#include "core/text_constants.h"
+#include "platform/date.h"
+#include "platform/exceptions.h"
+#include "platform/log.h"
+#include "platform/streams.h"
+
+namespace SnapquilModule {
+
+ClipListRows* gClipListRows = nullptr;
+std::string gDamagedClipFileName;
+
+namespace {
+
+ClipListRows* OpenList() { return gExSyncWin ? gClipListRows : nullptr; }
+
+// Keeps a damaged file under a name no clip file has, beside the others.
+void KeepAside(const platform::FolderItemPtr& file) {
+  std::string base = file->Name() + ".damaged-" + platform::Date().SQLDate();
+  for (int i = 0; i < 1000; ++i) {
+    std::string name = i == 0 ? base : base + "-" + std::to_string(i);
+    platform::FolderItemPtr aside = GetSnapquilFile(name);
+    if (!aside || aside->Exists()) continue;
+    if (std::rename(file->NativePath().c_str(), aside->NativePath().c_str()) == 0) {
+      gDamagedClipFileName = name;
+      return;
+    }
+    break;
+  }
+  platform::DebugLog("SnapquilDataRead: damaged file could not be kept aside");
+}
+
+// Reads the records; false when the file is damaged (the clips read before the damage are kept).
+bool ReadRecords(platform::BinaryStream& in) {
+  if (in.Length() < 8) return false;
+  int32_t version = in.ReadInt32();
+  int32_t count = in.ReadInt32();
+  ClipDataModule::gTargetClipdataCount = count;
+  gData.clear();
+  if (version != 0 && version != 1) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    if (in.EndOfFile()) return false;  // fewer records than the count says
+    try {
+      gData.push_back(std::make_shared<DataClass>(in, version));
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  return in.EndOfFile();
+}
+
+// The welcome clips go to the top one by one; the last one stays the pending clip.
+void AddWelcomeClip(DataValue value) {
+  auto clip = std::make_shared<DataClass>(std::move(value), "", "", "", "", "");
+  gData.insert(gData.begin(), clip);
+  if (ClipListRows* list = OpenList()) {
+    list->InsertRow(0, "");
+    list->SetCell(0, 1, "0");
+  }
+  gDataStack.assign(1, clip);
+}
+
+void AddWelcomeClips() {
+  const std::string cr = "\r";
+  AddWelcomeClip(std::string("QuickTime") + cr + "https://snapquilvaxil.example.org/en/media-player/");
+  AddWelcomeClip(std::string("Bonjour for Windows") + cr + "https://snapquilvaxil.example.org/en/dns-sd-for-windows/");
+  AddWelcomeClip(std::string("Ravelo Utilities") + cr + "https://ravelo-utilities.example.org/");
+  AddWelcomeClip(std::string("Snapquil") + cr + "https://snapquilvaxil.example.org/en/snapquil/");
+  platform::PicturePtr icon = icnSnapquilVaxil128();
+  AddWelcomeClip(icon ? DataValue(icon) : DataValue());
+  AddWelcomeClip(kDefaultTextDataVaxil());
+}
+
+}  // namespace
+
+void SnapquilDataRead() {
+  using ClipDataModule::gTargetClipdataFileName;
+  if (gTargetClipdataFileName.empty()) gTargetClipdataFileName = ClipDataModule::kDefaultClipFileName;
+  gDamagedClipFileName.clear();
+  platform::FolderItemPtr file;
+  if (ClipDataModule::IsClipFileName(gTargetClipdataFileName)) file = GetSnapquilFile(gTargetClipdataFileName);
+  if (!file || !file->Exists()) file = GetSnapquilFile(kLegacyClipFileName);
+  std::shared_ptr<platform::BinaryStream> in;
+  if (file && file->Exists()) in = platform::BinaryStream::Open(file);
+  if (!in) {
+    gData.clear();
+  } else {
+    bool sound = false;
+    try {
+      sound = ReadRecords(*in);
+    } catch (const std::exception&) {
+      sound = false;
+    }
+    in->Close();
+    if (!sound) {
+      platform::DebugLog("SnapquilDataRead: damaged clip file " + file->Name() + ", " +
+                         std::to_string(gData.size()) + " clips read");
+      ClipDataModule::gTargetClipdataCount = static_cast<int32_t>(gData.size());
+      in.reset();
+      KeepAside(file);
+    }
+    if (ClipListRows* list = OpenList()) {
+      for (std::size_t i = 0; i < gData.size(); ++i) {
+        list->AddRow("");
+        list->SetCell(list->ListCount() - 1, 1, "0");
+      }
+    }
+  }
+  if (gData.empty() && gTargetClipdataFileName == ClipDataModule::kDefaultClipFileName) AddWelcomeClips();
+}
+
+bool SnapquilDataWrite() {
+  using ClipDataModule::gTargetClipdataFileName;
+  if (gTargetClipdataFileName.empty()) gTargetClipdataFileName = ClipDataModule::kDefaultClipFileName;
+  int32_t count = 0;
+  platform::FolderItemPtr legacy;
+  bool written = platform::CatchAndLog("SnapquilDataWrite", [&] {
+    legacy = GetSnapquilFile(kLegacyClipFileName);
+    if (!legacy) throw platform::NilObjectException("no data folder");
+    if (!ClipDataModule::IsClipFileName(gTargetClipdataFileName))
+      throw platform::IOException("not a clip file name: " + gTargetClipdataFileName);
+    platform::FolderItemPtr file = GetSnapquilFile(gTargetClipdataFileName);
+    if (!file) throw platform::NilObjectException("no data folder");
+    // The store is what is written; the list only mirrors it.
+    if (ClipListRows* list = OpenList(); list && list->ListCount() != static_cast<int>(gData.size()))
+      platform::DebugLog("SnapquilDataWrite: list and store differ");
+    auto out = platform::BinaryStream::Create(file);
+    if (!out) throw platform::IOException("clip file cannot be created");
+    count = static_cast<int32_t>(gData.size());
+    out->WriteInt32(1);
+    out->WriteInt32(count);
+    for (int32_t i = 0; i < count; ++i) platform::Need(gData[static_cast<std::size_t>(i)])->Write(*out);
+    out->Close();
+  });
+  if (!written) return false;
+  ClipDataModule::gTargetClipdataCount = count;
+  // The old single file goes only once its clips are safe in the current file.
+  if (legacy->Exists() && !legacy->Delete()) platform::DebugLog("SnapquilDataWrite: clipdata not removed");
+  ClipDataModule::SetClipdataFileDataCount(ClipDataModule::gTargetClipdataName, count);
+  return true;
+}
+
+void SnapquilDataStore(bool keep) {
+  if (keep || !gClipListRows) return;
+  gClipListRows->DeleteAllRows();
+  for (std::size_t i = 0; i < gData.size(); ++i) {
+    gClipListRows->AddRow("");
+    gClipListRows->SetCell(gClipListRows->ListCount() - 1, 1, "0");
+  }
+}
+
+}  // namespace SnapquilModule

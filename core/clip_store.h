@@ -1,0 +1,37 @@
+#pragma once
+// The clip store: the current list's clips (gData) kept in one binary clip file in the data
+// folder. File: version (1 when written), count, then count records, newest first; integers are
+// big-endian. "clipdata" is the single file of older versions, taken over when the current list's
+// file is missing.
+#include <string>
+
+namespace SnapquilModule {
+
+// What the store does to the main window's clip list; the window sets it while it is open.
+class ClipListRows {
+ public:
+  virtual ~ClipListRows() = default;
+  virtual void DeleteAllRows() = 0;
+  virtual void AddRow(const std::string& text) = 0;
+  virtual void InsertRow(int row, const std::string& text) = 0;
+  virtual void SetCell(int row, int column, const std::string& text) = 0;
+  virtual int ListCount() const = 0;
+};
+extern ClipListRows* gClipListRows;
+
+inline constexpr const char* kLegacyClipFileName = "clipdata";
+
+// Reads the current list's file into gData. A damaged file keeps the clips read before the damage,
+// is logged and renamed aside (so no later write replaces it). An empty default list gets the six
+// welcome clips.
+void SnapquilDataRead();
+// Writes gData to the current list's file, atomically. On success the catalogue gets the count
+// and an old "clipdata" is removed; on failure (logged) nothing else changes and false is returned.
+bool SnapquilDataWrite();
+// Rebuilds the main window's rows from gData (nothing when keep is true).
+void SnapquilDataStore(bool keep);
+
+// The name a damaged file was renamed to by the last read; empty when none was.
+extern std::string gDamagedClipFileName;
+
+}  // namespace SnapquilModule
