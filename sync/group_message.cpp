@@ -1,16 +1,15 @@
 #include "sync/group_message.h"
 
-#include <algorithm>
 #include <string_view>
 
 #include "clip/bplist.h"
 #include "clip/data_class.h"
 #include "platform/exceptions.h"
 #include "platform/log.h"
+#include "platform/thread.h"
 #include "sync/bplist_encoding.h"
 #include "sync/clip_message.h"
 #include "sync/identifiers.h"
-#include "sync/picture_types.h"
 #include "sync/sync_frame.h"
 
 namespace SnapquilModule {
@@ -130,15 +129,16 @@ std::shared_ptr<DataClass> CreateSnapquilBindData(const std::vector<std::shared_
   struct Source {
     int32_t kind;
     std::size_t openedIndex;  // into opened, or npos for a given single clip
-    const DataClass* clip;
+    std::shared_ptr<DataClass> clip;  // a given single clip, else nil
   };
   std::vector<Source> sources;
   for (const auto& clip : clips) {
-    const DataClass& c = *platform::Need(clip);
+    DataClass& c = *platform::Need(clip);
     std::shared_ptr<BplistClass> tree = GetSnapquilBplist(c.mRaw);
     int32_t count = tree ? tree->CountItems("items") : 0;
     if (count < 2) {
-      sources.push_back({c.mDataType == 0 ? 0 : 1, std::string::npos, &c});
+      sources.push_back({c.mDataType == 0 ? 0 : 1, std::string::npos, clip});
+      platform::Yield();
       continue;
     }
     for (int32_t j = 1; j <= count; ++j) {
@@ -148,15 +148,16 @@ std::shared_ptr<DataClass> CreateSnapquilBindData(const std::vector<std::shared_
       if (!image.empty()) {
         opened.push_back(std::move(image));
         sources.push_back({1, opened.size() - 1, nullptr});
-        continue;
-      }
-      std::string text = entry->GetKeyValue("string");
-      if (!text.empty()) {
+      } else if (std::string text = entry->GetKeyValue("string"); !text.empty()) {
         opened.push_back(std::move(text));
         sources.push_back({0, opened.size() - 1, nullptr});
       }
+      platform::Yield();
     }
+    platform::Yield();
   }
+  // From here on the items are views of the clips' values: nothing yields until the body is
+  // complete, so no other thread changes them meanwhile.
   if (sources.empty()) return nullptr;
 
   auto valueOf = [&](const Source& s) -> std::string_view {
@@ -169,24 +170,18 @@ std::shared_ptr<DataClass> CreateSnapquilBindData(const std::vector<std::shared_
   items.reserve(sources.size());
   for (const Source& s : sources) items.push_back({s.kind, valueOf(s)});
 
-  auto group = std::make_shared<DataClass>();
-  group->mRaw = BuildGroup(items, title);
-  group->mTitle = title;
+  std::string frame = BuildGroup(items, title);
+  // The group clip takes the first item's value; completing it sets kind, type code and count.
   const Source& first = sources.front();
-  group->mDataType = first.kind;
+  DataValue value;
+  std::string strPic;
   if (first.kind == 0) {
-    group->mData = std::string(valueOf(first));
-    group->mFileType = "TEXT";
+    value = std::string(valueOf(first));
   } else {
-    group->mStrPic = std::string(valueOf(first));
-    if (first.clip) group->mData = first.clip->mData;
-    if (std::holds_alternative<std::monostate>(group->mData)) {
-      if (auto picture = StringToPictureRAV(group->mStrPic)) group->mData = picture;
-    }
-    group->mFileType = CheckFileType(group->mStrPic);
+    strPic = std::string(valueOf(first));
+    if (first.clip) value = first.clip->Value();
   }
-  group->mItemCount = static_cast<int32_t>(std::min(items.size(), kMaxGroupItems));
-  return group;
+  return std::make_shared<DataClass>(std::move(value), std::move(strPic), std::move(frame), title, "", "");
 }
 
 std::shared_ptr<DataClass> CreateSnapquilData(const std::shared_ptr<DataClass>& clip, const std::string& title) {

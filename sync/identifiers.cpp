@@ -4,6 +4,7 @@
 
 #include "platform/log.h"
 #include "platform/random.h"
+#include "platform/thread.h"
 
 namespace SnapquilModule {
 namespace {
@@ -13,6 +14,7 @@ constexpr std::string_view kServiceTemplate = "0F30F517-9A39-58A3-A861-8A7D82803
 
 std::string CreateSnapquilOID() {
   std::string out;
+  // No yield here: message builders draw identifiers while they hold views of clip values.
   // Every identifier is drawn afresh: two clips made within one second must not share one.
   bool ok = platform::CatchAndLog("CreateSnapquilOIID", [&] {
     uint8_t bytes[16];
@@ -35,12 +37,14 @@ std::string GetClientService(std::string_view name) {
     for (unsigned char c : name) {
       hex += kHex[c >> 4];
       hex += kHex[c & 0xF];
+      platform::Yield();
     }
     const std::size_t len = kServiceTemplate.size();
     if (hex.size() > len) hex.resize(len);
     else hex += kServiceTemplate.substr(hex.size());
     for (std::size_t i = 0; i < len; ++i) {
       if (kServiceTemplate[i] == '-') hex[i] = '-';
+      platform::Yield();
     }
     out = std::move(hex);
   });

@@ -1,5 +1,6 @@
 #include "sync/sync_frame.h"
 
+#include "platform/thread.h"
 #include "sync/bplist_encoding.h"
 
 namespace SnapquilModule {
@@ -59,6 +60,7 @@ std::string FinishSnapquilFrame(std::string frame, uint32_t tablePos, const std:
   for (uint32_t i = 1; i <= n; ++i) {
     uint32_t v = offsets[i];
     for (int b = w - 1; b >= 0; --b) frame += static_cast<char>(v >> (8 * b) & 0xFF);
+    platform::Yield();
   }
   frame.append(6, '\0');
   frame += static_cast<char>(w);

@@ -24,7 +24,8 @@ PlistValue Convert(const platform::XmlNode& e, int depth) {
         if (c->Name() != "key") Bad("value without key");
         key = c;
       } else {
-        v.entries.emplace_back(key->Text(), Convert(*c, depth + 1));
+        v.keys.push_back(key->Text());
+        v.items.push_back(Convert(*c, depth + 1));
         key.reset();
       }
     }
@@ -63,8 +64,9 @@ PlistValue Convert(const platform::XmlNode& e, int depth) {
 }  // namespace
 
 const PlistValue* PlistValue::Find(std::string_view key) const {
-  for (const auto& [k, val] : entries)
-    if (k == key) return &val;
+  if (kind != Dict) return nullptr;
+  for (std::size_t i = 0; i < keys.size() && i < items.size(); ++i)
+    if (keys[i] == key) return &items[i];
   return nullptr;
 }
 

@@ -2,7 +2,6 @@
 // XML property lists read by key name into a small value tree.
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace SnapquilModule {
@@ -12,8 +11,8 @@ struct PlistValue {
   Kind kind = String;
   std::string text;                                    // a string, a date or a number as written
   std::string bytes;                                   // a data value, decoded
-  std::vector<std::pair<std::string, PlistValue>> entries;  // a dictionary's keys and values
-  std::vector<PlistValue> items;                       // an array's elements
+  std::vector<std::string> keys;                       // a dictionary's keys,
+  std::vector<PlistValue> items;                       // its values, or an array's elements
 
   // The value of the first entry with that key in this dictionary, or nil.
   const PlistValue* Find(std::string_view key) const;

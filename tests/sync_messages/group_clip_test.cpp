@@ -13,23 +13,11 @@ using msgtest::H;
 
 namespace {
 std::shared_ptr<DataClass> TextClip(const std::string& text, const std::string& title = "") {
-  auto c = std::make_shared<DataClass>();
-  c->mTitle = title;
-  c->mData = text;
-  c->mDataType = 0;
-  c->mFileType = "TEXT";
-  c->mRaw = CreateSnapquilRecieveData(c);
-  c->mItemCount = 1;
-  return c;
+  return std::make_shared<DataClass>(std::string(text), "", "", title, "", "");
 }
 
 std::shared_ptr<DataClass> PictureClip(const std::string& bytes) {
-  auto c = std::make_shared<DataClass>();
-  c->mStrPic = bytes;
-  c->mDataType = 1;
-  c->mRaw = CreateSnapquilRecieveData(c);
-  c->mItemCount = 1;
-  return c;
+  return std::make_shared<DataClass>(DataValue(), bytes, "", "", "", "");
 }
 
 // A frame built object by object from (bytes of each object).
