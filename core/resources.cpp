@@ -5,8 +5,8 @@
 
 namespace SnapquilModule {
 
-// Start value of the sound setting until the core state owns it; weak so that the owner's
-// definition (the link's stand-in state among them) takes its place without a clash.
+// Start value of the sound setting for programs that link no core state; weak, so the core
+// state's own definition takes its place without a clash.
 __attribute__((weak)) bool gPlaySound = true;
 
 namespace {

@@ -40,7 +40,8 @@ class Clipboard {
 };
 
 // A marker that moves on every change of the clipboard's content, ours or another program's.
-// It starts at 1 and never becomes 0.
+// It starts at 1 and never becomes 0. Our own write moves it once, before Close returns, so a
+// writer can note the value its write produced.
 int32_t ClipboardChangeCount();
 
 // The MIME type that holds a private flavour.
