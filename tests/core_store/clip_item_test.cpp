@@ -1,0 +1,104 @@
+// The clip item: completion from what a maker passes, copies, undo copies and items of a group.
+#include <gtest/gtest.h>
+
+#include "clip/bplist.h"
+#include "clip/data_class.h"
+#include "core/core_state.h"
+#include "platform/picture.h"
+#include "platform/picture_codecs.h"
+#include "sync/group_message.h"
+#include "sync/sync_frame.h"
+#include "tests/core_store/store_test_support.h"
+
+using namespace SnapquilModule;
+
+namespace {
+platform::PicturePtr RedPicture() {
+  auto p = platform::Picture::New(3, 2);
+  auto g = p->Graphics();
+  g->ForeColor = platform::Color(0xFF0000);
+  g->FillRect(0, 0, 3, 2);
+  return p;
+}
+std::string PngBytes() { return platform::EncodePicture(*RedPicture(), platform::PictureFormat::PNG); }
+}  // namespace
+
+TEST(ClipItem, CompletesWhatTheMakerPassed) {
+  struct Case {
+    const char* what;
+    DataValue value;
+    std::string bytes, code;
+    int32_t type;
+    std::string wantCode;
+    bool wantPicture;
+  };
+  const Case cases[] = {
+      {"text", std::string("hello"), "", "", 0, "TEXT", false},
+      {"text with a picture code", std::string("hello"), "", "PNGf", 0, "TEXT", false},
+      {"empty text is a text", std::string(), "", "", 0, "TEXT", false},
+      {"picture without bytes", RedPicture(), "", "", 1, "PNGf", true},
+      {"png bytes", DataValue(), PngBytes(), "", 1, "PNGf", true},
+      {"unknown bytes", DataValue(), "not a picture at all", "", 1, "", false},
+      {"nothing", DataValue(), "", "", 1, "", false},
+  };
+  for (const Case& c : cases) {
+    DataClass clip(c.value, c.bytes, "", "", "", c.code);
+    EXPECT_EQ(clip.mDataType, c.type) << c.what;
+    EXPECT_EQ(clip.mFileType, c.wantCode) << c.what;
+    EXPECT_EQ(std::holds_alternative<platform::PicturePtr>(clip.mData), c.wantPicture) << c.what;
+    EXPECT_EQ(clip.mItemCount, 1) << c.what;
+    ASSERT_FALSE(clip.mRaw.empty()) << c.what;
+    auto tree = GetSnapquilBplist(clip.mRaw);
+    ASSERT_TRUE(tree) << c.what;
+    EXPECT_EQ(tree->CountItems("items"), 1) << c.what;
+    if (c.type == 0) EXPECT_EQ(tree->GetKeyValue("string"), std::get<std::string>(c.value)) << c.what;
+    if (c.wantPicture) {
+      EXPECT_EQ(platform::SniffPictureFormat(clip.mStrPic), platform::PictureFormat::PNG) << c.what;
+      EXPECT_EQ(tree->GetKeyValue("imageData"), clip.mStrPic) << c.what;
+    }
+  }
+}
+
+TEST(ClipItem, GroupItemsAndCopies) {
+  std::string raw = CreateSnapquilBindDataRaw({0, 1, 0}, {"one", PngBytes(), "three"}, "", "", "group");
+  auto group = std::make_shared<DataClass>(std::string("one"), "", raw, "", "2026-01-02 03:04:05", "");
+  ASSERT_EQ(group->mItemCount, 3);
+  int32_t type = 7;
+  EXPECT_EQ(group->GetNthData(2, type), PngBytes());
+  EXPECT_EQ(type, 1);
+  EXPECT_EQ(group->GetNthData(3, type), "three");
+  EXPECT_EQ(type, 0);
+  type = 7;
+  EXPECT_EQ(group->GetNthData(4, type), "");  // no such item
+  EXPECT_EQ(type, 7);
+
+  group->SetUndo();
+  DataClass copy(group);
+  EXPECT_EQ(copy.mCreationDate, "");
+  EXPECT_EQ(copy.mUndoID, 0);
+  EXPECT_EQ(copy.mItemCount, 3);
+  EXPECT_EQ(copy.mRaw, raw);
+
+  auto picture = std::make_shared<DataClass>(RedPicture(), "", "", "", "", "");
+  DataClass pictureCopy(picture);
+  EXPECT_EQ(std::get<platform::PicturePtr>(pictureCopy.mData), std::get<platform::PicturePtr>(picture->mData));
+
+  DataClass nilCopy(std::shared_ptr<DataClass>{});  // dropped failure: a bare clip
+  EXPECT_TRUE(nilCopy.mRaw.empty());
+}
+
+TEST(ClipItem, UndoCopyIsOneLevel) {
+  ResetState();
+  auto clip = std::make_shared<DataClass>(std::string("keep me"), "", "", "t", "2026-01-02 03:04:05", "");
+  clip->SetUndo();
+  auto first = gUndoDataClass;
+  EXPECT_EQ(clip->SetUndo(), 2);
+  EXPECT_EQ(gUndoNum, 2);
+  EXPECT_EQ(clip->mUndoID, 2);
+  ASSERT_TRUE(gUndoDataClass);
+  EXPECT_NE(gUndoDataClass, first);
+  EXPECT_EQ(gUndoDataClass->mUndoID, 2);
+  EXPECT_EQ(gUndoDataClass->mCreationDate, "2026-01-02 03:04:05");
+  EXPECT_EQ(std::get<std::string>(gUndoDataClass->mData), "keep me");
+  EXPECT_EQ(gUndoMessage, "Undo");
+}
