@@ -196,6 +196,13 @@ void ClipboardShape(QPainter& p, QRectF r, const QColor& board, const QColor& pa
   p.drawRect(QRectF(r.left() + w * 0.26, r.top() + h * 0.24, w * 0.48, h * 0.62));
   p.setBrush(clip);
   p.drawRoundedRect(QRectF(r.left() + w * 0.36, r.top() + h * 0.06, w * 0.28, h * 0.13), w * 0.03, w * 0.03);
+  if (w < 64) {  // small sizes: a few text lines so it reads as a clipboard, not a battery
+    p.setPen(QPen(board, 1));
+    for (int i = 0; i < 3; ++i) {
+      double y = std::round(r.top() + h * (0.38 + 0.14 * i)) + 0.5;
+      p.drawLine(QPointF(r.left() + w * 0.33, y), QPointF(r.left() + w * (i == 2 ? 0.55 : 0.67), y));
+    }
+  }
 }
 
 // --- families of pictures -----------------------------------------------------------------------
