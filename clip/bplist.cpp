@@ -10,6 +10,7 @@
 #include "platform/exceptions.h"
 #include "platform/log.h"
 #include "platform/text.h"
+#include "platform/thread.h"
 
 namespace BplistModule {
 
@@ -74,6 +75,7 @@ std::string BplistBaseClass::GetKeyValue(const std::string& key) const { return 
 
 std::string BplistBaseClass::GetKeyValue(const BplistItemList& nodes, const std::string& key) const {
   for (std::size_t i = 1; i < nodes.size(); ++i) {
+    platform::Yield();
     const BplistItemClass& node = NodeAt(nodes, i);
     if (KeyMatches(node.mKey, key)) return BplistModule::ValueText(node.mValue);
     if (node.mItem.size() > 1) {
@@ -88,6 +90,7 @@ int32_t BplistBaseClass::CountItems(const std::string& key) const { return Count
 
 int32_t BplistBaseClass::CountItems(const BplistItemList& nodes, const std::string& key) const {
   for (std::size_t i = 1; i < nodes.size(); ++i) {
+    platform::Yield();
     const BplistItemClass& node = NodeAt(nodes, i);
     if (KeyMatches(node.mKey, key)) return node.ItemCountGet();
     if (node.mItem.size() > 1) {
@@ -105,6 +108,7 @@ std::shared_ptr<BplistItemClass> BplistBaseClass::NthItem(const std::string& key
 std::shared_ptr<BplistItemClass> BplistBaseClass::NthItem(const BplistItemList& nodes, const std::string& key,
                                                           int32_t n) const {
   for (std::size_t i = 1; i < nodes.size(); ++i) {
+    platform::Yield();
     const BplistItemClass& node = NodeAt(nodes, i);
     if (KeyMatches(node.mKey, key)) {
       // Callers pass item numbers taken from messages; one out of range simply finds nothing.
@@ -306,17 +310,45 @@ bool BplistClass::TakeKnown(BplistItemClass& node, uint8_t r, bool asKey) {
   return true;
 }
 
-// Some producers write a boolean object again at each further place it is used while every
-// reference names the first one. Such an unnamed copy stands in the stream before the next object
-// the walk needs; objects are numbered in the order they stand, so a boolean whose number lies
-// below the one wanted is such a copy.
-void BplistClass::DropExtraBooleans(uint8_t r) {
+// Objects are numbered in the order they stand. Single values standing before the object the
+// walk wants are named by no node so far: some producers write a boolean again at each further
+// place it is used while every reference names the first one. They are read into the table by
+// their numbers, so the wanted object is the one read next.
+void BplistClass::ReadSkippedScalars(uint8_t r) {
   while (mNextNum < r && mPos < mData.size()) {
-    uint8_t b = UInt8Data();
-    if (b != 0x08 && b != 0x09) break;
+    const uint8_t m = UInt8Data();
+    const uint8_t high = m >> 4;
+    const bool scalar = m == 0x08 || m == 0x09 || (high >= 0x1 && high <= 0x6) || high == 0x8;
+    if (!scalar) break;
     NextData(1);
-    StoreLoose(mNextNum, b == 0x09);
+    StoreLoose(mNextNum, DecodeScalar(m));
     ++mNextNum;
+  }
+}
+
+BplistValue BplistClass::DecodeScalar(uint8_t m) {
+  const uint8_t high = m >> 4, n = m & 0x0F;
+  if (m == 0x08 || m == 0x09) return m == 0x09;
+  uint64_t count = n;
+  if (high != 0x8 && n == 0x0F) count = GetIntSizeData();
+  // A number or date cut off by the end of the input gives nothing rather than a wrong value.
+  const uint64_t left = mData.size() - mPos;
+  uint64_t width = 0;
+  if (high == 0x1 || (high == 0x2 && (n == 2 || n == 3))) width = uint64_t{1} << n;
+  if (high == 0x3) width = 8;
+  if (width > left) {
+    NextData(left);
+    return {};
+  }
+  switch (high) {
+    case 0x1: return GetIntData(n);
+    case 0x2: return GetRealData(n);
+    case 0x3: return DateDataNext(8);
+    case 0x4:
+    case 0x5: return StringDataNext(count);
+    case 0x6: return BplistModule::UTF16BEto8(StringDataNext(count * 2));
+    case 0x8: return StringDataNext(uint64_t{n} + 1);
+    default: return {};
   }
 }
 
@@ -324,6 +356,7 @@ void BplistClass::ReadBPlistItem(const BplistItemList& nodes, bool valuePass, in
   try {
     for (std::size_t i = 1; i < nodes.size(); ++i) {
       if (mStopped) return;
+      platform::Yield();
       if (!nodes[i]) throw platform::NilObjectException();
       BplistItemClass& node = *nodes[i];
       if (!valuePass) {
@@ -352,50 +385,42 @@ void BplistClass::ReadBPlistItem(const BplistItemList& nodes, bool valuePass, in
 }
 
 bool BplistClass::ReadObject(BplistItemClass& node, uint8_t r, bool asKey, int depth) {
-  DropExtraBooleans(r);
+  ReadSkippedScalars(r);
   const uint8_t m = UInt8DataNext();
   mNextNum = uint32_t{r} + 1;
-  const uint8_t high = m >> 4, n = m & 0x0F;
-  auto store = [&](BplistValue v, bool keyKind) {
-    if (!asKey) {
-      SetValue(node, std::move(v));
-    } else if (keyKind) {
-      SetKey(node, std::move(v));
-    } else {
-      // Numbers and booleans make no key; the entry keeps an empty one.
+  const uint8_t high = m >> 4;
+  if (high == 0xA || high == 0xD) {
+    uint64_t count = m & 0x0F;
+    if (count == 0x0F) count = GetIntSizeData();
+    mSlots[r] = Slot{Slot::kContainer, nullptr};
+    if (high == 0xA && asKey) {
+      // An array in a key's place: only its marker and count are read.
       node.mKeyKnown = true;
-      StoreLoose(r, std::move(v));
-    }
-  };
-  if (high == 0) {
-    if (m == 0x08 || m == 0x09) {
-      store(m == 0x09, false);
       return true;
     }
+    return ReadContainer(node, high, count, depth + 1);
+  }
+  if (high == 0 && m != 0x08 && m != 0x09) {
     mErr = kErrBadMarker;
     return false;
   }
-  uint64_t count = n;
-  if (high != 0x8 && n == 0x0F) count = GetIntSizeData();
-  switch (high) {
-    case 0x1: store(GetIntData(n), false); return true;
-    case 0x2: store(GetRealData(n), false); return true;
-    case 0x3: store(DateDataNext(8), true); return true;
-    case 0x4:
-    case 0x5: store(StringDataNext(count), true); return true;
-    case 0x6: store(BplistModule::UTF16BEto8(StringDataNext(count * 2)), true); return true;
-    case 0x8: store(StringDataNext(uint64_t{n} + 1), true); return true;
-    case 0xA:
-    case 0xD:
-      mSlots[r] = Slot{Slot::kContainer, nullptr};
-      if (high == 0xA && asKey) {
-        // An array in a key's place: only its marker and count are read.
-        node.mKeyKnown = true;
-        return true;
-      }
-      return ReadContainer(node, high, count, depth + 1);
-    default: mErr = kErrUnsupported; return false;
+  if (high == 0x7 || high == 0x9 || high >= 0xB) {
+    // The count is read before the kind is looked at.
+    if ((m & 0x0F) == 0x0F) GetIntSizeData();
+    mErr = kErrUnsupported;
+    return false;
   }
+  BplistValue v = DecodeScalar(m);
+  if (!asKey) {
+    SetValue(node, std::move(v));
+  } else if (high >= 0x3) {
+    SetKey(node, std::move(v));  // dates, data, strings and UIDs make keys
+  } else {
+    // Numbers and booleans make no key; the entry keeps an empty one.
+    node.mKeyKnown = true;
+    StoreLoose(r, std::move(v));
+  }
+  return true;
 }
 
 bool BplistClass::ReadContainer(BplistItemClass& node, uint8_t high, uint64_t count, int depth) {

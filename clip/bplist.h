@@ -139,11 +139,12 @@ class BplistClass : public BplistBaseClass {
   bool ReadContainer(BplistItemClass& node, uint8_t high, uint64_t count, int depth);
   std::shared_ptr<BplistItemClass> NewNode();
   void Fail(int32_t err);  // a guard error: the whole decoding stops
-  void DropExtraBooleans(uint8_t r);
+  void ReadSkippedScalars(uint8_t r);
+  BplistValue DecodeScalar(uint8_t marker);  // the marker is consumed
   void StoreLoose(uint32_t number, BplistValue v);
 
   std::array<Slot, 256> mSlots{};
-  std::deque<BplistValue> mLoose;  // objects read but named by no node
+  std::deque<BplistValue> mLoose;  // single values read before any node named them
   uint32_t mNextNum = 0;           // number of the next unread object, as the walk counts
   std::size_t mNodes = 0;
   bool mStopped = false;

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang into build-fuzz/ (or $SNAPQUIL_FUZZ_BUILD_DIR) from only the
+# sources they need, and runs each for a bounded time. Exits non-zero when a target crashes.
+#   SNAPQUIL_FUZZ_SECONDS  run time per target (default 60)
+#   SNAPQUIL_FUZZ_TARGETS  names of the targets to run (default: all)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${SNAPQUIL_FUZZ_BUILD_DIR:-$top/build-fuzz}
+seconds=${SNAPQUIL_FUZZ_SECONDS:-60}
+
+if ! command -v clang++ >/dev/null; then
+  echo "fuzz: clang++ is not installed; skipped" >&2
+  exit 0
+fi
+if [ ! -f "$build/build.ninja" ]; then
+  CC=clang CXX=clang++ cmake -S "$top/tests/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+status=0
+# A target that does not build fails the run; the others still run.
+cmake --build "$build" --parallel "$(nproc)" -- -k 0 || status=1
+
+targets=${SNAPQUIL_FUZZ_TARGETS:-$(cd "$build" && ls *_fuzz 2>/dev/null)}
+for t in $targets; do
+  corpus="$build/corpus/$t"
+  mkdir -p "$corpus" "$build/crashes/$t"
+  # The property-list reader starts from lists written by Python's plistlib.
+  if [ "$t" = bplist_reader_fuzz ] && [ -z "$(ls -A "$corpus")" ] && [ -x /usr/bin/python3 ]; then
+    seeds=$(mktemp -d)
+    /usr/bin/python3 "$top/tests/clip_bplist/plist_oracle.py" cases "$seeds" && cp "$seeds"/*.bplist "$corpus"/
+    rm -rf "$seeds"
+  fi
+  echo "fuzz: $t for ${seconds}s"
+  if ! (cd "$build/crashes/$t" && ASAN_OPTIONS=detect_leaks=1 "$build/$t" -max_total_time="$seconds" \
+        -rss_limit_mb=1024 -timeout=5 -max_len=65536 -print_final_stats=0 \
+        -artifact_prefix="$build/crashes/$t/" "$corpus" >"$build/$t.log" 2>&1); then
+    echo "fuzz: $t failed; see $build/$t.log and $build/crashes/$t/" >&2
+    tail -40 "$build/$t.log" >&2
+    status=1
+  fi
+done
+exit $status
