@@ -1,0 +1,54 @@
+#pragma once
+// The clipboard watcher: a 700 ms timer starts one reused thread whose run is one pass over the
+// desktop clipboard. A change the program made itself is recorded and not taken as a clip.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/picture.h"
+#include "platform/thread.h"
+#include "platform/timer.h"
+
+namespace ClipboardModule {
+// The last clipboard text and picture seen by a pass or written by the program itself.
+extern std::string gPrevText;
+extern platform::PicturePtr gPrevPicture;
+}  // namespace ClipboardModule
+
+namespace SnapquilModule {
+
+// Text from outside the program (clipboard, drops, file names and contents, the computer name) as
+// UTF-8: valid UTF-8 stays as it is; other bytes are converted from the Japanese encoding they
+// look like, and stay as they are when none fits.
+std::string ToUTF8(const std::string& text);
+
+// The change marker of the program's last own clipboard write (0: none waiting).
+extern int32_t gSelfClippingHandle;
+// Every writer of the clipboard calls this right after its write (the clipboard closed), with
+// nothing in between that gives way: it sets gSelfClipping and ties it to that write, so the pass
+// that sees this write takes no clip, and a later change by someone else is not swallowed.
+void MarkSelfClipping();
+
+class ClipboardTimer : public platform::Timer {
+ public:
+  ClipboardTimer();
+  int32_t mCheckFolderTimeCounter = 0;
+  int32_t mCheckFolderNum = 0;
+  int32_t mClipCheckCounter = 0;
+
+ protected:
+  void Action() override;
+};
+
+class ClipboardCheckThread : public platform::Thread {
+ public:
+  ClipboardCheckThread();
+
+ protected:
+  void Run() override;
+};
+
+// One pass, as the thread runs it (also callable on the main context, for tests and benchmarks).
+void ClipboardCheckPass();
+
+}  // namespace SnapquilModule

@@ -1,0 +1,199 @@
+#include "core/data_add.h"
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "core/clip_list_rows.h"
+#include "core/core_state.h"
+#include "core/resources.h"
+#include "core/send_data_thread.h"
+#include "core/text_constants.h"
+#include "platform/log.h"
+#include "platform/picture.h"
+#include "plugins/picture_plugins.h"
+#include "plugins/text_mbs.h"
+
+namespace SnapquilModule {
+
+namespace {
+
+// Turns in the line of adds: a job takes the next number when started and runs when it is served.
+uint64_t gNextAddTurn = 1;
+uint64_t gServedAddTurn = 1;
+std::set<uint64_t> gAbandonedTurns;  // jobs ended before their turn came
+
+void NextTurn() {
+  ++gServedAddTurn;
+  while (gAbandonedTurns.erase(gServedAddTurn) > 0) ++gServedAddTurn;
+}
+
+// Leaves the line however the job ends (also when it is unwound while waiting). Holds the turn by
+// value: the job object may be half destroyed by then.
+struct TurnGuard {
+  uint64_t turn;
+  ~TurnGuard() {
+    if (turn == gServedAddTurn) {
+      NextTurn();
+    } else if (turn > gServedAddTurn) {
+      gAbandonedTurns.insert(turn);
+    }
+  }
+};
+
+enum class Kind { None, Text, Picture };
+
+Kind KindOf(DataClass& clip) {
+  if (std::holds_alternative<std::string>(clip.mData)) return Kind::Text;
+  if (clip.PictureDeferred() || std::holds_alternative<std::shared_ptr<platform::Picture>>(clip.mData))
+    return Kind::Picture;
+  return Kind::None;
+}
+
+Kind KindOf(const DataValue& v) {
+  if (std::holds_alternative<std::string>(v)) return Kind::Text;
+  if (std::holds_alternative<std::shared_ptr<platform::Picture>>(v)) return Kind::Picture;
+  return Kind::None;
+}
+
+void RemoveStored(const std::shared_ptr<DataClass>& stored) {
+  auto it = std::find(gData.begin(), gData.end(), stored);
+  if (it == gData.end()) return;
+  auto row = static_cast<int32_t>(it - gData.begin());
+  gData.erase(it);
+  if (ClipListRows* list = OpenClipList()) list->RemoveRow(row);
+}
+
+}  // namespace
+
+DataAddThread::DataAddThread(DataValue value, std::string strPic, std::string raw, std::string title,
+                             std::string creationDate, std::string fileType)
+    : mData(std::make_shared<DataClass>(std::move(value), std::move(strPic), std::move(raw), std::move(title),
+                                        std::move(creationDate), std::move(fileType))) {
+  SetName("DataAddThread");
+}
+
+DataAddThread::DataAddThread(std::shared_ptr<DataClass> clip, bool force)
+    : mData(std::move(clip)), mForceAdd(force) {
+  SetName("DataAddThread");
+}
+
+void DataAddThread::Start() {
+  platform::Thread::Start();
+  mTurn = gNextAddTurn++;
+}
+
+void DataAddThread::Run() {
+  // A job started with Thread::Start alone has no turn: it queues behind what was started so far.
+  if (mTurn == 0) mTurn = gNextAddTurn++;
+  TurnGuard guard{mTurn};
+  while (gServedAddTurn != guard.turn) platform::Thread::Sleep(1);
+  DataAddList(mData, mForceAdd);
+}
+
+std::shared_ptr<DataAddThread> StartDataAdd(const std::shared_ptr<DataClass>& clip, bool force) {
+  auto job = std::make_shared<DataAddThread>(clip, force);
+  job->Start();
+  return job;
+}
+
+bool AddsPending() { return gServedAddTurn != gNextAddTurn; }
+
+void DataAddList(const std::shared_ptr<DataClass>& clip, bool force) {
+  if (force || gClipCheck) DataAddMem(clip);
+  gDataStack.at(0) = clip;
+}
+
+void DataAddMem(const std::shared_ptr<DataClass>& clip) {
+  try {
+    DataClass& added = *platform::Need(clip);
+    const DataValue newValue = added.Value();
+    const std::string newBytes = added.mStrPic;
+    const Kind newKind = KindOf(newValue);
+    const bool single = added.mItemCount == 1;
+    if (single && (newKind == Kind::None || (newKind == Kind::Text && std::get<std::string>(newValue).empty())))
+      return;
+
+    std::shared_ptr<DataClass> insert = clip;
+    // The scan walks a copy of the store, oldest first; removals find their clip by identity.
+    const std::vector<std::shared_ptr<DataClass>> stored = gData;
+    for (auto it = stored.rbegin(); it != stored.rend(); ++it) {
+      platform::Yield();
+      const std::shared_ptr<DataClass>& s = *it;
+      if (!s || s->mItemCount != 1 || insert->mItemCount != 1) continue;
+      Kind kind = KindOf(*s);
+      if (kind != newKind) continue;
+      if (kind == Kind::Text) {
+        // Byte for byte: texts that differ in letter case are different clips.
+        if (std::get<std::string>(s->mData) == std::get<std::string>(newValue)) RemoveStored(s);
+      } else if (newBytes.empty()) {
+        if (CompPicture24(s->GetPicture(), std::get<std::shared_ptr<platform::Picture>>(newValue), true)) {
+          insert = s;
+          RemoveStored(s);
+        }
+      } else if (plugins::StrCompBytesMBS(s->mStrPic, newBytes) == 0) {
+        RemoveStored(s);
+      }
+    }
+    DataAddData(insert);
+  } catch (const std::exception&) {
+    platform::DebugLog("DataAddList");
+  }
+}
+
+void DataAddData(const std::shared_ptr<DataClass>& clip) {
+  try {
+    ClipListRows* list = OpenClipList();
+    gData.insert(gData.begin(), clip);
+    if (list) {
+      list->InsertRow(0, "");
+      list->SetCell(0, 1, "0");
+      list->SetScrollPosition(0);
+    }
+    if (StatusItemModule::gConnectStatus == 2) PlaySound(data_cell_added_m());
+  } catch (const std::exception&) {
+    platform::DebugLog("DataAddData");
+  }
+}
+
+bool CompPicture24(const std::shared_ptr<platform::Picture>& first,
+                   const std::shared_ptr<platform::Picture>& second, bool checkSize) {
+  try {
+    if (checkSize) {
+      if (!first && !second) return true;
+      if (!first || !second) return false;
+      if (first->Width() != second->Width() || first->Height() != second->Height()) return false;
+    }
+    return plugins::CompareMBS(first, second, 0) == 0;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void SnapquilAddPicture(const std::shared_ptr<platform::Picture>& picture, const std::string& strPic,
+                        const std::string& title, const std::string& creationDate,
+                        const std::string& fileType, bool send) {
+  DataValue value;
+  if (picture) value = picture;
+  auto clip = std::make_shared<DataClass>(std::move(value), strPic, "", title, creationDate, fileType);
+  StartDataAdd(clip, true);
+  if (send && gAutoSend) StartSendData(clip);
+}
+
+bool DoUndo() {
+  if (!gUndoDataClass) return false;
+  const int32_t id = gUndoDataClass->mUndoID;
+  for (std::size_t i = 0; i < gData.size(); ++i) {
+    platform::Yield();
+    if (i >= gData.size()) break;  // the store may have shrunk while we gave way
+    if (gData[i] && gData[i]->mUndoID == id) {
+      std::swap(gData[i], gUndoDataClass);
+      gUndoMessage = gUndoMessage == kUndo() ? kRedo() : kUndo();
+      return true;
+    }
+  }
+  gUndoDataClass.reset();
+  return false;
+}
+
+}  // namespace SnapquilModule

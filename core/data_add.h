@@ -1,0 +1,60 @@
+#pragma once
+// The one road by which new clips enter the history: add jobs, the add rule (force or
+// "Clip (always)"), the duplicate rule and the insertion at the top; the screen-shot entry and the
+// one-step undo swap.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "clip/data_class.h"
+#include "platform/thread.h"
+
+namespace SnapquilModule {
+
+// One clip to add. Adds run one at a time, in the order their jobs were started, so a scan that
+// has given way never sees the store shift under it.
+class DataAddThread : public platform::Thread {
+ public:
+  std::shared_ptr<DataClass> mData;
+  bool mForceAdd = false;
+
+  // A new clip from the six values of the clip constructor; not forced.
+  DataAddThread(DataValue value, std::string strPic, std::string raw, std::string title,
+                std::string creationDate, std::string fileType);
+  DataAddThread(std::shared_ptr<DataClass> clip, bool force);
+
+  // Takes the job's turn in the line of adds and starts it.
+  void Start();
+
+ protected:
+  void Run() override;
+
+ private:
+  uint64_t mTurn = 0;
+};
+
+// Makes an add job for the clip and starts it; the job keeps itself alive until it has run.
+std::shared_ptr<DataAddThread> StartDataAdd(const std::shared_ptr<DataClass>& clip, bool force);
+
+// Adds the clip when forced or while "Clip (always)" is on; always keeps it as the pending clip.
+void DataAddList(const std::shared_ptr<DataClass>& clip, bool force);
+// Removes the stored single clips equal to the new one, then inserts it (or, for a picture matched
+// by its pixels, the stored clip) at the top. Failures are logged as "DataAddList".
+void DataAddMem(const std::shared_ptr<DataClass>& clip);
+// Inserts the clip at the top of the store and of the open window's list; no duplicate check.
+void DataAddData(const std::shared_ptr<DataClass>& clip);
+// True when the two pictures count as equal; any failure gives false.
+bool CompPicture24(const std::shared_ptr<platform::Picture>& first,
+                   const std::shared_ptr<platform::Picture>& second, bool checkSize);
+// A screen-shot result: a forced add of a new clip from these values, then (send and "Auto send")
+// a send job.
+void SnapquilAddPicture(const std::shared_ptr<platform::Picture>& picture, const std::string& strPic,
+                        const std::string& title, const std::string& creationDate,
+                        const std::string& fileType, bool send);
+// Swaps the undo copy with the stored clip of the same undo number; true when it did.
+bool DoUndo();
+
+// True while an add is in progress or waiting (for tests and the benchmark).
+bool AddsPending();
+
+}  // namespace SnapquilModule

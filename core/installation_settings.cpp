@@ -1,0 +1,54 @@
+#include "core/installation_settings.h"
+
+#include <map>
+
+#include "core/resources.h"
+#include "platform/files.h"
+#include "platform/streams.h"
+
+namespace SnapquilModule {
+
+namespace {
+
+std::map<std::string, std::string> gValues;
+bool gRead = false;
+
+void ReadOnce() {
+  if (gRead) return;
+  gRead = true;
+  try {
+    platform::FolderItemPtr folder = ResourcesFolder();
+    platform::FolderItemPtr file = folder ? folder->Child("Installation.txt") : nullptr;
+    if (!file || !file->IsRegularFile()) return;
+    auto in = platform::TextInputStream::Open(file);
+    while (in && !in->EndOfFile()) {
+      std::string line = in->ReadLine();
+      if (line.empty() || line[0] == '#') continue;
+      auto eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      gValues.try_emplace(line.substr(0, eq), line.substr(eq + 1));
+    }
+  } catch (const std::exception&) {
+    // A missing or unreadable file leaves the fallbacks.
+  }
+}
+
+}  // namespace
+
+std::string InstallationSetting(const std::string& key, const std::string& fallback) {
+  ReadOnce();
+  auto it = gValues.find(key);
+  return it == gValues.end() || it->second.empty() ? fallback : it->second;
+}
+
+void SetInstallationSetting(const std::string& key, const std::string& value) {
+  ReadOnce();
+  gValues[key] = value;
+}
+
+void ResetInstallationSettings() {
+  gValues.clear();
+  gRead = false;
+}
+
+}  // namespace SnapquilModule

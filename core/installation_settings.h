@@ -1,0 +1,16 @@
+#pragma once
+// Settings supplied with the installation (service addresses, the web services' credentials):
+// lines "Key=Value" in the file "Installation.txt" of the resources folder, read on first use.
+// They are never written by the program and never logged.
+#include <string>
+
+namespace SnapquilModule {
+
+// The value of a key, or the fallback when the installation gives none.
+std::string InstallationSetting(const std::string& key, const std::string& fallback = "");
+// Tests: sets a value in place of the file's (and of the file itself, once it is read).
+void SetInstallationSetting(const std::string& key, const std::string& value);
+// Forgets what was read and set, so the file is read again.
+void ResetInstallationSettings();
+
+}  // namespace SnapquilModule
