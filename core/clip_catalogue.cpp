@@ -125,7 +125,7 @@ void ClipdataFileChg(const std::string& dataName) {
     gTargetClipdataName = dataName;
     gTargetClipdataFileName = e->mFileName;
     SnapquilClipdataFileWrite();
-    if (SnapquilModule::gExSyncWin && SnapquilModule::gClipListRows) SnapquilModule::gClipListRows->DeleteAllRows();
+    if (SnapquilModule::ClipListRows* list = SnapquilModule::OpenClipList()) SnapquilModule::DeleteAllClipRows(*list);
     SnapquilModule::SnapquilDataRead();
     return;
   }

@@ -15,12 +15,9 @@
 
 namespace SnapquilModule {
 
-ClipListRows* gClipListRows = nullptr;
 std::string gDamagedClipFileName;
 
 namespace {
-
-ClipListRows* OpenList() { return gExSyncWin ? gClipListRows : nullptr; }
 
 // Keeps a damaged file under a name no clip file has, beside the others.
 void KeepAside(const platform::FolderItemPtr& file) {
@@ -40,11 +37,11 @@ void KeepAside(const platform::FolderItemPtr& file) {
 
 // Reads the records; false when the file is damaged (the clips read before the damage are kept).
 bool ReadRecords(platform::BinaryStream& in) {
+  gData.clear();
   if (in.Length() < 8) return false;
   int32_t version = in.ReadInt32();
   int32_t count = in.ReadInt32();
   ClipDataModule::gTargetClipdataCount = count;
-  gData.clear();
   if (version != 0 && version != 1) return false;
   for (int32_t i = 0; i < count; ++i) {
     if (in.EndOfFile()) return false;  // fewer records than the count says
@@ -61,7 +58,7 @@ bool ReadRecords(platform::BinaryStream& in) {
 void AddWelcomeClip(DataValue value) {
   auto clip = std::make_shared<DataClass>(std::move(value), "", "", "", "", "");
   gData.insert(gData.begin(), clip);
-  if (ClipListRows* list = OpenList()) {
+  if (ClipListRows* list = OpenClipList()) {
     list->InsertRow(0, "");
     list->SetCell(0, 1, "0");
   }
@@ -107,10 +104,10 @@ void SnapquilDataRead() {
       in.reset();
       KeepAside(file);
     }
-    if (ClipListRows* list = OpenList()) {
+    if (ClipListRows* list = OpenClipList()) {
       for (std::size_t i = 0; i < gData.size(); ++i) {
-        list->AddRow("");
-        list->SetCell(list->ListCount() - 1, 1, "0");
+        list->InsertRow(list->RowCount(), "");
+        list->SetCell(list->RowCount() - 1, 1, "0");
       }
     }
   }
@@ -130,7 +127,7 @@ bool SnapquilDataWrite() {
     platform::FolderItemPtr file = GetSnapquilFile(gTargetClipdataFileName);
     if (!file) throw platform::NilObjectException("no data folder");
     // The store is what is written; the list only mirrors it.
-    if (ClipListRows* list = OpenList(); list && list->ListCount() != static_cast<int>(gData.size()))
+    if (ClipListRows* list = OpenClipList(); list && list->RowCount() != static_cast<int32_t>(gData.size()))
       platform::DebugLog("SnapquilDataWrite: list and store differ");
     auto out = platform::BinaryStream::Create(file);
     if (!out) throw platform::IOException("clip file cannot be created");
@@ -150,11 +147,15 @@ bool SnapquilDataWrite() {
 
 void SnapquilDataStore(bool keep) {
   if (keep || !gClipListRows) return;
-  gClipListRows->DeleteAllRows();
+  DeleteAllClipRows(*gClipListRows);
   for (std::size_t i = 0; i < gData.size(); ++i) {
-    gClipListRows->AddRow("");
-    gClipListRows->SetCell(gClipListRows->ListCount() - 1, 1, "0");
+    gClipListRows->InsertRow(gClipListRows->RowCount(), "");
+    gClipListRows->SetCell(gClipListRows->RowCount() - 1, 1, "0");
   }
+}
+
+void DeleteAllClipRows(ClipListRows& list) {
+  for (int32_t row = list.RowCount(); row-- > 0;) list.RemoveRow(row);
 }
 
 }  // namespace SnapquilModule

@@ -5,19 +5,12 @@
 // file is missing.
 #include <string>
 
+#include "core/clip_list_rows.h"
+
 namespace SnapquilModule {
 
-// What the store does to the main window's clip list; the window sets it while it is open.
-class ClipListRows {
- public:
-  virtual ~ClipListRows() = default;
-  virtual void DeleteAllRows() = 0;
-  virtual void AddRow(const std::string& text) = 0;
-  virtual void InsertRow(int row, const std::string& text) = 0;
-  virtual void SetCell(int row, int column, const std::string& text) = 0;
-  virtual int ListCount() const = 0;
-};
-extern ClipListRows* gClipListRows;
+// Empties the main window's clip list.
+void DeleteAllClipRows(ClipListRows& list);
 
 inline constexpr const char* kLegacyClipFileName = "clipdata";
 
