@@ -12,6 +12,8 @@
 #   netns_spawn a "$log" prog args  # start a background command in host a; PID in NETNS_LAST_PID
 #   netns_addr b                    # host b's IPv4 address on the pair (for direct connects)
 #   netns_wait_service b _x._tcp NAME [SECS]   # wait until b resolves NAME, print its line
+#   netns_avahi_restart a           # stop a's avahi-daemon by PID, start it again, same config
+#   netns_avahi_stop a / netns_avahi_start a   # the same in two steps (programs keep running)
 #   netns_down a                    # stop a's daemons by PID and delete it (cleanup does all)
 #
 # Two copies of the program, each on its own host, that must find and pair with each other:
@@ -33,6 +35,10 @@
 #   bash scripts/env/netns.sh pair -- CMD...   # CMD runs in host a of a fresh pair; the peer is
 #                                               # reachable as $SNAPQUIL_PEER_NETNS (namespace name),
 #                                               # $SNAPQUIL_PEER_BUS (its bus) and $SNAPQUIL_PEER_ADDR
+#
+# CMD may stop and start a host's avahi-daemon of its own run (host a when HOST is left out):
+#
+#   bash scripts/env/netns.sh avahi-stop|avahi-start|avahi-restart [HOST]
 #
 # Namespace names carry a per-run prefix (sqvt-<pid>-<random>-NAME), so parallel tests never
 # collide, and netns_init removes the namespaces of runs whose shell has died (a test killed by a
@@ -212,6 +218,19 @@ publish-a-on-ipv6=no
 enable-reflector=no
 [rlimits]
 EOF
+  _netns_avahi_launch "$name"
+}
+
+# Starts the host's avahi-daemon with the config in its folder and waits for it to be up. The
+# daemon's PID is kept in avahi.pid (and in pids, where netns_down finds it).
+_netns_avahi_launch() {
+  local name=$1 ns dir pid old
+  ns=$(netns_name "$name")
+  dir=$(netns_dir "$name")
+  _netns_check_isolated "$ns" || return 1
+  # A daemon that was killed leaves its pid file; a stale one would stop the new daemon.
+  rm -f "$dir/run/pid"
+  [ -f "$dir/avahi.log" ] && cat "$dir/avahi.log" >>"$dir/avahi.old.log"
   # ip netns exec already gives a private mount namespace; unshare makes its propagation private
   # too, so the bind mounts vanish with the daemon and never show on the machine.
   mkdir -p /run/avahi-daemon
@@ -221,10 +240,43 @@ EOF
       exec avahi-daemon --no-drop-root --no-chroot --no-rlimits -f "$1/avahi.conf"' sh "$dir" \
     </dev/null >"$dir/avahi.log" 2>&1 &
   pid=$!
-  echo "$pid" >>"$dir/pids"
+  old=$(cat "$dir/avahi.pid" 2>/dev/null)
+  # The new daemon takes the old one's place in pids, so netns_down keeps its order.
+  if [ -n "$old" ] && grep -qx "$old" "$dir/pids" 2>/dev/null; then
+    sed -i "s/^$old\$/$pid/" "$dir/pids"
+  else
+    echo "$pid" >>"$dir/pids"
+  fi
+  echo "$pid" >"$dir/avahi.pid"
   if ! _netns_wait_file "$dir/avahi.log" "Server startup complete" 20 "$pid"; then
     _netns_log "avahi-daemon for $name did not start:"; cat "$dir/avahi.log" >&2; return 1
   fi
+}
+
+# Stops a host's avahi-daemon by its PID and waits until it is gone; its bus and the programs in
+# the host keep running.
+netns_avahi_stop() {
+  local name=$1 dir pid
+  dir=$(netns_dir "$name")
+  [ -d "$dir" ] || { _netns_log "no host '$name'"; return 1; }
+  pid=$(cat "$dir/avahi.pid" 2>/dev/null)
+  [ -n "$pid" ] || { _netns_log "no avahi-daemon in '$name'"; return 1; }
+  _netns_stop_pid "$pid"
+  if kill -0 "$pid" 2>/dev/null; then _netns_log "avahi-daemon $pid in $name did not stop"; return 1; fi
+}
+
+# Starts a host's avahi-daemon again with the same config; a running one is left alone.
+netns_avahi_start() {
+  local name=$1 dir pid
+  dir=$(netns_dir "$name")
+  [ -f "$dir/avahi.conf" ] || { _netns_log "no avahi config for host '$name'"; return 1; }
+  pid=$(cat "$dir/avahi.pid" 2>/dev/null)
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then return 0; fi
+  _netns_avahi_launch "$name"
+}
+
+netns_avahi_restart() {
+  netns_avahi_stop "$1" && netns_avahi_start "$1"
 }
 
 # One host with avahi on lo.
@@ -314,12 +366,27 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   set -u
   mode=${1:-}
   shift || true
+  case "$mode" in
+    avahi-stop | avahi-start | avahi-restart)
+      # From a command run by host or pair mode: acts on that run's hosts, cleans nothing up.
+      [ "$(id -u)" -eq 0 ] || { echo "$0: needs root" >&2; exit 2; }
+      NETNS_RUN=${SNAPQUIL_NETNS_RUN:-}
+      host=${1:-${SNAPQUIL_NETNS_HOST:-}}
+      if [ -z "$NETNS_RUN" ] || [ -z "$host" ]; then
+        echo "usage: $0 $mode [HOST]  (inside a command run by host or pair mode)" >&2
+        exit 2
+      fi
+      "netns_${mode//-/_}" "$host"
+      exit
+      ;;
+  esac
   [ "${1:-}" = "--" ] && shift
   if [ $# -eq 0 ] || { [ "$mode" != host ] && [ "$mode" != pair ]; }; then
     echo "usage: $0 host|pair -- CMD..." >&2
     exit 2
   fi
   netns_init
+  export SNAPQUIL_NETNS_RUN=$NETNS_RUN SNAPQUIL_NETNS_DIR=$NETNS_STATE_ROOT SNAPQUIL_NETNS_HOST=a
   if [ "$mode" = host ]; then
     netns_up a || exit 1
   else

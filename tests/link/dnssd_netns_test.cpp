@@ -11,30 +11,9 @@ namespace {
 
 using namespace SnapquilModule;
 
-std::string Browse(const char* type) {
-  QProcess p;
-  p.start("avahi-browse", {"-rpt", type});
-  p.waitForFinished(20000);
-  return p.readAllStandardOutput().toStdString();
-}
-
-// The "=" line of a resolved service in avahi-browse's parsable output, or "".
-std::string ResolvedLine(const std::string& out, const std::string& name) {
-  std::size_t pos = 0;
-  while ((pos = out.find("=;", pos)) != std::string::npos) {
-    std::size_t end = out.find('\n', pos);
-    std::string line = out.substr(pos, end - pos);
-    if (line.find(";" + name + ";") != std::string::npos) return line;
-    pos = end;
-  }
-  return "";
-}
-
-int PortOf(const std::string& line) {
-  // =;if;proto;name;type;domain;host;address;port;txt
-  QStringList f = QString::fromStdString(line).split(';');
-  return f.size() > 8 ? f[8].toInt() : -1;
-}
+using linktest::Browse;
+using linktest::PortOf;
+using linktest::ResolvedLine;
 
 class LinkNetns : public ::testing::Test {
  protected:

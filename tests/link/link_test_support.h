@@ -1,9 +1,12 @@
 #pragma once
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QStringList>
 
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 #include "core/link_state_seam.h"
 #include "link/activation.h"
@@ -48,6 +51,39 @@ inline void ResetLink() {
 
 inline bool CheckArmed() {
   return SnapquilModule::gCheckTimer && SnapquilModule::gCheckTimer->Mode() == platform::Timer::ModeSingle;
+}
+
+// avahi-browse's parsable output for one type, resolved, in the test host.
+inline std::string Browse(const char* type) {
+  QProcess p;
+  p.start("avahi-browse", {"-rpt", type});
+  p.waitForFinished(20000);
+  return p.readAllStandardOutput().toStdString();
+}
+
+// The "=" line of a resolved service in avahi-browse's parsable output, or "".
+inline std::string ResolvedLine(const std::string& out, const std::string& name) {
+  std::size_t pos = 0;
+  while ((pos = out.find("=;", pos)) != std::string::npos) {
+    std::size_t end = out.find('\n', pos);
+    std::string line = out.substr(pos, end - pos);
+    if (line.find(";" + name + ";") != std::string::npos) return line;
+    pos = end;
+  }
+  return "";
+}
+
+inline int PortOf(const std::string& line) {
+  // =;if;proto;name;type;domain;host;address;port;txt
+  QStringList f = QString::fromStdString(line).split(';');
+  return f.size() > 8 ? f[8].toInt() : -1;
+}
+
+// The row of a service name in a table, or -1.
+inline int RowOf(const std::shared_ptr<SnapquilModule::BonjourListClass>& t, const std::string& name) {
+  for (int i = 0; t && i < t->ListCount(); ++i)
+    if (t->mName[i] == name) return i;
+  return -1;
 }
 
 }  // namespace linktest
