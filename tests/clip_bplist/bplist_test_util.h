@@ -12,7 +12,10 @@ inline std::string Unhex(std::string_view h) {
   std::string out;
   int hi = -1;
   for (char c : h) {
-    int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    int v = -1;
+    if (c >= '0' && c <= '9') v = c - '0';
+    if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
     if (v < 0) continue;
     if (hi < 0) {
       hi = v;
