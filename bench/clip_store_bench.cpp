@@ -1,0 +1,113 @@
+// Writing and reading the clip store: 10,000 text clips, and 500 picture clips of 1 MB each.
+// Targets: more than 100 MB/s both ways; the loaded store at most twice the file size (counter
+// mem_per_file_byte); start-up linear in the store size (read time per clip the same at every size).
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <unistd.h>
+
+#include "clip/data_class.h"
+#include "core/clip_catalogue.h"
+#include "core/clip_store.h"
+#include "core/core_state.h"
+#include "sync/clip_message.h"
+
+namespace {
+
+std::string gHome;
+
+void UseScratchFolder() {
+  if (!gHome.empty()) return;
+  gHome = std::filesystem::temp_directory_path() / ("snapquil-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(gHome);
+  setenv("XDG_CONFIG_HOME", gHome.c_str(), 1);
+  std::atexit([] { std::filesystem::remove_all(gHome); });
+}
+
+std::string StoreFile() { return gHome + "/Ravelo Utilities/Snapquil/Clipdata002"; }
+
+long ResidentBytes() {
+  std::ifstream f("/proc/self/statm");
+  long pages = 0, resident = 0;
+  f >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Clips made straight from their messages, so building the store costs no decoding.
+std::shared_ptr<DataClass> Clip(int32_t type, const std::string& value) {
+  auto c = std::make_shared<DataClass>();
+  c->mDataType = type;
+  c->mFileType = type == 0 ? "TEXT" : "PNGf";
+  c->mRaw = SnapquilModule::CreateSnapquilRecieveBplistData(type, value, "", "", "");
+  if (type == 0) c->mData = value;
+  else c->mStrPic = value;
+  c->mItemCount = 1;
+  return c;
+}
+
+void Fill(bool pictures, int count) {
+  std::mt19937 rng(7);
+  SnapquilModule::gData.clear();
+  for (int i = 0; i < count; ++i) {
+    if (pictures) {
+      std::string bytes(1 << 20, '\0');
+      for (auto& b : bytes) b = static_cast<char>(rng());
+      bytes.replace(0, 8, "\x89PNG\r\n\x1A\n");
+      SnapquilModule::gData.push_back(Clip(1, bytes));
+    } else {
+      std::string text = "clip " + std::to_string(i) + " ";
+      while (text.size() < 1000) text += "some words of a copied text, ";
+      SnapquilModule::gData.push_back(Clip(0, text));
+    }
+  }
+}
+
+void Prepare(bool pictures, int count) {
+  UseScratchFolder();
+  ClipDataModule::gTargetClipdataFileName = "Clipdata002";
+  ClipDataModule::gTargetClipdataName = "Bench";
+  Fill(pictures, count);
+}
+
+void BM_Write(benchmark::State& state, bool pictures) {
+  Prepare(pictures, static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    if (!SnapquilModule::SnapquilDataWrite()) state.SkipWithError("write failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(StoreFile())));
+  SnapquilModule::gData.clear();
+}
+
+void BM_Read(benchmark::State& state, bool pictures) {
+  Prepare(pictures, static_cast<int>(state.range(0)));
+  SnapquilModule::SnapquilDataWrite();
+  auto fileSize = static_cast<int64_t>(std::filesystem::file_size(StoreFile()));
+  double ratio = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SnapquilModule::gData.clear();
+    malloc_trim(0);
+    long before = ResidentBytes();
+    state.ResumeTiming();
+    SnapquilModule::SnapquilDataRead();
+    state.PauseTiming();
+    ratio = static_cast<double>(ResidentBytes() - before) / static_cast<double>(fileSize);
+    if (SnapquilModule::gData.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("read short");
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * fileSize);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.counters["mem_per_file_byte"] = ratio;
+  SnapquilModule::gData.clear();
+}
+
+BENCHMARK_CAPTURE(BM_Write, text, false)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Read, text, false)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, pictures, true)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Read, pictures, true)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
