@@ -60,11 +60,15 @@ display_start() {
 }
 
 display_stop() {
-  [ -n "${SNAPQUIL_TRAYER_PID:-}" ] && kill "$SNAPQUIL_TRAYER_PID" 2>/dev/null
-  [ -n "${SNAPQUIL_XVFB_PID:-}" ] && kill "$SNAPQUIL_XVFB_PID" 2>/dev/null
-  [ -n "${SNAPQUIL_TRAYER_PID:-}" ] && wait "$SNAPQUIL_TRAYER_PID" 2>/dev/null
-  [ -n "${SNAPQUIL_XVFB_PID:-}" ] && wait "$SNAPQUIL_XVFB_PID" 2>/dev/null
-  [ -n "${SNAPQUIL_XVFB_LOG:-}" ] && rm -f "$SNAPQUIL_XVFB_LOG"
+  # Callers run with set -e: nothing here may fail (a waited-for TERM reports 143).
+  local pid
+  for pid in "${SNAPQUIL_TRAYER_PID:-}" "${SNAPQUIL_XVFB_PID:-}"; do
+    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+  done
+  for pid in "${SNAPQUIL_TRAYER_PID:-}" "${SNAPQUIL_XVFB_PID:-}"; do
+    if [ -n "$pid" ]; then wait "$pid" 2>/dev/null || true; fi
+  done
+  if [ -n "${SNAPQUIL_XVFB_LOG:-}" ]; then rm -f "$SNAPQUIL_XVFB_LOG"; fi
   SNAPQUIL_TRAYER_PID=""
   SNAPQUIL_XVFB_PID=""
   return 0

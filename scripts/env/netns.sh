@@ -85,7 +85,7 @@ _netns_stop_pid() {
     if [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" = "Z" ]; then break; fi
     sleep 0.1
   done
-  kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
+  if kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid" 2>/dev/null || true; fi
   wait "$pid" 2>/dev/null || true
 }
 
@@ -240,7 +240,7 @@ _netns_avahi_launch() {
       exec avahi-daemon --no-drop-root --no-chroot --no-rlimits -f "$1/avahi.conf"' sh "$dir" \
     </dev/null >"$dir/avahi.log" 2>&1 &
   pid=$!
-  old=$(cat "$dir/avahi.pid" 2>/dev/null)
+  old=$(cat "$dir/avahi.pid" 2>/dev/null || true)
   # The new daemon takes the old one's place in pids, so netns_down keeps its order.
   if [ -n "$old" ] && grep -qx "$old" "$dir/pids" 2>/dev/null; then
     sed -i "s/^$old\$/$pid/" "$dir/pids"
@@ -259,7 +259,7 @@ netns_avahi_stop() {
   local name=$1 dir pid
   dir=$(netns_dir "$name")
   [ -d "$dir" ] || { _netns_log "no host '$name'"; return 1; }
-  pid=$(cat "$dir/avahi.pid" 2>/dev/null)
+  pid=$(cat "$dir/avahi.pid" 2>/dev/null || true)
   [ -n "$pid" ] || { _netns_log "no avahi-daemon in '$name'"; return 1; }
   _netns_stop_pid "$pid"
   if kill -0 "$pid" 2>/dev/null; then _netns_log "avahi-daemon $pid in $name did not stop"; return 1; fi
@@ -270,7 +270,7 @@ netns_avahi_start() {
   local name=$1 dir pid
   dir=$(netns_dir "$name")
   [ -f "$dir/avahi.conf" ] || { _netns_log "no avahi config for host '$name'"; return 1; }
-  pid=$(cat "$dir/avahi.pid" 2>/dev/null)
+  pid=$(cat "$dir/avahi.pid" 2>/dev/null || true)
   if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then return 0; fi
   _netns_avahi_launch "$name"
 }
