@@ -1,0 +1,97 @@
+#include "core/core_init.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "core/clip_catalogue.h"
+#include "core/clip_paste.h"
+#include "core/clip_store.h"
+#include "core/clipboard_watcher.h"
+#include "core/core_state.h"
+#include "core/link_state_seam.h"
+#include "core/settings_file.h"
+#include "platform/clipboard.h"
+#include "platform/log.h"
+#include "platform/regex.h"
+#include "platform/text.h"
+#include "plugins/picture_plugins.h"
+#include "plugins/system_information_mbs.h"
+#include "sync/identifiers.h"
+
+namespace SnapquilModule {
+
+namespace {
+
+bool gSavedForQuit = false;
+
+// A reading step whose failure ends only that step: the objects made after it are needed by
+// every other part of the program.
+void ReadingStep(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const std::exception&) {
+    platform::DebugLog("Init");
+  }
+}
+
+void RememberClipboard() {
+  platform::Clipboard board;
+  if (board.TextAvailable()) {
+    ClipboardModule::gPrevText = ToUTF8(board.Text());
+  } else if (board.PictureAvailable()) {
+    if (platform::PicturePtr picture = board.Picture()) ClipboardModule::gPrevPicture = plugins::CloneMBS(picture);
+  }
+  board.Close();
+}
+
+}  // namespace
+
+std::string KeyServiceName(const std::string& macAddress) {
+  std::string s = platform::TextLower(macAddress + "766178696C");
+  s.erase(std::remove(s.begin(), s.end(), ':'), s.end());
+  return s;
+}
+
+void Init() {
+  try {
+    gRegEx = std::make_shared<platform::RegEx>();
+    gHTP = "HTP";
+    gHTPTag = std::string(1, '\0') + gHTP;
+    gActivated = gPlaySound = gAutoSend = gClipCheck = true;
+    gMyClientName = ToUTF8(plugins::SystemInformationMBS::ComputerName());
+    if (gMyClientName.empty()) gMyClientName = "MyComputer";
+    gMyClientService = plugins::SystemInformationMBS::MacUUID();
+    gMyKeyService = KeyServiceName(plugins::SystemInformationMBS::MACAddressString());
+
+    SnapquilInfoRead();
+    ReadingStep(ClipDataModule::SnapquilClipdataFileRead);
+    ReadingStep(SnapquilDataRead);
+    if (gMyClientService.empty()) gMyClientService = GetClientService(gMyClientName);
+
+    gClipPasteTimer = std::make_shared<ClipPasteTimer>();
+    gCbt = std::make_shared<ClipboardCheckThread>();
+    gClipboardTimer = std::make_shared<ClipboardTimer>();
+    gClipboardTimer->SetPeriod(700);
+    gClipboardTimer->SetMode(platform::Timer::ModeMultiple);
+    // The service tables, the link check (armed once), the activation timer and both sockets.
+    InitLinkState();
+
+    ReadingStep(RememberClipboard);
+    // The web services' credentials and the proxy and account files join here with the web
+    // posting code (they are installation settings, never part of the program).
+  } catch (const std::exception&) {
+    platform::DebugLog("Init");
+  }
+}
+
+void SaveForQuit() {
+  if (gSavedForQuit) return;
+  gSavedForQuit = true;
+  SnapquilDataWrite();
+  SnapquilInfoWrite();
+}
+
+void ResetSaveForQuit() { gSavedForQuit = false; }
+
+}  // namespace SnapquilModule

@@ -1,0 +1,22 @@
+#pragma once
+// Bringing the core module to life at start: start values, this computer's identity, the stored
+// settings and clips, the long-lived link objects and timers, the clipboard's content at start.
+
+#include <string>
+
+namespace SnapquilModule {
+
+// Runs once, from the application's Open. A failure of one of its reading steps is logged "Init"
+// and the later steps still run, so the timers, threads and sockets always exist.
+void Init();
+
+// This computer's pairing service name from its MAC address text: lower case, no colons,
+// followed by "766178696c".
+std::string KeyServiceName(const std::string& macAddress);
+
+// Writes the current clip file and "info.txt" for the way out; only the first call writes.
+void SaveForQuit();
+// Tests: lets SaveForQuit write again.
+void ResetSaveForQuit();
+
+}  // namespace SnapquilModule
