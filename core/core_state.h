@@ -29,6 +29,10 @@ class SnapquilRegister;
 class SnapquilBrowser;
 class SnapquilLookup;
 
+// The tag letters of a sync frame, and the 4-byte tag: a zero byte, then the letters.
+inline std::string gHTP = "HTP";
+inline std::string gHTPTag = std::string(1, '\0') + gHTP;
+
 // This computer on the link (set at start).
 extern std::string gMyClientName;     // the computer name, "MyComputer" when it has none
 extern std::string gMyClientService;  // machine identifier, 8-4-4-4-12
@@ -86,7 +90,21 @@ extern std::shared_ptr<ClipboardCheckThread> gCbt;
 extern std::shared_ptr<ClipboardTimer> gClipboardTimer;
 extern std::shared_ptr<BonjourCheckThread> gCheck;
 
+extern std::shared_ptr<BonjourListClass> gListR, gListS, gListC;
+extern std::shared_ptr<CheckTimer> gCheckTimer;
+extern std::shared_ptr<ActivationTimer> gActivationTimer;
+extern std::shared_ptr<platform::TCPSocket> gTCPSync;  // the sync socket
+extern std::shared_ptr<platform::TCPSocket> gTCPKey;   // the pairing socket
+
 // Link state.
+extern std::string gPassCode;
+extern bool gRegistSyncListen, gRegistKeyListen, gRegistSync, gRegistKey, gRegistComp;
+extern std::shared_ptr<SnapquilRegister> registKey, registSync, registComp;
+extern std::vector<std::shared_ptr<SnapquilBrowser>> gBrowser;
+extern std::vector<std::shared_ptr<SnapquilLookup>> gLookup;
+extern std::string gSyncIP;
+extern bool gForceActivate;
+extern int32_t gCount;
 extern std::string gCompIP, gKeyIP;
 extern std::string gRecieveData;
 extern uint32_t gRecieveSize;

@@ -8,26 +8,6 @@
 
 namespace SnapquilModule {
 
-int32_t gMode = 0;
-bool gActivated = true;
-bool gForceActivate = false;
-bool gExSyncWin = false;
-
-std::string gMyKeyService;
-std::string gServerName, gServerService;
-std::string gClientName, gClientService;
-
-bool gRegistKey = false, gRegistSync = false, gRegistComp = false, gRegistKeyListen = false,
-     gRegistSyncListen = false;
-std::string gPassCode;
-int32_t gCount = 0;
-std::string gSyncIP;
-
-std::shared_ptr<platform::TCPSocket> gTCPSync;
-std::shared_ptr<platform::TCPSocket> gTCPKey;
-std::shared_ptr<CheckTimer> gCheckTimer;
-bool gPlaySound = true;
-
 CheckTimer::CheckTimer() {
   SetName("CheckTimer");
   SetPeriod(500);

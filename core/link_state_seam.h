@@ -8,31 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "core/core_state.h"
 #include "platform/tcp_socket.h"
 #include "platform/timer.h"
 
 namespace SnapquilModule {
 
-// Link mode (0 Sync, 1 App), the switch, the pending activation flag, the main window's presence.
-extern int32_t gMode;
-extern bool gActivated;
-extern bool gForceActivate;
-extern bool gExSyncWin;
-
-// This computer's pairing service name; the paired devices of both modes.
-extern std::string gMyKeyService;
-extern std::string gServerName, gServerService;
-extern std::string gClientName, gClientService;
-
-// Registration and listening state.
-extern bool gRegistKey, gRegistSync, gRegistComp, gRegistKeyListen, gRegistSyncListen;
-extern std::string gPassCode;
-extern int32_t gCount;
-extern std::string gSyncIP;
-
-// The sockets of the pairing and the sync channel (their own classes come with the channels).
-extern std::shared_ptr<platform::TCPSocket> gTCPSync;
-extern std::shared_ptr<platform::TCPSocket> gTCPKey;
+// The state the link uses is the core state (core/core_state.h).
 
 // The link check's timer: a one-shot 500 ms timer. Its Action (the link check itself) comes with
 // the link check; until then it only counts how often it fired.
@@ -44,7 +26,6 @@ class CheckTimer : public platform::Timer {
  protected:
   void Action() override;
 };
-extern std::shared_ptr<CheckTimer> gCheckTimer;
 
 // Arms gCheckTimer one-shot (creating it on first use) / stops it.
 void ArmCheckTimer();
@@ -54,7 +35,6 @@ void StopCheckTimer();
 void SyncDisconnect();
 
 // Plays an interface sound by name while sound is on.
-extern bool gPlaySound;
 void PlaySound(const std::string& name);
 
 // Creates the link objects that start-up makes: tables, sockets, timers; also watches the DNS-SD

@@ -8,7 +8,6 @@
 
 namespace SnapquilModule {
 
-std::shared_ptr<ActivationTimer> gActivationTimer;
 
 ActivationTimer::ActivationTimer() {
   SetName("ActivationTimer");

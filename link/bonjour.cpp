@@ -10,10 +10,6 @@
 
 namespace SnapquilModule {
 
-std::shared_ptr<SnapquilRegister> registKey, registSync, registComp;
-std::shared_ptr<BonjourListClass> gListR, gListS, gListC;
-std::vector<std::shared_ptr<SnapquilBrowser>> gBrowser;
-std::vector<std::shared_ptr<SnapquilLookup>> gLookup;
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/core_state.h"
+
 class BplistClass;
 
 namespace SnapquilModule {
 
-// Set once at start; the frame tag is a zero byte followed by gHTP.
-inline std::string gHTP = "HTP";
-inline std::string gHTPTag = std::string(1, '\0') + gHTP;
+// gHTP and gHTPTag, the frame tag, are part of the core state.
 
 // The frame sent when there is no clip: the tag alone.
 std::string KeepAliveFrame();
