@@ -1,0 +1,31 @@
+#pragma once
+// Messages received on the sync channel: normalising (XML property lists converted to the binary
+// frame), and the analysis that turns a clip message into paste jobs and one clip.
+#include <cstddef>
+#include <string>
+
+namespace SnapquilModule {
+
+// Items of one received message that are pasted or decoded: the group writer's own limit.
+inline constexpr std::size_t kMaxReceivedItems = 80;
+// Largest picture bytes of one received item that are decoded.
+inline constexpr std::size_t kMaxReceivedPictureBytes = 32u << 20;
+
+// A binary frame as it came; an XML clip, device-information or pairing-answer message converted
+// to its binary frame; anything else without its first 8 bytes.
+std::string CheckSnapquilRecieveData(const std::string& data);
+// The frame of the clip message that the XML text holds, read by key name; the text unchanged
+// when it holds none.
+std::string CheckSnapquilRecieveDataToBplist(const std::string& xml);
+// Base64 with tabs, line breaks and spaces removed. Throws platform::UnsupportedFormatException
+// for any other byte outside the alphabet.
+std::string DecodeImageData(const std::string& text);
+// One whole received frame: paste jobs for its items, one add job for the clip; a device-
+// information message is written back. Failures are logged "AnalizeSnapquilRecieveData".
+void AnalizeSnapquilRecieveData(const std::string& data);
+
+// The encoded 8 date bytes for an XML property-list date ("2012-06-01T12:00:00Z", UTC); the
+// current moment when the text is no such date.
+std::string XmlDateToBplistDate(const std::string& isoText);
+
+}  // namespace SnapquilModule
