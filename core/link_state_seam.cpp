@@ -2,6 +2,8 @@
 
 #include "link/activation.h"
 #include "link/bonjour.h"
+#include "link/link_check.h"
+#include "link/sync_channel.h"
 #include "link/link_status.h"
 #include "platform/log.h"
 #include "plugins/dnssd.h"
@@ -13,7 +15,10 @@ CheckTimer::CheckTimer() {
   SetPeriod(500);
 }
 
-void CheckTimer::Action() { ++mFired; }
+void CheckTimer::Action() {
+  ++mFired;
+  CheckTimerAction();
+}
 
 void ArmCheckTimer() {
   if (!gCheckTimer) gCheckTimer = std::make_shared<CheckTimer>();
@@ -44,8 +49,7 @@ void InitLinkState() {
   if (!gCheckTimer) gCheckTimer = std::make_shared<CheckTimer>();
   ArmCheckTimer();
   if (!gActivationTimer) gActivationTimer = std::make_shared<ActivationTimer>();
-  if (!gTCPSync) gTCPSync = std::make_shared<platform::TCPSocket>();
-  if (!gTCPKey) gTCPKey = std::make_shared<platform::TCPSocket>();
+  CreateLinkSockets();
   plugins::SetDNSServiceStateHandler([](bool available) {
     // Requests wait for the daemon and restart by themselves; the check looks again once it is back.
     if (available) {

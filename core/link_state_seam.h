@@ -16,8 +16,8 @@ namespace SnapquilModule {
 
 // The state the link uses is the core state (core/core_state.h).
 
-// The link check's timer: a one-shot 500 ms timer. Its Action (the link check itself) comes with
-// the link check; until then it only counts how often it fired.
+// The link check's timer: a one-shot 500 ms timer whose Action runs the link check
+// (link/link_check.h); mFired counts how often it fired.
 class CheckTimer : public platform::Timer {
  public:
   CheckTimer();

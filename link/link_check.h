@@ -1,0 +1,32 @@
+#pragma once
+// The link check: one pass brings the link into the state the discovered services call for,
+// registering, connecting or listening, switching servers, or offering pairing.
+#include "platform/thread.h"
+
+namespace SnapquilModule {
+
+class BonjourCheckThread : public platform::Thread {
+ public:
+  BonjourCheckThread();
+
+ protected:
+  void Run() override;
+};
+
+// The check timer's Action: runs a pass, or looks again in 500 ms while one runs.
+void CheckTimerAction();
+void CheckBonjourClient();
+void CheckBonjourServer();
+
+// Passes run (for tests).
+extern int gCheckPasses;
+
+}  // namespace SnapquilModule
+
+// The pairing panel's two routines that the link check calls, headless until the main window has
+// the panel: the Sync side lists the pairing services seen; the App side registers its pairing
+// service and listens for a request once its registration is seen.
+namespace SyncWinPairing {
+void CheckBonjourClientRegist();
+void CheckBonjourServerRegist();
+}  // namespace SyncWinPairing

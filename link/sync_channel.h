@@ -1,0 +1,62 @@
+#pragma once
+// The sync channel's socket: one connection to the paired partner, frames reassembled from its
+// byte stream and each analysed by a job of its own.
+#include <memory>
+#include <string>
+
+#include "link/frame_reader.h"
+#include "platform/tcp_socket.h"
+#include "platform/thread.h"
+#include "platform/timer.h"
+
+namespace SnapquilModule {
+
+class TCPSyncClass : public platform::TCPSocket {
+ public:
+  FrameReader mReader;
+  // Frames handed to analysis over the connection's life (for tests and the benchmark).
+  uint64_t mFramesReceived = 0;
+
+  // The same steps as the Error event, for a connection this side gives up itself.
+  void Fail(int32_t code);
+
+ protected:
+  void Connected() override;
+  void DataAvailable() override;
+  void Error() override;
+};
+
+// Analyses one whole frame. At most kMaxRecieveThreads run at once; frames that arrive meanwhile
+// wait in line and are taken by the jobs as they finish.
+class RecieveDataThread : public platform::Thread {
+ public:
+  static constexpr int kMaxRecieveThreads = 4;
+  explicit RecieveDataThread(std::string data);
+  std::string mData;
+
+ protected:
+  void Run() override;
+};
+// Starts a job for the frame, or queues the frame while enough jobs run.
+void HandReceivedFrame(std::string frame);
+// Frames waiting for a job, and their bytes.
+std::size_t ReceivedFramesWaiting();
+
+// Connects the sync socket to gSyncIP (Sync mode).
+void SyncConnect();
+
+// After a socket error the link check runs again, first after 0.5 s, then after twice as long each
+// time up to 30 s; a connection that comes up starts the series over.
+int SyncRetryDelay();
+void ResetSyncRetry();
+// Arms the link check after the next delay of the series.
+void ScheduleSyncRetry();
+
+// The partner's address a sync connection is accepted from in App mode: the address of the paired
+// client's resolved presence service; empty when it is not seen.
+std::string AllowedSyncPeerAddress();
+
+// Creates the two channel sockets when they are missing or of the plain socket class.
+void CreateLinkSockets();
+
+}  // namespace SnapquilModule
