@@ -40,8 +40,11 @@ platform::PicturePtr DecodeReceived(const std::string& bytes) {
 
 // True when the message's root dictionary has the device-information key "4".
 bool IsDeviceInformation(const BplistClass& tree) {
-  for (std::size_t i = 1; i < tree.mItem.size(); ++i)
-    if (tree.mItem[i] && BplistModule::ValueText(tree.mItem[i]->mKey) == "4") return true;
+  // The tree's one top node holds the root dictionary's entries.
+  if (tree.mItem.size() < 2 || !tree.mItem[1]) return false;
+  const BplistItemList& entries = tree.mItem[1]->mItem;
+  for (std::size_t i = 1; i < entries.size(); ++i)
+    if (entries[i] && BplistModule::ValueText(entries[i]->mKey) == "4") return true;
   return false;
 }
 

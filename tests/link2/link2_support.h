@@ -23,6 +23,13 @@
 
 namespace link2test {
 
+// No DNS-SD client of a test may reach a daemon of the machine unless run inside a namespace.
+inline const bool kIsolated = [] {
+  if (!std::getenv("SNAPQUIL_NETNS_TEST"))
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/snapquil-test-bus", 1);
+  return true;
+}();
+
 inline bool PumpUntil(const std::function<bool()>& cond, int ms = 15000) {
   QElapsedTimer t;
   t.start();

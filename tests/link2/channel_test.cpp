@@ -1,0 +1,252 @@
+// Frames reassembled from arbitrary chunks; the sync and pairing sockets over loopback against a
+// plain Qt peer.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "core/clip_paste.h"
+#include "core/data_add.h"
+#include "link/bonjour.h"
+#include "link/frame_reader.h"
+#include "link/pairing_channel.h"
+#include "link/sync_channel.h"
+#include "sync/clip_message.h"
+#include "sync/device_message.h"
+#include "sync/pairing_message.h"
+#include "tests/link2/link2_support.h"
+
+namespace {
+
+using namespace SnapquilModule;
+using link2test::PumpUntil;
+
+std::string Frame(const std::string& list) {
+  std::string f = std::string("\0HTP", 4);
+  for (int i = 0; i < 4; ++i) f += static_cast<char>(list.size() >> (8 * i) & 0xFF);
+  return f + list;
+}
+
+TEST(FrameReaderTest, SplitsAnywhereGiveTheSameFrames) {
+  const std::string a = Frame("bplist00-first-" + std::string("\0HTP\x05\0\0\0", 8) + "-inside");
+  const std::string b = Frame(std::string(300, 'b'));
+  const std::string stream = std::string("\0HTP", 4) + a + Frame("") + std::string("\x01HTP", 4) + b;
+  struct Case {
+    const char* what;
+    std::vector<std::size_t> cuts;  // chunk ends
+  } cases[] = {
+      {"one read", {}},
+      {"header split after 3 bytes", {3}},
+      {"length field cut", {4 + 6}},
+      {"inside the tag that sits in the data", {4 + 8 + 16}},
+      {"end of one and start of the next", {4 + a.size() + 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameReader r;
+    std::vector<std::string> got;
+    std::size_t from = 0;
+    for (std::size_t cut : c.cuts) {
+      EXPECT_TRUE(r.Feed(stream.substr(from, cut - from), got));
+      from = cut;
+    }
+    EXPECT_TRUE(r.Feed(stream.substr(from), got));
+    EXPECT_EQ(got, (std::vector<std::string>{a, b}));
+    EXPECT_EQ(r.Pending(), 0u);
+  }
+  // Byte by byte too.
+  FrameReader r;
+  std::vector<std::string> got;
+  for (char ch : stream) r.Feed(std::string(1, ch), got);
+  EXPECT_EQ(got, (std::vector<std::string>{a, b}));
+}
+
+TEST(FrameReaderTest, GarbageIsSkippedAndHugeLengthsGiveUp) {
+  FrameReader r;
+  std::vector<std::string> got;
+  const std::string a = Frame("payload");
+  EXPECT_TRUE(r.Feed("garbage with no tag at all" + a, got));
+  EXPECT_EQ(got, std::vector<std::string>{a});
+  EXPECT_FALSE(r.Feed(std::string("\0HTP\xF0\xFF\xFF\xFF", 8), got));
+  EXPECT_TRUE(r.Failed());
+  EXPECT_FALSE(r.Feed(a, got));  // nothing more from this stream
+  EXPECT_EQ(got.size(), 1u);
+}
+
+class Channel : public link2test::Link2Test {
+ protected:
+  void SetUp() override {
+    Link2Test::SetUp();
+    InitLinkState();
+    StopCheckTimer();
+    gActivated = false;  // no pass interferes
+  }
+  void TearDown() override {
+    if (gTCPSync) gTCPSync->Disconnect();
+    if (gTCPKey) gTCPKey->Disconnect();
+    gRegistSyncListen = gRegistKeyListen = false;
+    gListC->DeleteAllRows();
+    StopCheckTimer();
+    link2test::PumpUntil([] { return platform::RunningThreadCount() == 0; }, 5000);
+    Link2Test::TearDown();
+  }
+  static std::string ReadSome(QTcpSocket& s, std::size_t atLeast, int ms = 5000) {
+    std::string out;
+    PumpUntil([&] {
+      out += s.readAll().toStdString();
+      return out.size() >= atLeast;
+    }, ms);
+    return out;
+  }
+};
+
+TEST_F(Channel, SyncModeAnswersDeviceInformationOnlyAndReadsClips) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  gMode = 0;
+  gSyncIP = "127.0.0.1:" + std::to_string(server.serverPort());
+  SyncConnect();
+  ASSERT_TRUE(PumpUntil([&] { return server.hasPendingConnections(); }));
+  QTcpSocket* peer = server.nextPendingConnection();
+  ASSERT_TRUE(PumpUntil([] { return gTCPSync->IsConnected(); }));
+
+  const std::string info = CreateSnapquilSyncData("Phone", "Kitchen");
+  ASSERT_EQ(info.size(), 99u);
+  // In three chunks, then an XML one written by plistlib, then an empty clip, then a text clip.
+  for (std::size_t at : {std::size_t{0}, std::size_t{5}, std::size_t{40}}) {
+    peer->write(info.substr(at, at == 40 ? std::string::npos : (at == 0 ? 5 : 35)).c_str(),
+                static_cast<qint64>(at == 40 ? info.size() - 40 : (at == 0 ? 5 : 35)));
+    peer->flush();
+    link2test::Pump(30);
+  }
+  std::string xml = link2test::PlistlibFrame(R"({"4": {"name": "Kitchen", "localizedModel": "Phone"}})");
+  std::string empty = CreateSnapquilRecieveBplistData(0, "", "", "", "");
+  std::string text = CreateSnapquilRecieveBplistData(0, "hello", "", "", "Memo");
+  std::string all = xml + empty + text;
+  peer->write(all.data(), static_cast<qint64>(all.size()));
+
+  std::string back = ReadSome(*peer, 2 * 99);
+  link2test::Pump(300);
+  back += peer->readAll().toStdString();
+  ASSERT_EQ(back.size(), 2u * 99);
+  EXPECT_EQ(back.substr(0, 99), info);
+  QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(link2test::PlistlibJson(back.substr(99)))).object();
+  EXPECT_EQ(o.value("4").toObject().value("name").toString(), "Kitchen");
+  EXPECT_EQ(o.value("4").toObject().value("localizedModel").toString(), "Phone");
+  ASSERT_TRUE(PumpUntil([] { return !AddsPending() && platform::RunningThreadCount() == 0; }));
+  ASSERT_EQ(gCpt.size(), 1u);
+  EXPECT_EQ(gCpt[0]->mStr, "hello");
+  EXPECT_EQ(gData.size(), 1u);
+}
+
+TEST_F(Channel, HugeLengthClosesTheConnectionAndRetriesLater) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  gMode = 0;
+  ResetSyncRetry();
+  gSyncIP = "127.0.0.1:" + std::to_string(server.serverPort());
+  SyncConnect();
+  ASSERT_TRUE(PumpUntil([&] { return server.hasPendingConnections(); }));
+  QTcpSocket* peer = server.nextPendingConnection();
+  ASSERT_TRUE(PumpUntil([] { return gTCPSync->IsConnected(); }));
+  peer->write(QByteArray("\0HTP\xF0\xFF\xFF\xFF", 8));
+  EXPECT_TRUE(PumpUntil([&] { return peer->state() != QAbstractSocket::ConnectedState; }));
+  EXPECT_FALSE(gTCPSync->IsConnected());
+  EXPECT_EQ(SyncRetryDelay(), 1000);  // the first retry (500 ms) is under way
+  EXPECT_TRUE(Logged("TCPSync: frame beyond the size limit"));
+  EXPECT_TRUE(PumpUntil([] { return gCheckTimer && gCheckTimer->mFired > 0; }, 5000));
+}
+
+TEST_F(Channel, AppModeTakesOnlyThePartnersAddress) {
+  gMode = 1;
+  gClientName = "Phone";
+  gClientService = PairingId();
+  gTCPSync->Address = "127.0.0.1";
+  gTCPSync->Port = BonjourModule::MakeRegistPortNum();
+  ASSERT_TRUE(gTCPSync->Listen());
+  gRegistSyncListen = true;
+  gListC->AddRow(gClientService);
+  gListC->mIP.at(0) = "10.9.9.9:5000";  // the partner is elsewhere
+  QTcpSocket stranger;
+  stranger.connectToHost("127.0.0.1", static_cast<quint16>(gTCPSync->Port));
+  EXPECT_TRUE(PumpUntil([&] { return stranger.state() == QAbstractSocket::UnconnectedState; }));
+  EXPECT_FALSE(gTCPSync->IsConnected());
+  EXPECT_TRUE(PumpUntil([] { return gTCPSync->IsListening(); }));
+  EXPECT_TRUE(Logged("refused"));
+
+  gListC->mIP.at(0) = "127.0.0.1:5000";
+  QTcpSocket partner;
+  partner.connectToHost("127.0.0.1", static_cast<quint16>(gTCPSync->Port));
+  EXPECT_TRUE(PumpUntil([] { return gTCPSync->IsConnected(); }));
+  link2test::Pump(200);
+  EXPECT_EQ(partner.state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(Channel, WrongCodesCloseTheConnectionAndDrawANewCode) {
+  gMode = 1;
+  gPassCode = "4711";
+  gRegistKeyListen = true;
+  gTCPKey->Address = "127.0.0.1";
+  gTCPKey->Port = BonjourModule::MakeRegistPortNum();
+  ASSERT_TRUE(gTCPKey->Listen());
+  auto connect = [&](QTcpSocket& s) {
+    PumpUntil([] { return gTCPKey->IsListening(); });
+    s.connectToHost("127.0.0.1", static_cast<quint16>(gTCPKey->Port));
+    return PumpUntil([&] { return gTCPKey->IsConnected(); });
+  };
+  const std::string firstCode = gPassCode;
+  std::string wrong = CreateSnapquilRegistData("0000");
+  for (int conn = 0; conn < TCPKeyClass::kFailedConnectionsPerCode; ++conn) {
+    QTcpSocket guesser;
+    ASSERT_TRUE(connect(guesser)) << conn;
+    // Three wrong codes in one write: each is analysed, none answered, then the line is cut.
+    std::string three = wrong + wrong + wrong;
+    guesser.write(three.data(), static_cast<qint64>(three.size()));
+    EXPECT_TRUE(PumpUntil([&] { return guesser.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(guesser.readAll().isEmpty());
+  }
+  EXPECT_NE(gPassCode, firstCode);
+  EXPECT_TRUE(gClientName.empty());
+
+  QTcpSocket phone;
+  ASSERT_TRUE(connect(phone));
+  gMyClientName = "Phone";
+  std::string right = CreateSnapquilRegistData(gPassCode);
+  gMyClientName = "Alpha";
+  // The request split over two writes still pairs.
+  phone.write(right.data(), 10);
+  phone.flush();
+  link2test::Pump(50);
+  phone.write(right.data() + 10, static_cast<qint64>(right.size() - 10));
+  std::string answer;
+  PumpUntil([&] {
+    answer += phone.readAll().toStdString();
+    return answer.size() >= 8 && answer.size() >= 8u + static_cast<unsigned char>(answer[4]);
+  });
+  QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(link2test::PlistlibJson(answer))).object();
+  EXPECT_EQ(o.value("serverName").toString(), "Alpha");
+  EXPECT_EQ(o.value("serverService").toString(), "766178696c0242ac110002");
+  EXPECT_EQ(gClientName, "Phone");
+  EXPECT_TRUE(gActivated);
+  if (gActivationTimer) gActivationTimer->SetMode(platform::Timer::ModeOff);
+}
+
+TEST_F(Channel, SyncSideGivesUpWhenThePeerGoesAway) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+  gMode = 0;
+  EXPECT_FALSE(PairingPanel::Add("127.0.0.1:" + std::to_string(server.serverPort()), "12a4"));
+  EXPECT_TRUE(PairingPanel::gControlsEnabled);
+  ASSERT_TRUE(PairingPanel::Add("127.0.0.1:" + std::to_string(server.serverPort()), "1234"));
+  EXPECT_FALSE(PairingPanel::gControlsEnabled);
+  ASSERT_TRUE(PumpUntil([&] { return server.hasPendingConnections(); }));
+  QTcpSocket* peer = server.nextPendingConnection();
+  std::string request = ReadSome(*peer, 150);
+  QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(link2test::PlistlibJson(request))).object();
+  EXPECT_EQ(o.value("registerCode").toString(), "1234");
+  peer->close();  // no answer: a wrong code
+  EXPECT_TRUE(PumpUntil([] { return PairingPanel::gControlsEnabled; }));
+  EXPECT_FALSE(hasTargetServer());
+}
+
+}  // namespace
