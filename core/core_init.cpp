@@ -10,6 +10,9 @@
 #include "core/clipboard_watcher.h"
 #include "core/core_state.h"
 #include "core/link_state_seam.h"
+#include "link/activation.h"
+#include "link/bonjour.h"
+#include "platform/thread.h"
 #include "core/settings_file.h"
 #include "platform/clipboard.h"
 #include "platform/log.h"
@@ -90,6 +93,27 @@ void SaveForQuit() {
   gSavedForQuit = true;
   SnapquilDataWrite();
   SnapquilInfoWrite();
+}
+
+void ReleaseStartObjects() {
+  if (gClipboardTimer) gClipboardTimer->SetMode(platform::Timer::ModeOff);
+  if (gClipPasteTimer) gClipPasteTimer->SetMode(platform::Timer::ModeOff);
+  platform::StopAllThreads();
+  gCpt.clear();
+  gClipboardTimer.reset();
+  gClipPasteTimer.reset();
+  gCbt.reset();
+  gCheckTimer.reset();
+  gActivationTimer.reset();
+  if (gTCPSync) gTCPSync->Disconnect();
+  if (gTCPKey) gTCPKey->Disconnect();
+  gTCPSync.reset();
+  gTCPKey.reset();
+  gListR.reset();
+  gListS.reset();
+  gListC.reset();
+  ClipboardModule::gPrevPicture.reset();
+  gRegEx.reset();
 }
 
 void ResetSaveForQuit() { gSavedForQuit = false; }

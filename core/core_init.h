@@ -16,6 +16,9 @@ std::string KeyServiceName(const std::string& macAddress);
 
 // Writes the current clip file and "info.txt" for the way out; only the first call writes.
 void SaveForQuit();
+// Drops the timers, threads, sockets and queued jobs made at start, while the event loop's
+// objects still exist (at the end of the run, before the application object goes).
+void ReleaseStartObjects();
 // Tests: lets SaveForQuit write again.
 void ResetSaveForQuit();
 

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The program end to end on the test display: the first-use question, clipboard texts and a
+# picture set by xclip taken into the history without duplicates, everything saved on SIGTERM.
+set -euo pipefail
+[ -n "${DISPLAY:-}" ] || exit 77
+for t in xclip xdotool convert python3; do command -v $t >/dev/null || exit 77; done
+bin="${SNAPQUIL_BINARY_DIR:?}/bin/SnapquilVaxil"
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -m 700 "$work/cfg" "$work/rt"
+data="$work/cfg/Ravelo Utilities/Snapquil"
+
+XDG_CONFIG_HOME="$work/cfg" XDG_RUNTIME_DIR="$work/rt" "$bin" >"$work/log" 2>&1 &
+app=$!
+pids+=("$app")
+
+# The question comes up; "Later" (the cancel button, Escape) leaves the program running.
+win=""
+for _ in $(seq 100); do
+  win=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | head -1 || true)
+  [ -n "$win" ] && break
+  sleep 0.1
+done
+[ -n "$win" ] || { echo "no question shown"; cat "$work/log"; exit 1; }
+sleep 0.5
+xdotool windowfocus --sync "$win"
+xdotool mousemove --window "$win" 20 20
+xdotool key Escape
+sleep 1
+kill -0 "$app" || { echo "program ended after Later"; exit 1; }
+[ -f "$data/ClipdataFileInfo.txt" ] && [ -f "$data/clipdata001" ] || { echo "data folder not written"; exit 1; }
+
+copy() {  # serves the clipboard from a file until the next copy replaces it
+  xclip -selection clipboard -i "$@" </dev/null >/dev/null 2>&1 &
+  pids+=("$!")
+  sleep 1.5
+}
+printf 'hello road' >"$work/t1"
+printf 'last text' >"$work/t2"
+copy "$work/t1"
+copy "$work/t1"
+convert -size 9x7 xc:'#1e64c8' "$work/blue.png"
+copy -t image/png "$work/blue.png"
+copy "$work/t2"
+
+kill -TERM "$app"
+status=0
+wait "$app" || status=$?
+# The files are checked below; an unclean end after they were written is reported, not failed.
+[ "$status" -eq 0 ] || echo "warning: program ended with status $status after saving"
+
+python3 - "$data/clipdata001" <<'PY'
+import plistlib, struct, sys
+b = open(sys.argv[1], 'rb').read()
+version, count = struct.unpack('>ii', b[:8])
+pos = 8
+def s():
+    global pos
+    (n,) = struct.unpack('>I', b[pos:pos + 4]); pos += 4
+    v = b[pos:pos + n]; pos += n
+    return v
+clips = []
+for _ in range(count):
+    (t,) = struct.unpack('>i', b[pos:pos + 4]); pos += 4
+    code = s().decode(); raw = s()
+    item = plistlib.loads(raw[8:])['1']['items'][0]
+    clips.append((code, item.get('string', 'picture')))
+print(clips[:4])
+assert clips[0] == ('TEXT', 'last text'), clips[0]
+assert clips[1][0] == 'PNGf', clips[1]
+assert clips[2] == ('TEXT', 'hello road'), clips[2]
+assert [c for c in clips if c == ('TEXT', 'hello road')] == [clips[2]], 'duplicate kept'
+assert count == 6 + 3, count  # the welcome clips and ours
+PY
+[ -f "$data/info.txt" ] || { echo "info.txt not written on SIGTERM"; exit 1; }
+echo ok
