@@ -1,0 +1,29 @@
+#include "sync/send_path.h"
+
+#include <string_view>
+
+#include "clip/data_class.h"
+#include "core/core_state.h"
+#include "sync/clip_message.h"
+#include "sync/sync_frame.h"
+
+namespace SnapquilModule {
+
+bool IsStoredClipMessage(const std::string& raw) {
+  static const std::string_view kRun("bplist00\xD1\x01\x02\x51\x31", 13);
+  return std::string_view(raw).substr(0, 32).find(kRun) != std::string_view::npos;
+}
+
+std::string SendFrameFor(const std::shared_ptr<DataClass>& clip) {
+  if (!clip) return KeepAliveFrame();
+  if (IsStoredClipMessage(clip->mRaw)) return clip->mRaw;
+  return CreateSnapquilRecieveData(clip);
+}
+
+void WriteSyncFrame(const std::string& frame) {
+  if (frame.empty() || !gTCPSync) return;
+  // A write while only listening is dropped by the socket.
+  if ((gMode == 0 && gTCPSync->IsConnected()) || (gMode == 1 && gRegistSyncListen)) gTCPSync->Write(frame);
+}
+
+}  // namespace SnapquilModule
