@@ -14,9 +14,14 @@ display_start
 # Extra arguments go to ctest (for instance -L env). x11 tests take turns on the one display
 # (RESOURCE_LOCK); network tests make their own namespaces and run side by side.
 status=0
-(cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@") || status=$?
+ctest_log=$(mktemp)
+(cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@") 2>&1 | tee "$ctest_log" ||
+  status=$?
 
 if [ -x "$top/scripts/fuzz.sh" ]; then
   "$top/scripts/fuzz.sh" || status=$?
 fi
+# ctest's closing line again, so the run ends on the test summary rather than on fuzz output.
+grep -E '^[0-9]+% tests passed' "$ctest_log" | tail -1 || true
+rm -f "$ctest_log"
 exit $status
