@@ -15,16 +15,7 @@ namespace {
 
 const std::string kBuiltResources = std::string(SNAPQUIL_BINARY_DIR) + "/Resources";
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+std::string Shell(const std::string& cmd) { return testsupport::ShellOutput(cmd); }
 
 class Resources : public ::testing::Test {
  protected:

@@ -1,6 +1,5 @@
 #pragma once
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
 
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "core/link_state_seam.h"
+#include "tests/support/test_support.h"
 #include "link/activation.h"
 #include "link/bonjour.h"
 
@@ -18,21 +18,8 @@ namespace linktest {
 // bus at nothing, so requests wait for a daemon that never comes.
 inline bool InNamespace() { return std::getenv("SNAPQUIL_NETNS_TEST") != nullptr; }
 
-inline bool WaitFor(const std::function<bool()>& done, int ms = 15000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
-inline void Settle(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using testsupport::Settle;
+using testsupport::WaitFor;
 
 // Link state as at start: link on, nothing paired, nothing running.
 inline void ResetLink() {

@@ -6,6 +6,8 @@
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
+#include "tests/support/test_support.h"
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -16,15 +18,7 @@ namespace {
 using platform::TCPSocket;
 
 // Runs the event loop until done() holds or a generous deadline passes.
-bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+using testsupport::WaitFor;
 
 int FreePort() {
   QTcpServer s;

@@ -19,15 +19,7 @@
 namespace {
 
 // Runs the event loop until cond holds or the (generous) deadline passes.
-bool WaitFor(const std::function<bool()>& cond, int ms = 15000) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond()) {
-    if (t.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
-  return true;
-}
+using testsupport::WaitFor;
 
 // The colour at a screen point, read by ImageMagick from the root window: an X client that is not Qt.
 QString RootPixelByImport(QPoint p) {
