@@ -1,16 +1,12 @@
 #include "core/clip_paste.h"
 
-#include "clip/bplist.h"
-#include "clip/data_class.h"
 #include "core/clipboard_watcher.h"
 #include "core/core_state.h"
-#include "core/data_add.h"
 #include "platform/clipboard.h"
 #include "platform/text.h"
 #include "plugins/keys_mbs.h"
 #include "plugins/picture_plugins.h"
 #include "sync/picture_types.h"
-#include "sync/sync_frame.h"
 
 namespace SnapquilModule {
 
@@ -85,50 +81,6 @@ void ClipPasteTimer::Action() {
     return;
   }
   if (head->State() == platform::Thread::kNotRunning) gCpt.erase(gCpt.begin());
-}
-
-namespace {
-
-void QueuePicture(const std::string& bytes) {
-  if (platform::PicturePtr picture = StringToPictureRAV(bytes, "", ""))
-    gCpt.push_back(std::make_shared<ClipPasteThread>(plugins::CloneMBS(picture), bytes));
-}
-
-}  // namespace
-
-void QueueReceivedMessage(const std::string& message) {
-  std::shared_ptr<BplistClass> tree = GetSnapquilBplist(message);
-  if (!tree) return;
-  DataValue value;
-  std::string bytes = tree->GetKeyValue("items", 1, "imageData");
-  std::string text;
-  if (bytes.empty()) text = tree->GetKeyValue("items", 1, "string");
-  if (!text.empty()) {
-    gCpt.push_back(std::make_shared<ClipPasteThread>(text));
-    value = text;
-  } else if (!bytes.empty()) {
-    if (platform::PicturePtr picture = StringToPictureRAV(bytes, "", "")) {
-      gCpt.push_back(std::make_shared<ClipPasteThread>(plugins::CloneMBS(picture), bytes));
-      value = picture;
-    }
-  }
-  const int32_t count = tree->CountItems("items");
-  for (int32_t n = 2; n <= count; ++n) {
-    std::string itemBytes = tree->GetKeyValue("items", n, "imageData");
-    if (!itemBytes.empty()) {
-      QueuePicture(itemBytes);
-      continue;
-    }
-    std::string itemText = tree->GetKeyValue("items", n, "string");
-    if (!itemText.empty())
-      gCpt.push_back(std::make_shared<ClipPasteThread>(platform::EndOfLineText() + itemText));
-  }
-  if (!gCpt.empty() && gClipPasteTimer) gClipPasteTimer->SetMode(platform::Timer::ModeMultiple);
-
-  // The message itself becomes one clip (a group keeps all its items in its message).
-  auto job = std::make_shared<DataAddThread>(std::move(value), bytes, message, tree->GetKeyValue("title"),
-                                             tree->GetKeyValue("creationDate"), "");
-  job->Start();
 }
 
 }  // namespace SnapquilModule

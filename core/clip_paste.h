@@ -1,6 +1,7 @@
 #pragma once
 // The paste queue for clips received from the device: each job puts one text or picture on the
-// desktop clipboard and presses Command-V; a 250 ms timer runs the jobs one after another.
+// desktop clipboard and presses Command-V; a 250 ms timer runs the jobs one after another. The
+// jobs are made by the analysis of received messages (sync/receive_analysis.h).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,10 +38,5 @@ class ClipPasteTimer : public platform::Timer {
  protected:
   void Action() override;
 };
-
-// Reads a received clip message (a frame or a bare list): queues one paste job per text or
-// picture item, switches the paste timer on, and hands the message to an add job as one clip.
-// Stands in for the link's reader of received messages, which calls the same steps.
-void QueueReceivedMessage(const std::string& message);
 
 }  // namespace SnapquilModule

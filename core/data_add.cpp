@@ -7,7 +7,7 @@
 #include "core/clip_list_rows.h"
 #include "core/core_state.h"
 #include "core/resources.h"
-#include "core/send_data_thread.h"
+#include "sync/send_path.h"
 #include "core/text_constants.h"
 #include "platform/log.h"
 #include "platform/picture.h"

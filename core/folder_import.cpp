@@ -7,7 +7,7 @@
 #include "core/clipboard_watcher.h"
 #include "core/core_state.h"
 #include "core/data_add.h"
-#include "core/send_data_thread.h"
+#include "sync/send_path.h"
 #include "platform/date.h"
 #include "platform/exceptions.h"
 #include "platform/log.h"

@@ -1,6 +1,7 @@
 #include "link/activation.h"
 
-#include "core/link_state_seam.h"
+#include "link/link_objects.h"
+#include "link/window_stand_ins.h"
 #include "link/bonjour.h"
 #include "link/link_status.h"
 #include "platform/log.h"
@@ -33,9 +34,9 @@ void DoActivated(bool on) {
         StartBrowse(kTypeRegist, kKindRegist);
       }
       if (gExSyncWin) {
-        SyncWinSeam::ServerNameST = "";
-        if (gMode == 0 && hasTargetServer()) SyncWinSeam::ServerNameST = gServerName;
-        else if (gMode == 1 && hasTargetClient()) SyncWinSeam::ServerNameST = gClientName;
+        SyncWinState::ServerNameST = "";
+        if (gMode == 0 && hasTargetServer()) SyncWinState::ServerNameST = gServerName;
+        else if (gMode == 1 && hasTargetClient()) SyncWinState::ServerNameST = gClientName;
       }
       ArmCheckTimer();
       return;
@@ -81,7 +82,7 @@ void ChangeMode() {
   DoActivated(false);
   gMode = gMode == 0 ? 1 : 0;
   StartActivation(gActivated);
-  if (gExSyncWin) SyncWinSeam::ServicePanelBackpicSet++;
+  if (gExSyncWin) SyncWinState::ServicePanelBackpicSet++;
 }
 
 bool IsSyncConnect() {

@@ -3,7 +3,8 @@
 #include <cctype>
 #include <limits>
 
-#include "core/link_state_seam.h"
+#include "link/link_objects.h"
+#include "link/window_stand_ins.h"
 #include "link/link_status.h"
 #include "platform/log.h"
 #include "platform/thread.h"
@@ -123,7 +124,7 @@ void RegistKeyStart(const std::string& addressAndPort) {
   platform::CatchAndLog("RegistKeyStart", [&] {
     gCount = 0;
     gPassCode = std::to_string(BonjourModule::MakePassCode());
-    SyncWinSeam::MakePassCodeArmed++;
+    SyncWinState::MakePassCodeArmed++;
   });
 }
 

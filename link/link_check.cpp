@@ -1,7 +1,8 @@
 #include "link/link_check.h"
 
 #include "core/core_state.h"
-#include "core/link_state_seam.h"
+#include "link/link_objects.h"
+#include "link/window_stand_ins.h"
 #include "core/settings_file.h"
 #include "link/activation.h"
 #include "link/bonjour.h"
@@ -58,7 +59,7 @@ void CheckBonjourClient() {
         return;
       }
       if (!gRegistComp) RegistCompOpen();
-      if (gExSyncWin) SyncWinSeam::ServerNameST = gServerName;
+      if (gExSyncWin) SyncWinState::ServerNameST = gServerName;
       bool found = false;
       std::string ip = RowAddress(gListS, gServerService, &found);
       gSyncIP = found ? ip : "";
@@ -70,7 +71,7 @@ void CheckBonjourClient() {
           if (!present || k >= gRegServerName.size()) continue;
           gServerName = gRegServerName.at(k);
           gServerService = gRegServerService.at(k);
-          if (gExSyncWin) SyncWinSeam::ServerNameST = gServerName;
+          if (gExSyncWin) SyncWinState::ServerNameST = gServerName;
           // Presence moves to the new server's id, so the new server sees this side.
           RegistCompClose();
           StatusItemModule::UpdateStatusItemMenuItem();
@@ -99,7 +100,7 @@ void CheckBonjourServer() {
       return;
     }
     if (!gRegistSync) RegistSyncOpen();
-    if (gExSyncWin) SyncWinSeam::ServerNameST = gClientName;
+    if (gExSyncWin) SyncWinState::ServerNameST = gClientName;
     bool present = false;
     RowAddress(gListC, gClientService, &present);
     bool seen = false;

@@ -1,6 +1,7 @@
 #include "link/link_status.h"
 
-#include "core/link_state_seam.h"
+#include "link/link_objects.h"
+#include "link/window_stand_ins.h"
 #include "platform/log.h"
 
 namespace SnapquilModule {
@@ -8,9 +9,9 @@ namespace SnapquilModule {
 void SetStatus(const std::string& text) {
   platform::CatchAndLog("SetStatus", [&] {
     if (!gExSyncWin) return;
-    SyncWinSeam::StatusST = text;
-    SyncWinSeam::StatusEraseArmed++;
-    SyncWinSeam::WaitPWVisible = false;
+    SyncWinState::StatusST = text;
+    SyncWinState::StatusEraseArmed++;
+    SyncWinState::WaitPWVisible = false;
   });
 }
 
@@ -40,13 +41,13 @@ void SetErrData(int32_t code) {
 }
 
 void DoLedOnOff(bool on) {
-  if (!gExSyncWin || on == SyncWinSeam::mLedOnOff) return;
-  SyncWinSeam::mLedOnOff = on;
+  if (!gExSyncWin || on == SyncWinState::mLedOnOff) return;
+  SyncWinState::mLedOnOff = on;
 }
 
 void SetWiFiSwitch(bool on) {
   platform::CatchAndLog("SetWifiSwitch", [&] {
-    if (gExSyncWin) SyncWinSeam::WiFiSwitchOn = on;
+    if (gExSyncWin) SyncWinState::WiFiSwitchOn = on;
     StatusItemModule::SetStatusItemIcon();
   });
 }

@@ -1,7 +1,8 @@
 #include "link/paired_devices.h"
 
 #include "core/core_state.h"
-#include "core/link_state_seam.h"
+#include "link/link_objects.h"
+#include "link/window_stand_ins.h"
 #include "core/settings_file.h"
 #include "core/text_constants.h"
 #include "link/activation.h"
@@ -101,7 +102,7 @@ void ChangeDevice(const std::string& name) {
   if (row >= static_cast<int64_t>(names.size()) || row >= static_cast<int64_t>(services.size())) return;
   current = names.at(row);
   currentService = services.at(row);
-  if (gExSyncWin) SyncWinSeam::ServerNameST = current;
+  if (gExSyncWin) SyncWinState::ServerNameST = current;
   SnapquilInfoWrite();
   if (gActivated) DoActivated(true);
   ArmCheckTimer();

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "core/core_state.h"
-#include "core/link_state_seam.h"
+#include "link/link_objects.h"
+#include "link/window_stand_ins.h"
 #include "link/activation.h"
 #include "link/bonjour.h"
 #include "link/link_status.h"
@@ -23,7 +24,7 @@ bool Add(const std::string& addressAndPort, const std::string& code) {
   gPassCodeEF = code;
   gControlsEnabled = false;
   SetStatus("Connecting...");
-  if (gExSyncWin) SyncWinSeam::WaitPWVisible = true;
+  if (gExSyncWin) SyncWinState::WaitPWVisible = true;
   gTCPKey->Address = AddressPart(addressAndPort);
   gTCPKey->Port = PortPart(addressAndPort);
   gTCPKey->Connect();
@@ -72,7 +73,7 @@ TCPKeyClass::TCPKeyClass() {
 void TCPKeyClass::PairingFailed() {
   mAnswerTimer->SetMode(platform::Timer::ModeOff);
   PairingPanel::gControlsEnabled = true;
-  if (gExSyncWin) SyncWinSeam::WaitPWVisible = false;
+  if (gExSyncWin) SyncWinState::WaitPWVisible = false;
 }
 
 void TCPKeyClass::Connected() {
@@ -143,7 +144,7 @@ void TCPKeyClass::RefuseConnection() {
     mFailedConnections = 0;
     gCount = 0;
     gPassCode = std::to_string(BonjourModule::MakePassCode());
-    SyncWinSeam::MakePassCodeArmed++;
+    SyncWinState::MakePassCodeArmed++;
     platform::DebugLog("TCPKey: repeated wrong pass codes, a new code was drawn");
   }
   // Listening again waits a little longer after each refused connection.

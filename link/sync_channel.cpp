@@ -5,8 +5,10 @@
 #include "clip/data_class.h"
 #include "core/core_state.h"
 #include "core/data_add.h"
-#include "core/link_state_seam.h"
-#include "core/send_data_thread.h"
+#include "link/link_objects.h"
+#include "link/window_stand_ins.h"
+#include "core/resources.h"
+#include "sync/send_path.h"
 #include "link/bonjour.h"
 #include "link/link_status.h"
 #include "link/pairing_channel.h"
@@ -36,7 +38,7 @@ std::shared_ptr<TCPSyncClass> SyncSocket() { return std::dynamic_pointer_cast<TC
 
 void LinkDownIndicators() {
   if (gExSyncWin) DoLedOnOff(false);
-  PlaySound("disconnect_m");
+  PlaySound(disconnect_m());
 }
 
 }  // namespace
@@ -85,7 +87,7 @@ void TCPSyncClass::Connected() {
       }
     }
     ResetSyncRetry();
-    PlaySound("sync_connected_my0102");
+    PlaySound(sync_connected_my0102());
     StatusItemModule::SetStatusItemIcon();
     if (gExSyncWin) SetStatus("Connected");
     if (gAutoSend && !gDataStack.empty() && gDataStack.at(0)) {
@@ -131,7 +133,7 @@ void SyncConnect() {
   platform::CatchAndLog("SyncConnect", [] {
     if (gSyncIP.empty() || !gTCPSync) return;
     SetStatus("Connecting...");
-    if (gExSyncWin) SyncWinSeam::WaitPWVisible = true;
+    if (gExSyncWin) SyncWinState::WaitPWVisible = true;
     StatusItemModule::SetStatusItemIcon();
     gTCPSync->Address = AddressPart(gSyncIP);
     gTCPSync->Port = PortPart(gSyncIP);

@@ -26,4 +26,16 @@ void WriteSyncFrame(const std::string& frame) {
   if ((gMode == 0 && gTCPSync->IsConnected()) || (gMode == 1 && gRegistSyncListen)) gTCPSync->Write(frame);
 }
 
+void DoSendData(const std::shared_ptr<DataClass>& clip) { WriteSyncFrame(SendFrameFor(clip)); }
+
+SendDataThread::SendDataThread(std::shared_ptr<DataClass> clip) : mData(std::move(clip)) {
+  SetName("SendDataThread");
+}
+
+void SendDataThread::Run() { DoSendData(mData); }
+
+void StartSendData(const std::shared_ptr<DataClass>& clip) {
+  std::make_shared<SendDataThread>(clip)->Start();
+}
+
 }  // namespace SnapquilModule

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/clip_paste.h"
+#include "sync/receive_analysis.h"
 #include "core/clipboard_watcher.h"
 #include "platform/clipboard.h"
 #include "platform/regex.h"
@@ -118,7 +119,7 @@ TEST_F(Watcher, ShiftJISBytesBecomeUTF8) {
 TEST_F(Watcher, PasteQueueRunsOneJobAtATimeAndMarksItsWrites) {
   gClipPasteTimer = std::make_shared<ClipPasteTimer>();
   // A group of two texts as the device sends it: the second item starts on a new line.
-  QueueReceivedMessage(CreateSnapquilRecieveBplistData(0, "first\r\nline", "", "", "t"));
+  AnalizeSnapquilRecieveData(CreateSnapquilRecieveBplistData(0, "first\r\nline", "", "", "t"));
   ASSERT_EQ(gCpt.size(), 1u);
   gCpt.push_back(std::make_shared<ClipPasteThread>(std::string("\nsecond")));
   EXPECT_EQ(gClipPasteTimer->Mode(), platform::Timer::ModeMultiple);

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "core/core_state.h"
-#include "core/link_state_seam.h"
+#include "core/resources.h"
+#include "link/link_objects.h"
+#include "link/window_stand_ins.h"
 #include "link/activation.h"
 #include "platform/log.h"
 #include "platform/thread.h"
@@ -27,6 +29,15 @@ namespace link2test {
 inline const bool kIsolated = [] {
   if (!std::getenv("SNAPQUIL_NETNS_TEST"))
     setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/snapquil-test-bus", 1);
+  return true;
+}();
+
+// The link plays its sounds; they are released before the application object goes.
+struct ReleaseSoundsAtEnd : ::testing::Environment {
+  void TearDown() override { SnapquilModule::ReleaseSounds(); }
+};
+inline const bool kSoundsReleased = [] {
+  ::testing::AddGlobalTestEnvironment(new ReleaseSoundsAtEnd);
   return true;
 }();
 

@@ -1,10 +1,13 @@
-#include "core/link_state_seam.h"
+#include "link/link_objects.h"
 
+#include "core/resources.h"
 #include "link/activation.h"
 #include "link/bonjour.h"
 #include "link/link_check.h"
-#include "link/sync_channel.h"
 #include "link/link_status.h"
+#include "link/sync_channel.h"
+#include "link/test_control.h"
+#include "link/window_stand_ins.h"
 #include "platform/log.h"
 #include "plugins/dnssd.h"
 
@@ -32,14 +35,10 @@ void StopCheckTimer() {
 void SyncDisconnect() {
   platform::CatchAndLog("SyncDisconnect", [] {
     if (gTCPSync && gTCPSync->IsConnected()) gTCPSync->Disconnect();
-    if (gExSyncWin) SyncWinSeam::mLedOnOff = false;
-    PlaySound("disconnect_m");
+    if (gExSyncWin) SyncWinState::mLedOnOff = false;
+    PlaySound(disconnect_m());
     StatusItemModule::SetStatusItemIcon();
   });
-}
-
-void PlaySound(const std::string& name) {
-  if (gPlaySound) LinkSeam::gCalls.push_back("PlaySound " + name);
 }
 
 void InitLinkState() {
@@ -58,38 +57,7 @@ void InitLinkState() {
       SetStatus("DNS-SD not running");
     }
   });
+  StartTestControl();
 }
 
 }  // namespace SnapquilModule
-
-namespace StatusItemModule {
-void SetStatusItemIcon(int32_t) { LinkSeam::gCalls.push_back("SetStatusItemIcon"); }
-void UpdateStatusItemMenuItem() { LinkSeam::gCalls.push_back("UpdateStatusItemMenuItem"); }
-}  // namespace StatusItemModule
-
-namespace SyncWinSeam {
-std::string StatusST = "status";
-bool WaitPWVisible = false;
-bool mLedOnOff = false;
-bool WiFiSwitchOn = false;
-std::string ServerNameST;
-int StatusEraseArmed = 0;
-int MakePassCodeArmed = 0;
-int ServicePanelBackpicSet = 0;
-
-void Open() {
-  StatusST = "status";
-  WaitPWVisible = false;
-  mLedOnOff = false;
-  WiFiSwitchOn = false;
-  ServerNameST.clear();
-  StatusEraseArmed = MakePassCodeArmed = ServicePanelBackpicSet = 0;
-  SnapquilModule::gExSyncWin = true;
-}
-
-void Close() { SnapquilModule::gExSyncWin = false; }
-}  // namespace SyncWinSeam
-
-namespace LinkSeam {
-std::vector<std::string> gCalls;
-}

@@ -1,0 +1,31 @@
+#pragma once
+// The link's objects made at start (service tables, sockets, the check and activation timers),
+// the link check's timer, and the sync socket's disconnect as deactivation uses it.
+#include "core/core_state.h"
+#include "platform/timer.h"
+
+namespace SnapquilModule {
+
+// The link check's timer: a one-shot 500 ms timer whose Action runs the link check
+// (link/link_check.h); mFired counts how often it fired.
+class CheckTimer : public platform::Timer {
+ public:
+  CheckTimer();
+  int mFired = 0;
+
+ protected:
+  void Action() override;
+};
+
+// Arms gCheckTimer one-shot (creating it on first use) / stops it.
+void ArmCheckTimer();
+void StopCheckTimer();
+
+// Disconnects the sync socket, puts the lamp out, plays the disconnect sound, redraws the icon.
+void SyncDisconnect();
+
+// Creates the link objects that start-up makes: tables, sockets, timers; also watches the DNS-SD
+// daemon (a missing daemon is logged and shown; its return arms the link check).
+void InitLinkState();
+
+}  // namespace SnapquilModule

@@ -1,0 +1,124 @@
+#include "link/test_control.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <variant>
+
+#include "clip/data_class.h"
+#include "core/core_state.h"
+#include "link/activation.h"
+#include "link/pairing_channel.h"
+#include "link/sync_channel.h"
+#include "platform/log.h"
+#include "platform/picture.h"
+#include "platform/timer.h"
+
+namespace SnapquilModule {
+namespace {
+
+std::string gFolder;
+std::string gLastState;
+std::shared_ptr<platform::Timer> gControlTimer;
+
+std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out.empty() ? "-" : out;
+}
+
+std::string OneWord(const std::string& s) { return s.empty() ? "-" : Hex(s); }
+
+void Tick() {
+  const std::string command = gFolder + "/command";
+  std::ifstream in(command, std::ios::binary);
+  if (in) {
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && !RunTestControlCommand(line)) platform::DebugLog("TestControl: unknown command");
+    }
+    in.close();
+    std::remove(command.c_str());
+  }
+  std::string state = TestControlState();
+  if (state == gLastState) return;
+  const std::string path = gFolder + "/state";
+  const std::string temp = path + ".new";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << state;
+    if (!out) return;
+  }
+  if (std::rename(temp.c_str(), path.c_str()) == 0) gLastState = state;
+}
+
+}  // namespace
+
+bool RunTestControlCommand(const std::string& line) {
+  std::istringstream words(line);
+  std::string verb;
+  words >> verb;
+  if (verb == "detect") {
+    DoActivated(true);
+    return true;
+  }
+  if (verb == "add") {
+    std::string code, address;
+    words >> code >> address;
+    if (address.empty() && !PairingPanel::gDeviceIPs.empty()) address = PairingPanel::gDeviceIPs.front();
+    if (!PairingPanel::Add(address, code)) platform::DebugLog("TestControl: add refused");
+    return true;
+  }
+  return false;
+}
+
+std::string TestControlState() {
+  std::ostringstream s;
+  auto sync = std::dynamic_pointer_cast<TCPSyncClass>(gTCPSync);
+  s << "mode " << gMode << "\n";
+  s << "passcode " << (gPassCode.empty() ? "-" : gPassCode) << "\n";
+  s << "devices " << PairingPanel::gDeviceIPs.size() << "\n";
+  s << "controls " << (PairingPanel::gControlsEnabled ? 1 : 0) << "\n";
+  s << "server " << OneWord(gServerName) << " " << OneWord(gServerService) << "\n";
+  s << "client " << OneWord(gClientName) << " " << OneWord(gClientService) << "\n";
+  s << "sync_connected " << (gTCPSync && gTCPSync->IsConnected() ? 1 : 0) << "\n";
+  s << "sync_listening " << (gRegistSyncListen ? 1 : 0) << "\n";
+  s << "key_listening " << (gRegistKeyListen ? 1 : 0) << "\n";
+  s << "frames_received " << (sync ? sync->mFramesReceived : 0) << "\n";
+  s << "paste_jobs " << gCpt.size() << "\n";
+  s << "history " << gData.size() << "\n";
+  for (const auto& clip : gData) {
+    if (!clip) continue;
+    s << "clip " << clip->mDataType << " " << clip->mItemCount << " ";
+    const DataValue& value = clip->Value();
+    if (const auto* text = std::get_if<std::string>(&value)) {
+      s << Hex(*text);
+    } else if (const auto* picture = std::get_if<std::shared_ptr<platform::Picture>>(&value); picture && *picture) {
+      s << (*picture)->Width() << "x" << (*picture)->Height();
+    } else {
+      s << "-";
+    }
+    s << "\n";
+  }
+  return s.str();
+}
+
+void StartTestControl() {
+  const char* folder = std::getenv("SNAPQUIL_TEST_CONTROL");
+  if (!folder || !*folder || gControlTimer) return;
+  gFolder = folder;
+  platform::DebugLog("TestControl: on");
+  gControlTimer = std::make_shared<platform::Timer>([] { platform::CatchAndLog("TestControl", Tick); });
+  gControlTimer->SetName("TestControlTimer");
+  gControlTimer->SetPeriod(200);
+  gControlTimer->SetMode(platform::Timer::ModeMultiple);
+}
+
+}  // namespace SnapquilModule

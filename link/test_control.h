@@ -1,0 +1,26 @@
+#pragma once
+// A control channel for tests that run whole copies of the program, off unless the environment
+// variable SNAPQUIL_TEST_CONTROL names a folder (the test makes it, mode 0700). It stands in for
+// the pairing panel, which comes with the main window, and calls the same routines the panel will.
+//
+// Every 200 ms the program reads "<folder>/command" when it exists (the test writes it elsewhere
+// and renames it there), runs its lines and removes it:
+//   detect                 the option menu's device detection (DoActivated with the link on)
+//   add CODE [ADDR:PORT]   the pairing panel's "Add" with that pass code, to the device at
+//                          ADDR:PORT or else the first device its popup lists
+// and writes "<folder>/state" (by rename, whenever it changed): one "key value" line each for the
+// mode, the pass code shown, the devices listed, the paired devices, the two sockets, the frames
+// received, then one "clip TYPE ITEMS VALUE" line per history clip, newest first, VALUE being the
+// text as hex or the picture as WIDTHxHEIGHT. The pass code is written only here, for the test.
+#include <string>
+
+namespace SnapquilModule {
+
+// Starts the channel when the variable is set; does nothing otherwise.
+void StartTestControl();
+// The state text as written to the state file.
+std::string TestControlState();
+// Runs one command line; false for a line it does not know.
+bool RunTestControlCommand(const std::string& line);
+
+}  // namespace SnapquilModule
