@@ -1,0 +1,152 @@
+# Shared steps of the whole-program link tests: copies of the program, each in its own network
+# namespace (scripts/env/netns.sh) with its own display, settings folder and MAC address, driven
+# through the test-only control folder (SNAPQUIL_TEST_CONTROL, link/test_control.h).
+#
+#   source "$SNAPQUIL_SOURCE_DIR/tests/link2/copies_lib.sh"
+#   copies_init                     # root, tools, scratch folder, netns_init (exit 77 if missing)
+#   netns_pair a b
+#   copy_start s a 0 02:00:00:00:00:0a   # copy "s" in host a, Sync mode (0) or App mode (1)
+#   ctl s detect; wait_state s devices 1 30; state s passcode; copy_stop s
+
+source "${SNAPQUIL_SOURCE_DIR:?}/scripts/env/netns.sh"
+
+BIN="${SNAPQUIL_BINARY_DIR:?}/bin/SnapquilVaxil"
+WORK=""
+XPIDS=()
+declare -A COPY_PID COPY_DISPLAY COPY_HOST COPY_MODE COPY_MAC
+
+copies_cleanup() {
+  local p
+  netns_cleanup
+  for p in "${XPIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  [ -n "$WORK" ] && rm -rf "$WORK"
+}
+
+copies_init() {
+  local t
+  for t in Xvfb xclip convert /usr/bin/python3; do
+    command -v "$t" >/dev/null || { echo "skipped: $t missing"; exit 77; }
+  done
+  [ -x "$BIN" ] || { echo "skipped: $BIN not built"; exit 77; }
+  netns_init
+  trap copies_cleanup EXIT
+  WORK=$(mktemp -d)
+  chmod 700 "$WORK"
+}
+
+fail() {
+  local n
+  echo "FAIL: $*"
+  for n in "${!COPY_PID[@]}"; do
+    echo "--- state of $n"; cat "$WORK/$n/ctl/state" 2>/dev/null || true
+    echo "--- log of $n"; tail -40 "$WORK/$n/log" 2>/dev/null || true
+  done
+  exit 1
+}
+
+# A display of its own (Xvfb picks a free number); the clipboard of one copy is that display's.
+new_display() {
+  local out=$WORK/display.$RANDOM i
+  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$out" >/dev/null 2>&1 &
+  XPIDS+=("$!")
+  for i in $(seq 100); do [ -s "$out" ] && break; sleep 0.1; done
+  [ -s "$out" ] || fail "Xvfb did not start"
+  echo ":$(head -1 "$out")"
+}
+
+# Writes the settings file of a copy as the program would (nothing paired, link on, sound off).
+write_info() {
+  local file=$1 mode=$2
+  mkdir -p -m 700 "$(dirname "$file")"
+  printf '%s\n' "" "" "" "" "" "-1" "6" false false true true false 0 0 "" "-1" "$mode" false >"$file"
+}
+
+# copy_start NAME HOST MODE MAC: a copy with its own display, HOME, config and runtime folders.
+copy_start() {
+  local n=$1 host=$2 mode=$3 mac=$4 d
+  d=$WORK/$n
+  if [ -z "${COPY_DISPLAY[$n]:-}" ]; then
+    mkdir -p -m 700 "$d" "$d/home" "$d/cfg" "$d/rt" "$d/ctl"
+    write_info "$d/cfg/Ravelo Utilities/Snapquil/info.txt" "$mode"
+    COPY_DISPLAY[$n]=$(new_display)
+  fi
+  COPY_HOST[$n]=$host COPY_MODE[$n]=$mode COPY_MAC[$n]=$mac
+  rm -f "$d/ctl/state" "$d/ctl/command"
+  [ -f "$d/log" ] && cat "$d/log" >>"$d/log.old"
+  netns_spawn "$host" "$d/log" env HOME="$d/home" XDG_CONFIG_HOME="$d/cfg" XDG_RUNTIME_DIR="$d/rt" \
+    DISPLAY="${COPY_DISPLAY[$n]}" QT_QPA_PLATFORM=xcb SNAPQUIL_MAC_ADDRESS="$mac" \
+    SNAPQUIL_TEST_CONTROL="$d/ctl" "$BIN"
+  COPY_PID[$n]=$NETNS_LAST_PID
+  wait_state "$n" mode "$mode" 20 || fail "$n did not start"
+}
+
+# Ends a copy with TERM (it saves on the way out) and waits for it.
+copy_stop() {
+  local n=$1 pid=${COPY_PID[$1]} i
+  kill -TERM "$pid" 2>/dev/null || true
+  for i in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "$n did not end on TERM"
+  wait "$pid" 2>/dev/null || true
+}
+
+ctl() {  # ctl NAME LINE: one command, handed over whole by a rename
+  local f=$WORK/$1/ctl/command
+  while [ -e "$f" ]; do sleep 0.05; done
+  printf '%s\n' "$2" >"$f.tmp" && mv "$f.tmp" "$f"
+}
+
+state() {  # state NAME KEY: the value of a state line
+  awk -v k="$2" '$1 == k { $1 = ""; sub(/^ /, ""); print; exit }' "$WORK/$1/ctl/state" 2>/dev/null
+}
+
+wait_state() {  # wait_state NAME KEY VALUE SECS
+  local i
+  for i in $(seq $(($4 * 10))); do
+    [ "$(state "$1" "$2")" = "$3" ] && return 0
+    kill -0 "${COPY_PID[$1]}" 2>/dev/null || fail "$1 ended (waiting for $2 $3)"
+    sleep 0.1
+  done
+  return 1
+}
+
+hex() { printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'; }
+
+# clips_with NAME VALUE: how many history clips hold the value (text hex or WxH).
+clips_with() {
+  awk -v v="$2" '$1 == "clip" && $4 == v { n++ } END { print n + 0 }' "$WORK/$1/ctl/state" 2>/dev/null
+}
+
+wait_clip() {  # wait_clip NAME VALUE SECS: until the clip is in the history
+  local i
+  for i in $(seq $(($3 * 10))); do
+    [ "$(clips_with "$1" "$2")" -ge 1 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Puts a file on a copy's clipboard; xclip serves it until the next owner takes over.
+set_clipboard() {  # set_clipboard NAME FILE [TARGET]
+  DISPLAY=${COPY_DISPLAY[$1]} xclip -selection clipboard ${3:+-t "$3"} -i "$2" </dev/null >/dev/null 2>&1 &
+  XPIDS+=("$!")
+}
+
+get_clipboard() {  # get_clipboard NAME [TARGET]
+  DISPLAY=${COPY_DISPLAY[$1]} timeout 5 xclip -selection clipboard ${2:+-t "$2"} -o 2>/dev/null
+}
+
+# Pairs Sync copy S with App copy A through the pairing channel, as the pairing panel would.
+pair_copies() {
+  local s=$1 a=$2 code
+  ctl "$a" detect
+  ctl "$s" detect
+  wait_state "$a" key_listening 1 30 || fail "$a never listened for pairing"
+  code=$(state "$a" passcode)
+  wait_state "$s" devices 1 30 || fail "$s never listed the pairing service"
+  ctl "$s" "add $code"
+  wait_state "$s" sync_connected 1 40 || fail "sync socket never connected"
+  wait_state "$a" sync_connected 1 20 || fail "$a never took the sync connection"
+}
+
+info_file() { echo "$WORK/$1/cfg/Ravelo Utilities/Snapquil/info.txt"; }
