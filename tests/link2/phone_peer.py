@@ -8,7 +8,10 @@ the address of the desktop's presence service, then exchanges clips:
   phone_peer.py ADDRESS FOLDER
 
 FOLDER receives "code" (the pass code), "sent" once the phone's clips are sent, and the file
-"desktop" is waited for: its text is the clip the desktop is expected to send next.
+"desktop" is waited for: its text is the clip the desktop is expected to send next. Then the
+phone sends garbage, a frame cut short and a 4 GB length, each time taking the connection the
+desktop makes again, sends one more clip over the last one and writes "faults"; it ends when the
+file "done" appears.
 Exit 0 when all went as expected; any surprise ends with a message and exit 1.
 """
 import datetime
@@ -94,6 +97,49 @@ def clip_message(items, title=""):
     return root
 
 
+def accept_again(sync_sock, addr):
+    """The desktop connects again by itself after a broken connection."""
+    sync_sock.settimeout(40)
+    conn, peer = sync_sock.accept()
+    if peer[0] != addr:
+        die("sync connection from %s" % peer[0])
+    return conn
+
+
+def closed_by_desktop(conn, secs):
+    conn.settimeout(secs)
+    try:
+        while True:
+            if not conn.recv(65536):
+                return True
+    except socket.timeout:
+        return False
+    except OSError:
+        return True
+
+
+def faults(sync_sock, conn, addr):
+    """Garbage, a frame cut short by a closed connection and a 4 GB length; then a clip that must
+    still arrive over the connection the desktop makes again."""
+    conn.sendall(bytes(random.randrange(256) for _ in range(8192)).replace(b"HTP", b"htp"))
+    body = plistlib.dumps(clip_message([("string", "cut short")]), fmt=plistlib.FMT_BINARY)
+    conn.sendall(frame(body)[: len(body) // 2])
+    conn.close()
+    conn = accept_again(sync_sock, addr)
+    conn.sendall(TAG + struct.pack("<I", 0xFFFFFFFF) + b"bplist00" + b"\x00" * 4096)
+    if not closed_by_desktop(conn, 10):
+        die("a 4 GB length left the connection open")
+    conn.close()
+    conn = accept_again(sync_sock, addr)
+    conn.sendall(frame(plistlib.dumps(clip_message([("string", "back after faults")]), fmt=plistlib.FMT_BINARY)))
+    write_file("faults", "1")
+    # Held open until the test has looked.
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline and not os.path.exists(os.path.join(FOLDER, "done")):
+        time.sleep(0.1)
+    conn.close()
+
+
 def main():
     zc = Zeroconf(interfaces=[ADDRESS], ip_version=IPVersion.V4Only)
     try:
@@ -175,6 +221,7 @@ def run(zc):
             if not echoed:
                 die("device information was not answered")
             write_file("received", expected)
+            faults(sync_sock, sconn, seen["addr"])
             return
         got = read_frame(sconn, min(deadline, time.monotonic() + 0.5))
         if got is None:

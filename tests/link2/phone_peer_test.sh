@@ -3,7 +3,9 @@
 # (phone_peer.py: python3-zeroconf and plistlib) and exchanges clips with it: the phone's text, XML
 # text and three-item group arrive once each (the group as one clip whose items are pasted in
 # turn), device information is answered, nothing of the phone's is sent back, and a text set on
-# the desktop's clipboard reaches the phone.
+# the desktop's clipboard reaches the phone. Then the phone sends garbage, a frame cut short and
+# a 4 GB length: the program closes or loses the connection, connects again by itself, keeps what
+# it had and takes the next clip.
 set -euo pipefail
 source "${SNAPQUIL_SOURCE_DIR:?}/tests/link2/copies_lib.sh"
 copies_init
@@ -42,6 +44,14 @@ printf 'hello from the desktop' >"$WORK/d1"
 sleep 1  # a clipboard change within one watcher period of the paste would count as ours
 set_clipboard s "$WORK/d1"
 printf 'hello from the desktop' >"$WORK/phone/desktop.tmp" && mv "$WORK/phone/desktop.tmp" "$WORK/phone/desktop"
+for _ in $(seq 900); do [ -e "$WORK/phone/faults" ] || ! kill -0 "$phone" 2>/dev/null && break; sleep 0.1; done
+wait_clip s "$(hex 'back after faults')" 20 || { cat "$WORK/phone.log"; fail "no clip after the phone's faults"; }
+# Nothing received before the faults was lost, and the program still runs.
+for t in 'hello from the phone' 'xml from the phone' 'group one' 'hello from the desktop'; do
+  [ "$(clips_with s "$(hex "$t")")" = 1 ] || fail "'$t' lost or doubled after the faults"
+done
+[ "$(clips_with s "$(hex 'cut short')")" = 0 ] || fail "a cut frame became a clip"
+touch "$WORK/phone/done"
 status=0
 for _ in $(seq 600); do kill -0 "$phone" 2>/dev/null || break; sleep 0.1; done
 wait "$phone" || status=$?
