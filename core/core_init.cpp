@@ -10,6 +10,7 @@
 #include "core/clipboard_watcher.h"
 #include "core/core_state.h"
 #include "core/link_state_seam.h"
+#include "core/resources.h"
 #include "link/activation.h"
 #include "link/bonjour.h"
 #include "platform/thread.h"
@@ -109,11 +110,18 @@ void ReleaseStartObjects() {
   if (gTCPKey) gTCPKey->Disconnect();
   gTCPSync.reset();
   gTCPKey.reset();
+  registKey.reset();
+  registSync.reset();
+  registComp.reset();
+  gBrowser.clear();
+  gLookup.clear();
+  gCheck.reset();
   gListR.reset();
   gListS.reset();
   gListC.reset();
   ClipboardModule::gPrevPicture.reset();
   gRegEx.reset();
+  ReleaseSounds();
 }
 
 void ResetSaveForQuit() { gSavedForQuit = false; }

@@ -16,8 +16,9 @@ std::string KeyServiceName(const std::string& macAddress);
 
 // Writes the current clip file and "info.txt" for the way out; only the first call writes.
 void SaveForQuit();
-// Drops the timers, threads, sockets and queued jobs made at start, while the event loop's
-// objects still exist (at the end of the run, before the application object goes).
+// Drops every module-level object that lives on the event loop or the media output (timers,
+// threads, sockets, service registrations and browsers, cached sounds) and the queued jobs, while
+// the application object still exists: at the end of the run, before it goes. The clips stay.
 void ReleaseStartObjects();
 // Tests: lets SaveForQuit write again.
 void ResetSaveForQuit();

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <memory>
+#include <set>
 
 #include "platform/files.h"
 
@@ -59,9 +61,42 @@ bool IsPCMWave(const std::string& b) {
   return false;
 }
 
-struct Sound::Impl {
-  QSoundEffect effect;
+namespace {
+
+// Qt's sample cache is a global of its library that goes at exit, before the program's own
+// globals; an effect destroyed after it writes into freed memory (heap corruption found later, at
+// exit). So every effect goes with the application object, and a sound kept longer is silent.
+struct Output {
+  std::unique_ptr<QSoundEffect> effect = std::make_unique<QSoundEffect>();
+  Output();
+  ~Output();
 };
+
+std::set<Output*>& Outputs() {
+  static auto* outputs = new std::set<Output*>;
+  return *outputs;
+}
+
+bool gReleaseArmed = false;
+
+void ReleaseOutputs() {
+  gReleaseArmed = false;
+  for (Output* o : Outputs()) o->effect.reset();
+}
+
+Output::Output() {
+  Outputs().insert(this);
+  if (!gReleaseArmed) {
+    gReleaseArmed = true;
+    qAddPostRoutine(ReleaseOutputs);  // run by the application object's destructor
+  }
+}
+
+Output::~Output() { Outputs().erase(this); }
+
+}  // namespace
+
+struct Sound::Impl : Output {};
 
 Sound::Sound(std::string path) : mPath(std::move(path)) {}
 Sound::~Sound() = default;
@@ -79,7 +114,7 @@ SoundPtr Sound::Open(const std::string& path) {
   SoundPtr s(new Sound(path));
   if (QCoreApplication::instance()) {
     s->mImpl = std::make_unique<Impl>();
-    s->mImpl->effect.setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
+    s->mImpl->effect->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
     s->SetVolume(s->mVolume);
   }
   return s;
@@ -92,23 +127,23 @@ SoundPtr Sound::Open(const std::shared_ptr<FolderItem>& file) {
 
 void Sound::SetVolume(int volume) {
   mVolume = std::clamp(volume, 0, 100);
-  if (!mImpl) return;
+  if (!mImpl || !mImpl->effect) return;
   // The 0-100 scale is perceptual; the output wants a linear factor.
   float linear = QAudio::convertVolume(float(mVolume) / 100.0f, QAudio::LogarithmicVolumeScale,
                                        QAudio::LinearVolumeScale);
-  mImpl->effect.setVolume(linear);
+  mImpl->effect->setVolume(linear);
 }
 
 void Sound::Play() {
-  if (!mImpl) return;
-  if (mImpl->effect.isPlaying()) mImpl->effect.stop();
-  mImpl->effect.play();
+  if (!mImpl || !mImpl->effect) return;
+  if (mImpl->effect->isPlaying()) mImpl->effect->stop();
+  mImpl->effect->play();
 }
 
 void Sound::Stop() {
-  if (mImpl) mImpl->effect.stop();
+  if (mImpl && mImpl->effect) mImpl->effect->stop();
 }
 
-bool Sound::IsPlaying() const { return mImpl && mImpl->effect.isPlaying(); }
+bool Sound::IsPlaying() const { return mImpl && mImpl->effect && mImpl->effect->isPlaying(); }
 
 }  // namespace platform

@@ -118,3 +118,29 @@ TEST(Sound, PlaysOnARealOutput) {
   EXPECT_NE(out.find("PLAYING"), std::string::npos) << out;
   EXPECT_NE(out.find("STREAM[1]"), std::string::npos) << out;
 }
+
+// Run by the next test: a sound held in a global, destroyed at exit after the application.
+TEST(Sound, DISABLED_KeptPastTheApplication) {
+  static platform::SoundPtr kept;
+  kept = platform::Sound::Open(std::getenv("SNAPQUIL_TEST_WAV"));
+  ASSERT_TRUE(kept);
+  kept->Play();
+  testsupport::Settle(1000);  // the sample is loaded and cached meanwhile
+  std::printf("KEPT\n");
+}
+
+// The media library frees its sample cache at exit, before the program's globals; a sound left
+// until then must not reach into it. Freed memory is filled and never cached, so a late use shows
+// as a crash or a hang (seen as heap corruption now and then at the program's end).
+TEST(Sound, ASoundKeptPastTheApplicationLetsTheProgramEndCleanly) {
+  auto dir = testsupport::ScratchDir("sound-kept");
+  std::string wav = dir + "/short.wav";
+  std::ofstream(wav, std::ios::binary) << Wave(1, 16, true);
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string out = Shell("SNAPQUIL_TEST_WAV='" + wav +
+                          "' MALLOC_PERTURB_=165 GLIBC_TUNABLES=glibc.malloc.tcache_count=0 "
+                          "QT_QPA_PLATFORM=offscreen timeout -s KILL 60 '" + self +
+                          "' --gtest_also_run_disabled_tests --gtest_filter=Sound.DISABLED_KeptPastTheApplication "
+                          ">/dev/null 2>&1; echo \"STATUS[$?]\"");
+  EXPECT_NE(out.find("STATUS[0]"), std::string::npos) << out;
+}

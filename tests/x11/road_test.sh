@@ -52,8 +52,7 @@ copy "$work/t2"
 kill -TERM "$app"
 status=0
 wait "$app" || status=$?
-# The files are checked below; an unclean end after they were written is reported, not failed.
-[ "$status" -eq 0 ] || echo "warning: program ended with status $status after saving"
+[ "$status" -eq 0 ] || { echo "program ended with status $status"; cat "$work/log"; exit 1; }
 
 python3 - "$data/clipdata001" <<'PY'
 import plistlib, struct, sys
