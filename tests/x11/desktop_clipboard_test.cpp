@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QLineEdit>
 #include <QProcess>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -13,52 +12,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 
 #include "platform/clipboard.h"
 #include "platform/picture.h"
 #include "plugins/clipboard_mbs.h"
 #include "plugins/keys_mbs.h"
+#include "tests/support/desktop_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& cond, int ms = 15000) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond()) {
-    if (t.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
-  return true;
-}
-
-// xclip keeps serving the selection after it returns; it is stopped by its process id.
-struct XclipServer {
-  QProcess proc;
-  XclipServer(const QStringList& args, const QByteArray& input) {
-    proc.start("xclip", QStringList{"-selection", "clipboard", "-quiet", "-i"} + args);
-    proc.waitForStarted(10000);
-    proc.write(input);
-    proc.closeWriteChannel();
-  }
-  ~XclipServer() {
-    proc.kill();
-    proc.waitForFinished(10000);
-  }
-};
-
-// Reads the selection with xclip while this process keeps serving it.
-QByteArray XclipOut(const QStringList& args = {}) {
-  QProcess proc;
-  proc.start("xclip", QStringList{"-selection", "clipboard", "-o"} + args);
-  if (!WaitFor([&] { return proc.state() == QProcess::NotRunning; })) {
-    proc.kill();
-    proc.waitForFinished();
-    return "<timeout>";
-  }
-  return proc.readAllStandardOutput();
-}
+using testsupport::WaitFor;
+using testsupport::XclipOut;
+using testsupport::XclipServer;
 
 // Lets earlier changes (an xclip of another test going away) arrive: until the marker has kept
 // still for a second.
@@ -148,25 +114,8 @@ TEST(DesktopClipboard, OtherProgramsReadWhatWeSet) {
   EXPECT_EQ(back.size(), QSize(21, 11));
 }
 
-// The paste target: a second process with a focused line edit that prints what it receives.
-TEST(DesktopClipboard, DISABLED_PasteTarget) {
-  QLineEdit edit;
-  edit.setWindowFlag(Qt::FramelessWindowHint);
-  edit.resize(400, 30);
-  edit.move(100, 100);
-  edit.show();
-  edit.activateWindow();
-  edit.setFocus();
-  QObject::connect(&edit, &QLineEdit::textChanged, [](const QString& t) {
-    std::cout << "PASTED[" << t.toStdString() << "]" << std::endl;
-    QTimer::singleShot(0, qApp, [] { qApp->exit(0); });
-  });
-  QTimer::singleShot(200, [&] {
-    if (edit.hasFocus()) std::cout << "READY" << std::endl;
-  });
-  QTimer::singleShot(60000, qApp, [] { qApp->exit(1); });
-  qApp->exec();
-}
+// The paste target: a second process with a focused text field that prints what it receives.
+TEST(DesktopClipboard, DISABLED_PasteTarget) { testsupport::RunPasteTarget(); }
 
 // Restores the US layout however a test ends.
 struct Layout {
@@ -193,15 +142,8 @@ TEST(DesktopClipboard, CommandVPastesIntoTheFocusedWindowOfAnotherProcess) {
       platform::Clipboard c;
       c.SetText(text);
     }
-    QProcess target;
-    target.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    target.start(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
-                 {"--gtest_also_run_disabled_tests", "--gtest_filter=DesktopClipboard.DISABLED_PasteTarget"});
-    QByteArray out;
-    ASSERT_TRUE(WaitFor([&] {
-      out += target.readAllStandardOutput();
-      return out.contains("READY");
-    })) << out.constData();
+    testsupport::PasteTarget target("DesktopClipboard.DISABLED_PasteTarget");
+    ASSERT_TRUE(target.WaitReady()) << target.Output();
 
     // As the paste queue does it: Command with the key that types "v" in the current layout.
     plugins::PresskeyMBS press;
@@ -212,13 +154,6 @@ TEST(DesktopClipboard, CommandVPastesIntoTheFocusedWindowOfAnotherProcess) {
     press.Press();
 
     // This process serves the selection while the target asks for it.
-    bool done = WaitFor([&] {
-      out += target.readAllStandardOutput();
-      return out.contains("PASTED[");
-    });
-    if (!done) target.kill();
-    target.waitForFinished(10000);
-    out += target.readAllStandardOutput();
-    EXPECT_TRUE(out.contains(QByteArray::fromStdString("PASTED[" + text + "]"))) << out.constData();
+    EXPECT_TRUE(target.WaitForText(text)) << target.Output();
   }
 }
