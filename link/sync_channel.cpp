@@ -75,8 +75,7 @@ void TCPSyncClass::Connected() {
     mReader.Reset();
     if (gMode == 1) {
       // The protocol has no authentication: only the paired partner's address may connect.
-      std::string allowed = AllowedSyncPeerAddress();
-      if (allowed.empty() || RemoteAddress() != allowed) {
+      if (!IsPartnerAddress(RemoteAddress())) {
         platform::DebugLog("TCPSync: connection from an address other than the partner's refused");
         Disconnect();
         if (!Listen()) {
@@ -157,11 +156,11 @@ void ScheduleSyncRetry() {
   gRetryDelay = std::min(gRetryDelay * 2, kLastRetry);
 }
 
-std::string AllowedSyncPeerAddress() {
-  if (!gListC || gClientService.empty()) return {};
+bool IsPartnerAddress(const std::string& address) {
+  if (!gListC || gClientService.empty() || address.empty()) return false;
   for (int32_t i = 0; i < gListC->ListCount(); ++i)
-    if (gListC->mName.at(i) == gClientService) return AddressPart(gListC->mIP.at(i));
-  return {};
+    if (gListC->mName.at(i) == gClientService && AddressPart(gListC->mIP.at(i)) == address) return true;
+  return false;
 }
 
 void CreateLinkSockets() {

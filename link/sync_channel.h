@@ -52,9 +52,9 @@ void ResetSyncRetry();
 // Arms the link check after the next delay of the series.
 void ScheduleSyncRetry();
 
-// The partner's address a sync connection is accepted from in App mode: the address of the paired
-// client's resolved presence service; empty when it is not seen.
-std::string AllowedSyncPeerAddress();
+// Whether a sync connection from the address is accepted in App mode: it must be an address of the
+// paired client's resolved presence service (a host with several addresses may show more than one).
+bool IsPartnerAddress(const std::string& address);
 
 // Creates the two channel sockets when they are missing or of the plain socket class.
 void CreateLinkSockets();

@@ -33,6 +33,18 @@ def connect(addr, port, bind=None, timeout=5):
     return s
 
 
+def connect_soon(addr, port, secs=15):
+    """Connects once the program listens again (it may take a link-check pass after a fault)."""
+    deadline = time.monotonic() + secs
+    while True:
+        try:
+            return connect(addr, port)
+        except OSError:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.1)
+
+
 def closed_by_peer(s, secs):
     """True when the program ends the connection within secs (anything it sends is read past)."""
     s.settimeout(secs)
@@ -55,16 +67,16 @@ def send_quietly(s, data):
 
 def malformed(addr, port):
     """Garbage, a truncated frame and a 4 GB length, each on a connection of its own."""
-    s = connect(addr, port)
+    s = connect_soon(addr, port)
     send_quietly(s, bytes(random.randrange(256) for _ in range(4096)) + b"HTP garbage\x00HT")
     s.close()
     time.sleep(0.5)
-    s = connect(addr, port)
+    s = connect_soon(addr, port)
     body = plistlib.dumps({"1": {"items": [{"string": "cut short"}]}}, fmt=plistlib.FMT_BINARY)
     send_quietly(s, frame(body)[: len(body) // 2])
     s.close()
     time.sleep(0.5)
-    s = connect(addr, port)
+    s = connect_soon(addr, port)
     send_quietly(s, TAG + struct.pack("<I", 0xFFFFFFFF) + b"bplist00" + b"\x00" * 1024)
     if not closed_by_peer(s, 10):
         print("a 4 GB length left the connection open")
