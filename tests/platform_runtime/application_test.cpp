@@ -88,13 +88,15 @@ TEST(Application, DoEventsOnTheMainContextRunsWaitingEvents) {
   EXPECT_TRUE(ran);
 }
 
-// The built program: started offscreen, a quit signal makes it log its close line once and exit 0.
-TEST(Application, TheProgramClosesOnceAndExitsCleanlyOnQuitSignals) {
+// The built program: started offscreen, a quit signal ends it cleanly once it has started, and
+// the way out writes its settings file.
+TEST(Application, TheProgramExitsCleanlyOnQuitSignalsAndSavesOnTheWayOut) {
   const QString program = QString(SNAPQUIL_BINARY_DIR) + "/bin/SnapquilVaxil";
   ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(sig);
     std::string home = testsupport::ScratchDir("quit-" + std::to_string(sig));
+    const std::string data = home + "/config/Ravelo Utilities/Snapquil/";
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -106,10 +108,12 @@ TEST(Application, TheProgramClosesOnceAndExitsCleanlyOnQuitSignals) {
     p.start(program, {});
     ASSERT_TRUE(p.waitForStarted(30000));
     std::string err;
+    // The first start has asked its question and written the clip list once Open has run.
     ASSERT_TRUE(RunEventsUntil(
         [&] {
           err += p.readAllStandardError().toStdString();
-          return err.find("SnapquilVaxil: Open\n") != std::string::npos || p.state() == QProcess::NotRunning;
+          return QFileInfo::exists(QString::fromStdString(data + "clipdata001")) ||
+                 p.state() == QProcess::NotRunning;
         },
         60000))
         << err;
@@ -119,7 +123,7 @@ TEST(Application, TheProgramClosesOnceAndExitsCleanlyOnQuitSignals) {
     err += p.readAllStandardError().toStdString();
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err;
     EXPECT_EQ(p.exitCode(), 0) << err;
-    EXPECT_EQ(Count(err, "SnapquilVaxil: Close\n"), 1) << err;
-    EXPECT_EQ(Count(err, "SnapquilVaxil: Open\n"), 1) << err;
+    EXPECT_EQ(Count(err, "Quit on signal " + std::to_string(sig) + "\n"), 1) << err;
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(data + "info.txt"))) << err;
   }
 }
