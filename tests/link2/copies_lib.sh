@@ -149,4 +149,23 @@ pair_copies() {
   wait_state "$a" sync_connected 1 20 || fail "$a never took the sync connection"
 }
 
+# A focused text field of another program on a copy's display, that prints PASTED[text] after each
+# change (the x11 tests' paste target). Sets TARGET to its output file ("" when that test program
+# is not built).
+TARGET=""
+paste_target() {  # paste_target NAME
+  local out=$WORK/$1.target x11=${SNAPQUIL_BINARY_DIR}/tests/test_x11 i
+  TARGET=""
+  [ -x "$x11" ] || return 0
+  DISPLAY=${COPY_DISPLAY[$1]} "$x11" --gtest_also_run_disabled_tests \
+    --gtest_filter=DesktopClipboard.DISABLED_PasteTarget >"$out" 2>&1 &
+  XPIDS+=("$!")
+  for i in $(seq 150); do grep -q READY "$out" && break; sleep 0.1; done
+  grep -q READY "$out" || fail "the paste target did not get the focus"
+  TARGET=$out
+}
+
+# The field's text as last printed, line breaks as "\n".
+pasted() { grep -o 'PASTED\[.*\]' "$1" | tail -1 | sed 's/^PASTED\[//; s/\]$//'; }
+
 info_file() { echo "$WORK/$1/cfg/Ravelo Utilities/Snapquil/info.txt"; }
