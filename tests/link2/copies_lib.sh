@@ -81,13 +81,15 @@ copy_start() {
   wait_state "$n" mode "$mode" 20 || fail "$n did not start"
 }
 
-# Ends a copy with TERM (it saves on the way out) and waits for it.
+# Ends a copy with TERM (it saves on the way out), waits for it and wants a clean end.
 copy_stop() {
   local n=$1 pid=${COPY_PID[$1]} i
   kill -TERM "$pid" 2>/dev/null || true
   for i in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$pid" 2>/dev/null && fail "$n did not end on TERM"
-  wait "$pid" 2>/dev/null || true
+  local status=0
+  wait "$pid" 2>/dev/null || status=$?
+  [ "$status" = 0 ] || fail "$n ended with status $status"
 }
 
 ctl() {  # ctl NAME LINE: one command, handed over whole by a rename
