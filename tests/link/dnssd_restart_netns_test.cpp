@@ -93,7 +93,7 @@ void ActivatePaired() {
 
 TEST_F(LinkRestart, RegistrationsAndBrowsesComeBackAfterTheDaemonRestarts) {
   linktest::ResetLink();
-  SyncWinSeam::Open();
+  SyncWinState::Open();
   ASSERT_TRUE(WaitFor([] { return plugins::DNSServiceAvailable(); })) << "no avahi-daemon";
   ActivatePaired();
   ASSERT_TRUE(gRegistComp && gRegistSync);
@@ -109,7 +109,7 @@ TEST_F(LinkRestart, RegistrationsAndBrowsesComeBackAfterTheDaemonRestarts) {
   EXPECT_TRUE(Logged(kDown));
   // What the daemon reported is gone with it; the status line says why.
   EXPECT_TRUE(WaitFor([&] { return RowOf(gListS, before) < 0 && RowOf(gListC, gServerService) < 0; }));
-  EXPECT_EQ(SyncWinSeam::StatusST, "DNS-SD not running");
+  EXPECT_EQ(SyncWinState::StatusST, "DNS-SD not running");
   // The program goes on without a daemon, and keeps what it asked for.
   linktest::Settle(1500);
   EXPECT_TRUE(AllRunning());
@@ -141,11 +141,11 @@ TEST_F(LinkRestart, DaemonStartedAfterTheProgram) {
   if (!std::getenv("SNAPQUIL_NETNS_LATE_DAEMON")) GTEST_SKIP() << "run alone by tests/link/dnssd_restart_test.sh";
   ASSERT_TRUE(Daemon("avahi-stop"));
   linktest::ResetLink();
-  SyncWinSeam::Open();
+  SyncWinState::Open();
   linktest::Settle(1000);
   EXPECT_FALSE(plugins::DNSServiceAvailable());
   EXPECT_TRUE(Logged(kDown));
-  EXPECT_EQ(SyncWinSeam::StatusST, "DNS-SD not running");
+  EXPECT_EQ(SyncWinState::StatusST, "DNS-SD not running");
   ActivatePaired();
   EXPECT_TRUE(gRegistComp && gRegistSync);
   linktest::Settle(1500);

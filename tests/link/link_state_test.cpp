@@ -120,16 +120,16 @@ TEST_F(LinkState, ErrorNames) {
       {106, "InvalidStateError"},   {107, "InvalidPortError"},   {108, "OutOfMemoryError"},
       {0, "Error...=0"},            {-7, "Error...=-7"},         {109, "Error...=109"},
   };
-  SyncWinSeam::Open();
+  SyncWinState::Open();
   for (auto [code, name] : cases) {
     SetErrData(code);
-    EXPECT_EQ(SyncWinSeam::StatusST, name) << code;
+    EXPECT_EQ(SyncWinState::StatusST, name) << code;
   }
   // With the window closed a status text goes nowhere.
-  SyncWinSeam::Close();
+  SyncWinState::Close();
   SetStatus("Connecting...");
-  SyncWinSeam::Open();
-  EXPECT_EQ(SyncWinSeam::StatusST, "status");
+  SyncWinState::Open();
+  EXPECT_EQ(SyncWinState::StatusST, "status");
 }
 
 TEST_F(LinkState, AddressAndPortOfARow) {
@@ -202,14 +202,14 @@ TEST_F(LinkState, StartWithABusyPortWithdrawsAndShowsNoCode) {
   EXPECT_TRUE(CheckArmed());
 
   // A free port: listening, a four-digit code, the animation started.
-  SyncWinSeam::Open();
+  SyncWinState::Open();
   RegistKeyStart("127.0.0.1:" + std::to_string(BonjourModule::MakeRegistPortNum()));
   EXPECT_TRUE(gRegistKeyListen);
   EXPECT_TRUE(gTCPKey->IsListening());
   EXPECT_EQ(gPassCode.size(), 4u);
   EXPECT_EQ(gCount, 0);
-  EXPECT_EQ(SyncWinSeam::MakePassCodeArmed, 1);
-  EXPECT_EQ(SyncWinSeam::StatusST, "Listenning...");
+  EXPECT_EQ(SyncWinState::MakePassCodeArmed, 1);
+  EXPECT_EQ(SyncWinState::StatusST, "Listenning...");
   RegistKeyStop(true);
   EXPECT_FALSE(gTCPKey->IsListening());
   EXPECT_FALSE(gRegistKeyListen);
@@ -235,7 +235,7 @@ TEST_F(LinkState, ActivationUpAndDownInBothModes) {
       gServerName = gClientName = "Phone";
       gServerService = gClientService = "766178696c0242ac110002";
     }
-    SyncWinSeam::Open();
+    SyncWinState::Open();
     DoActivated(true);
     DoActivated(true);  // a second activation starts no second browse of a type
     std::multiset<std::string> types;
@@ -243,7 +243,7 @@ TEST_F(LinkState, ActivationUpAndDownInBothModes) {
     EXPECT_EQ(std::set<std::string>(types.begin(), types.end()), c.browsed);
     EXPECT_EQ(types.size(), c.browsed.size());
     EXPECT_TRUE(CheckArmed());
-    EXPECT_EQ(SyncWinSeam::ServerNameST, c.paired ? "Phone" : "");
+    EXPECT_EQ(SyncWinState::ServerNameST, c.paired ? "Phone" : "");
     EXPECT_EQ(gRegistComp, c.paired && c.mode == 0);  // presence is registered at once in Sync mode
 
     // Down: everything that the link started is undone.
@@ -252,7 +252,7 @@ TEST_F(LinkState, ActivationUpAndDownInBothModes) {
     ASSERT_TRUE(gTCPSync->Listen());
     gRegistSyncListen = true;
     Resolved(kKindComp, "peer", "10.0.0.2", 50000);
-    SyncWinSeam::mLedOnOff = true;
+    SyncWinState::mLedOnOff = true;
     DoActivated(false);
     EXPECT_TRUE(gBrowser.empty());
     EXPECT_TRUE(gLookup.empty());
@@ -260,7 +260,7 @@ TEST_F(LinkState, ActivationUpAndDownInBothModes) {
     EXPECT_FALSE(gRegistComp || gRegistSync || gRegistKey || gRegistSyncListen || gRegistKeyListen);
     EXPECT_FALSE(gTCPSync->IsListening());
     EXPECT_FALSE(CheckArmed());
-    EXPECT_FALSE(SyncWinSeam::mLedOnOff);
+    EXPECT_FALSE(SyncWinState::mLedOnOff);
   }
 }
 

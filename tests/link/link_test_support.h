@@ -7,7 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "core/link_state_seam.h"
+#include "link/link_objects.h"
+#include "link/window_stand_ins.h"
 #include "tests/support/test_support.h"
 #include "link/activation.h"
 #include "link/bonjour.h"
@@ -32,8 +33,8 @@ inline void ResetLink() {
   InitLinkState();
   StopCheckTimer();
   if (gActivationTimer) gActivationTimer->SetMode(platform::Timer::ModeOff);
-  SyncWinSeam::Close();
-  LinkSeam::gCalls.clear();
+  SyncWinState::Close();
+  StatusItemModule::gCalls.clear();
 }
 
 inline bool CheckArmed() {
