@@ -22,27 +22,8 @@ std::string Build(int32_t type, const std::string& value, const std::string& dat
   // offset table and trailer.
   body.reserve(8 + 160 + 2 * title.size() + value.size() * (type == 0 ? 2 : 1) + kFrameTailRoom(16));
   body.assign(8, '\0');
-  body += "bplist00";
+  AppendClipMessageStart(body, offsets, title, oid, 0x0F);
   auto record = [&] { offsets.push_back(static_cast<uint32_t>(body.size() - 8)); };
-  record();
-  body += "\xD1\x01\x02";  // root {"1": clip}
-  record();
-  body += "\x51" "1";
-  record();
-  body += "\xD4\x03\x04\x05\x06\x07\x08\x09\x0F";
-  record();
-  body += "\x55" "title";
-  record();
-  body += "\x53" "oid";
-  record();
-  body += "\x55" "items";
-  record();
-  body += "\x5C" "creationDate";
-  record();
-  body = CreateSnapquilStringData(std::move(body), title);
-  record();
-  // The identifier's count is measured: 5F 10 24 for the usual 36 characters.
-  body = CreateSnapquilStringData(std::move(body), oid.empty() ? CreateSnapquilOID() : oid);
   record();
   body += "\xA1\x0A";
   record();
@@ -75,6 +56,35 @@ std::string Guarded(const std::function<std::string()>& f) {
 }
 
 }  // namespace
+
+std::size_t AppendClipMessageStart(std::string& body, std::vector<uint32_t>& offsets, const std::string& title,
+                                   const std::string& oid, uint8_t dateRef) {
+  body += "bplist00";
+  auto record = [&] { offsets.push_back(static_cast<uint32_t>(body.size() - 8)); };
+  record();
+  body += "\xD1\x01\x02";  // root {"1": clip}
+  record();
+  body += "\x51" "1";
+  record();
+  body += "\xD4\x03\x04\x05\x06\x07\x08\x09";
+  const std::size_t datePos = body.size();
+  body += static_cast<char>(dateRef);
+  record();
+  body += "\x55" "title";
+  record();
+  body += "\x53" "oid";
+  record();
+  body += "\x55" "items";
+  record();
+  body += "\x5C" "creationDate";
+  record();
+  body = CreateSnapquilStringData(std::move(body), title);
+  record();
+  // The identifier's count is measured: 5F 10 24 for the usual 36 characters.
+  body = CreateSnapquilStringData(std::move(body), oid.empty() ? CreateSnapquilOID() : oid);
+  return datePos;
+}
+
 
 std::string MessageText(const std::string& text) {
   return platform::ReplaceLineEndings(text, platform::EndOfLineText());

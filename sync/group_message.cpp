@@ -33,28 +33,9 @@ std::string BuildGroup(std::vector<Item> items, const std::string& title) {
   std::string body;
   body.reserve(size);
   body.assign(8, '\0');
-  body += "bplist00";
+  // The date's number is known after the items.
+  const std::size_t dateRef = AppendClipMessageStart(body, offsets, title, "", 0);
   auto record = [&] { offsets.push_back(static_cast<uint32_t>(body.size() - 8)); };
-  record();
-  body += "\xD1\x01\x02";
-  record();
-  body += "\x51" "1";
-  record();
-  body += "\xD4\x03\x04\x05\x06\x07\x08\x09";
-  const std::size_t dateRef = body.size();
-  body += '\0';  // the date's number, known after the items
-  record();
-  body += "\x55" "title";
-  record();
-  body += "\x53" "oid";
-  record();
-  body += "\x55" "items";
-  record();
-  body += "\x5C" "creationDate";
-  record();
-  body = CreateSnapquilStringData(std::move(body), title);
-  record();
-  body = CreateSnapquilStringData(std::move(body), CreateSnapquilOID());
   record();
   body += BplistMarker(0xA0, static_cast<uint32_t>(n));
   const std::size_t refs = body.size();
