@@ -10,6 +10,9 @@
 
 source "${SNAPQUIL_SOURCE_DIR:?}/scripts/env/netns.sh"
 
+# Every program here runs on a real display of its own, whatever the caller's platform setting.
+unset QT_QPA_PLATFORM
+
 BIN="${SNAPQUIL_BINARY_DIR:?}/bin/SnapquilVaxil"
 WORK=""
 XPIDS=()
