@@ -34,8 +34,6 @@ struct ThreadCount {
   ~ThreadCount() { --gRecieveThreads; }
 };
 
-std::shared_ptr<TCPSyncClass> SyncSocket() { return std::dynamic_pointer_cast<TCPSyncClass>(gTCPSync); }
-
 void LinkDownIndicators() {
   if (gExSyncWin) DoLedOnOff(false);
   PlaySound(disconnect_m());

@@ -57,7 +57,9 @@ TEST(WebSearch, EncodersKeepAsciiPartsAndSlashes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
-    if (!c.for2Byte.empty()) EXPECT_EQ(EncodeURLfor2Byte(c.in), c.for2Byte);
+    if (!c.for2Byte.empty()) {
+      EXPECT_EQ(EncodeURLfor2Byte(c.in), c.for2Byte);
+    }
     EXPECT_EQ(URLencode2(c.in), c.url2);
   }
 }

@@ -51,7 +51,9 @@ TEST(ClipItem, CompletesWhatTheMakerPassed) {
     auto tree = GetSnapquilBplist(clip.mRaw);
     ASSERT_TRUE(tree) << c.what;
     EXPECT_EQ(tree->CountItems("items"), 1) << c.what;
-    if (c.type == 0) EXPECT_EQ(tree->GetKeyValue("string"), std::get<std::string>(c.value)) << c.what;
+    if (c.type == 0) {
+      EXPECT_EQ(tree->GetKeyValue("string"), std::get<std::string>(c.value)) << c.what;
+    }
     if (c.wantPicture) {
       EXPECT_EQ(platform::SniffPictureFormat(clip.mStrPic), platform::PictureFormat::PNG) << c.what;
       EXPECT_EQ(tree->GetKeyValue("imageData"), clip.mStrPic) << c.what;

@@ -156,7 +156,9 @@ TEST_F(ClipStore, DamagedFilesKeepWhatWasReadable) {
     storetest::WriteFile(Path("Clipdata002"), c.bytes);
     SnapquilDataRead();
     EXPECT_EQ(gData.size(), c.readable) << c.what;
-    if (c.readable > 0) EXPECT_EQ(Text(gData[0]), "b") << c.what;
+    if (c.readable > 0) {
+      EXPECT_EQ(Text(gData[0]), "b") << c.what;
+    }
     bool damaged = c.what != "negative count";  // a count below 1 is an empty list
     if (!damaged) continue;
     ASSERT_FALSE(gDamagedClipFileName.empty()) << c.what;
