@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bench/support/loopback_sync.h"
 #include "core/clipboard_watcher.h"
 #include "core/core_state.h"
 #include "link/sync_channel.h"
@@ -29,20 +30,11 @@ bool WholeFrame(const QByteArray& got) {
 
 template <class SetBoard>
 void ClipToPeer(benchmark::State& state, SetBoard setBoard) {
-  setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/snapquil-bench-bus", 1);
   ResetState();
   gRegEx = std::make_shared<platform::RegEx>();
-  gMode = 0;
-  QTcpServer server;
-  server.listen(QHostAddress::LocalHost);
-  auto socket = std::make_shared<TCPSyncClass>();
-  gTCPSync = socket;
-  socket->Address = "127.0.0.1";
-  socket->Port = server.serverPort();
-  socket->Connect();
-  while (!server.hasPendingConnections() || !socket->IsConnected())
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  QTcpSocket* peer = server.nextPendingConnection();
+  LoopbackSync link;
+  auto& socket = link.socket;
+  QTcpSocket* peer = link.peer;
   int n = 0;
   for (auto _ : state) {
     setBoard(++n);

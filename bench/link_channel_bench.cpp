@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 
+#include "bench/support/loopback_sync.h"
 #include "core/core_state.h"
 #include "link/frame_reader.h"
 #include "link/sync_channel.h"
@@ -27,18 +28,9 @@ std::string Bytes(std::size_t n) {
 }
 
 void Transfer(benchmark::State& state, const std::string& frame) {
-  setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/snapquil-bench-bus", 1);
-  QTcpServer server;
-  server.listen(QHostAddress::LocalHost);
-  gMode = 0;
-  auto socket = std::make_shared<TCPSyncClass>();
-  gTCPSync = socket;
-  socket->Address = "127.0.0.1";
-  socket->Port = server.serverPort();
-  socket->Connect();
-  while (!server.hasPendingConnections() || !socket->IsConnected())
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  QTcpSocket* peer = server.nextPendingConnection();
+  LoopbackSync link;
+  auto& socket = link.socket;
+  QTcpSocket* peer = link.peer;
   for (auto _ : state) {
     uint64_t before = socket->mFramesReceived;
     peer->write(frame.data(), static_cast<qint64>(frame.size()));
