@@ -20,9 +20,9 @@
 #
 #   netns_init
 #   netns_pair a b
-#   netns_spawn a "$dir/a.log" env HOME="$dir/a" QT_QPA_PLATFORM=offscreen "$SNAPQUIL_BINARY_DIR/SnapquilVaxil"
+#   netns_spawn a "$dir/a.log" env HOME="$dir/a" QT_QPA_PLATFORM=offscreen "$SNAPQUIL_BINARY_DIR/bin/SnapquilVaxil"
 #   pid_a=$NETNS_LAST_PID
-#   netns_spawn b "$dir/b.log" env HOME="$dir/b" QT_QPA_PLATFORM=offscreen "$SNAPQUIL_BINARY_DIR/SnapquilVaxil"
+#   netns_spawn b "$dir/b.log" env HOME="$dir/b" QT_QPA_PLATFORM=offscreen "$SNAPQUIL_BINARY_DIR/bin/SnapquilVaxil"
 #   ...wait for what the logs or a browse show, with a generous timeout...
 #   # the EXIT trap stops both programs, both daemons and both namespaces.
 #
