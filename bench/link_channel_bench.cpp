@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "bench/support/loopback_sync.h"
+#include "bench/support/bench_data.h"
 #include "core/core_state.h"
 #include "link/frame_reader.h"
 #include "link/sync_channel.h"
@@ -17,15 +18,7 @@ using namespace SnapquilModule;
 
 namespace {
 
-std::string Bytes(std::size_t n) {
-  std::string s(n, '\0');
-  uint32_t x = 7;
-  for (auto& c : s) {
-    x = x * 1664525u + 1013904223u;
-    c = static_cast<char>(x >> 24);
-  }
-  return s;
-}
+std::string Bytes(std::size_t n) { return FillerBytes(n, 7); }
 
 void Transfer(benchmark::State& state, const std::string& frame) {
   LoopbackSync link;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "clip/bplist.h"
+#include "bench/support/bench_data.h"
 #include "sync/bplist_encoding.h"
 #include "sync/clip_message.h"
 #include "sync/group_message.h"
@@ -17,15 +18,7 @@ using namespace SnapquilModule;
 namespace {
 const std::string kOid = "0F1E2D3C-4B5A-69C8-87D6-A5B4C3D2E1F0";
 
-std::string Picture(std::size_t n) {
-  std::string s(n, '\0');
-  uint32_t x = 12345;
-  for (auto& c : s) {
-    x = x * 1664525u + 1013904223u;
-    c = static_cast<char>(x >> 24);
-  }
-  return s;
-}
+std::string Picture(std::size_t n) { return FillerBytes(n, 12345); }
 
 struct Group {
   std::vector<int32_t> kinds;
