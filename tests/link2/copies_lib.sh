@@ -48,14 +48,15 @@ fail() {
   exit 1
 }
 
-# A display of its own (Xvfb picks a free number); the clipboard of one copy is that display's.
+# A display of its own (Xvfb picks a free number) in NEW_DISPLAY; the clipboard of one copy is
+# that display's. Not called in a subshell, so the server's PID stays in XPIDS for the cleanup.
 new_display() {
   local out=$WORK/display.$RANDOM i
   Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$out" >/dev/null 2>&1 &
   XPIDS+=("$!")
   for i in $(seq 100); do [ -s "$out" ] && break; sleep 0.1; done
   [ -s "$out" ] || fail "Xvfb did not start"
-  echo ":$(head -1 "$out")"
+  NEW_DISPLAY=":$(head -1 "$out")"
 }
 
 # Writes the settings file of a copy as the program would (nothing paired, link on, sound off).
@@ -72,7 +73,8 @@ copy_start() {
   if [ -z "${COPY_DISPLAY[$n]:-}" ]; then
     mkdir -p -m 700 "$d" "$d/home" "$d/cfg" "$d/rt" "$d/ctl"
     write_info "$d/cfg/Ravelo Utilities/Snapquil/info.txt" "$mode"
-    COPY_DISPLAY[$n]=$(new_display)
+    new_display
+    COPY_DISPLAY[$n]=$NEW_DISPLAY
   fi
   COPY_HOST[$n]=$host COPY_MODE[$n]=$mode COPY_MAC[$n]=$mac
   rm -f "$d/ctl/state" "$d/ctl/command"
