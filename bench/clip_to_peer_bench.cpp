@@ -15,6 +15,7 @@
 #include "platform/clipboard.h"
 #include "platform/picture.h"
 #include "platform/regex.h"
+#include "tests/support/core_state_reset.h"
 
 using namespace SnapquilModule;
 

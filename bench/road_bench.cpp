@@ -15,6 +15,7 @@
 #include "core/data_add.h"
 #include "platform/clipboard.h"
 #include "platform/thread.h"
+#include "tests/support/core_state_reset.h"
 
 namespace {
 

@@ -25,8 +25,3 @@ extern ClipListRows* gClipListRows;
 ClipListRows* OpenClipList();
 
 }  // namespace SnapquilModule
-
-namespace StatusItemModule {
-// 0 sync off, 1 on and not connected, 2 on and connected (the status item keeps it).
-extern int32_t gConnectStatus;
-}  // namespace StatusItemModule

@@ -3,7 +3,6 @@
 #include "clip/data_class.h"
 #include "core/core_state.h"
 #include "core/data_add.h"
-#include "link/link_objects.h"
 #include "sync/send_path.h"
 #include "platform/clipboard.h"
 #include "platform/regex.h"

@@ -109,8 +109,4 @@ extern std::string gCompIP, gKeyIP;
 extern std::string gRecieveData;
 extern uint32_t gRecieveSize;
 
-// Puts the settings, paired devices, clips and flags back to their start values (as before the
-// start-up reads). Link objects are left as they are.
-void ResetState();
-
 }  // namespace SnapquilModule

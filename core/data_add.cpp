@@ -7,6 +7,7 @@
 #include "core/clip_list_rows.h"
 #include "core/core_state.h"
 #include "core/resources.h"
+#include "statusitem/status_item.h"
 #include "sync/send_path.h"
 #include "core/text_constants.h"
 #include "platform/log.h"

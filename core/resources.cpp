@@ -5,10 +5,6 @@
 
 namespace SnapquilModule {
 
-// Start value of the sound setting for programs that link no core state; weak, so the core
-// state's own definition takes its place without a clash.
-__attribute__((weak)) bool gPlaySound = true;
-
 namespace {
 
 platform::FolderItemPtr gOverride;

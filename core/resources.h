@@ -41,7 +41,7 @@ SNAPQUIL_SOUNDS(SNAPQUIL_DECLARE_SOUND)
 #undef SNAPQUIL_DECLARE_PICTURE
 #undef SNAPQUIL_DECLARE_SOUND
 
-// Interface sounds on or off (start value true); part of the core state (core/core_state.h).
+// Interface sounds on or off (start value true); defined with the core state (core/core_state.h).
 extern bool gPlaySound;
 
 // Plays an interface sound at volume 25 while sound is on; with sound off the sound is left

@@ -6,6 +6,7 @@
 #include "link/link_status.h"
 #include "platform/log.h"
 #include "platform/thread.h"
+#include "statusitem/status_item.h"
 
 namespace SnapquilModule {
 
@@ -82,7 +83,7 @@ void ChangeMode() {
   DoActivated(false);
   gMode = gMode == 0 ? 1 : 0;
   StartActivation(gActivated);
-  if (gExSyncWin) SyncWinState::ServicePanelBackpicSet++;
+  if (gExSyncWin) SyncWinState::SetServicePanelBackpic();
 }
 
 bool IsSyncConnect() {

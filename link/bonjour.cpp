@@ -8,6 +8,7 @@
 #include "link/link_status.h"
 #include "platform/log.h"
 #include "platform/thread.h"
+#include "statusitem/status_item.h"
 
 namespace SnapquilModule {
 
@@ -124,7 +125,7 @@ void RegistKeyStart(const std::string& addressAndPort) {
   platform::CatchAndLog("RegistKeyStart", [&] {
     gCount = 0;
     gPassCode = std::to_string(BonjourModule::MakePassCode());
-    SyncWinState::MakePassCodeArmed++;
+    SyncWinState::ArmMakePassCodeTimer();
   });
 }
 

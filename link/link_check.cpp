@@ -10,6 +10,7 @@
 #include "link/pairing_channel.h"
 #include "link/sync_channel.h"
 #include "platform/log.h"
+#include "statusitem/status_item.h"
 
 namespace SnapquilModule {
 

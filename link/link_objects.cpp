@@ -10,6 +10,7 @@
 #include "link/window_stand_ins.h"
 #include "platform/log.h"
 #include "plugins/dnssd.h"
+#include "statusitem/status_item.h"
 
 namespace SnapquilModule {
 

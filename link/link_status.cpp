@@ -3,6 +3,7 @@
 #include "link/link_objects.h"
 #include "link/window_stand_ins.h"
 #include "platform/log.h"
+#include "statusitem/status_item.h"
 
 namespace SnapquilModule {
 
@@ -10,7 +11,7 @@ void SetStatus(const std::string& text) {
   platform::CatchAndLog("SetStatus", [&] {
     if (!gExSyncWin) return;
     SyncWinState::StatusST = text;
-    SyncWinState::StatusEraseArmed++;
+    SyncWinState::ArmStatusEraseTimer();
     SyncWinState::WaitPWVisible = false;
   });
 }

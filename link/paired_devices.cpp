@@ -12,6 +12,7 @@
 #include "platform/log.h"
 #include "platform/message_dialog.h"
 #include "platform/thread.h"
+#include "statusitem/status_item.h"
 
 namespace SnapquilModule {
 namespace {

@@ -10,6 +10,7 @@
 #include "link/bonjour.h"
 #include "link/link_status.h"
 #include "platform/log.h"
+#include "statusitem/status_item.h"
 #include "sync/pairing_message.h"
 
 namespace SnapquilModule {
@@ -144,7 +145,7 @@ void TCPKeyClass::RefuseConnection() {
     mFailedConnections = 0;
     gCount = 0;
     gPassCode = std::to_string(BonjourModule::MakePassCode());
-    SyncWinState::MakePassCodeArmed++;
+    SyncWinState::ArmMakePassCodeTimer();
     platform::DebugLog("TCPKey: repeated wrong pass codes, a new code was drawn");
   }
   // Listening again waits a little longer after each refused connection.

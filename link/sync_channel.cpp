@@ -8,6 +8,7 @@
 #include "link/link_objects.h"
 #include "link/window_stand_ins.h"
 #include "core/resources.h"
+#include "statusitem/status_item.h"
 #include "sync/send_path.h"
 #include "link/bonjour.h"
 #include "link/link_status.h"

@@ -2,21 +2,12 @@
 
 #include "core/core_state.h"
 
-namespace StatusItemModule {
-std::vector<std::string> gCalls;
-void SetStatusItemIcon(int32_t) { gCalls.push_back("SetStatusItemIcon"); }
-void UpdateStatusItemMenuItem() { gCalls.push_back("UpdateStatusItemMenuItem"); }
-}  // namespace StatusItemModule
-
 namespace SyncWinState {
 std::string StatusST = "status";
 bool WaitPWVisible = false;
 bool mLedOnOff = false;
 bool WiFiSwitchOn = false;
 std::string ServerNameST;
-int StatusEraseArmed = 0;
-int MakePassCodeArmed = 0;
-int ServicePanelBackpicSet = 0;
 
 void Open() {
   StatusST = "status";
@@ -24,9 +15,12 @@ void Open() {
   mLedOnOff = false;
   WiFiSwitchOn = false;
   ServerNameST.clear();
-  StatusEraseArmed = MakePassCodeArmed = ServicePanelBackpicSet = 0;
   SnapquilModule::gExSyncWin = true;
 }
 
 void Close() { SnapquilModule::gExSyncWin = false; }
+
+void ArmStatusEraseTimer() {}
+void ArmMakePassCodeTimer() {}
+void SetServicePanelBackpic() {}
 }  // namespace SyncWinState

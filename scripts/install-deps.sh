@@ -18,7 +18,7 @@ fi
 BUILD_PKGS=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-image-formats-plugins qt6-multimedia-dev
+  qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-multimedia-dev
   libavahi-client-dev libgraphicsmagick++1-dev libcurl4-openssl-dev libturbojpeg0-dev
   libboost-context-dev nlohmann-json3-dev libpcre2-dev libicu-dev libssl-dev
   libxtst-dev libx11-dev libxfixes-dev libsecret-1-dev libplist-dev
@@ -35,11 +35,19 @@ if [ "${1:-}" != "--no-test-tools" ]; then
   want+=("${TEST_PKGS[@]}")
 fi
 
+# A name counts as present when its package is installed or, for a virtual name, when an installed
+# package provides it; so a second run on an installed machine asks the network nothing.
+provided=$(dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' 2>/dev/null |
+  awk -F'|' '$1 ~ /^ii/ { n = split($2, p, ","); for (i = 1; i <= n; i++) { sub(/^ +/, "", p[i]); sub(/[ (].*/, "", p[i]); print p[i] } }')
 missing=()
 for p in "${want[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
+  if [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ]; then
+    continue
   fi
+  if grep -qxF -- "$p" <<<"$provided"; then
+    continue
+  fi
+  missing+=("$p")
 done
 
 if [ ${#missing[@]} -gt 0 ]; then

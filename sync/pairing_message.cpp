@@ -5,8 +5,6 @@
 
 #include "clip/bplist.h"
 #include "core/core_state.h"
-#include "link/link_objects.h"
-#include "link/window_stand_ins.h"
 #include "core/settings_file.h"
 #include "platform/exceptions.h"
 #include "platform/log.h"

@@ -10,8 +10,6 @@
 #include "core/clip_paste.h"
 #include "core/core_state.h"
 #include "core/data_add.h"
-#include "link/link_objects.h"
-#include "link/window_stand_ins.h"
 #include "link/link_status.h"
 #include "platform/date.h"
 #include "platform/exceptions.h"

@@ -10,6 +10,7 @@
 #include "core/core_state.h"
 #include "core/data_add.h"
 #include "platform/thread.h"
+#include "tests/support/core_state_reset.h"
 
 namespace roadtest {
 

@@ -17,6 +17,7 @@
 #include "core/resources.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "tests/support/core_state_reset.h"
 #include "tests/support/test_support.h"
 
 namespace storetest {

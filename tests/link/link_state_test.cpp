@@ -201,14 +201,13 @@ TEST_F(LinkState, StartWithABusyPortWithdrawsAndShowsNoCode) {
   EXPECT_EQ(gPassCode, "");
   EXPECT_TRUE(CheckArmed());
 
-  // A free port: listening, a four-digit code, the animation started.
+  // A free port: listening, and a new four-digit code whose animation starts from step 0.
   SyncWinState::Open();
   RegistKeyStart("127.0.0.1:" + std::to_string(BonjourModule::MakeRegistPortNum()));
   EXPECT_TRUE(gRegistKeyListen);
   EXPECT_TRUE(gTCPKey->IsListening());
   EXPECT_EQ(gPassCode.size(), 4u);
   EXPECT_EQ(gCount, 0);
-  EXPECT_EQ(SyncWinState::MakePassCodeArmed, 1);
   EXPECT_EQ(SyncWinState::StatusST, "Listenning...");
   RegistKeyStop(true);
   EXPECT_FALSE(gTCPKey->IsListening());

@@ -9,6 +9,7 @@
 
 #include "link/link_objects.h"
 #include "link/window_stand_ins.h"
+#include "statusitem/status_item.h"
 #include "tests/support/test_support.h"
 #include "link/activation.h"
 #include "link/bonjour.h"
@@ -34,7 +35,7 @@ inline void ResetLink() {
   StopCheckTimer();
   if (gActivationTimer) gActivationTimer->SetMode(platform::Timer::ModeOff);
   SyncWinState::Close();
-  StatusItemModule::gCalls.clear();
+  StatusItemModule::gConnectStatus = 0;
 }
 
 inline bool CheckArmed() {

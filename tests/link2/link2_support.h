@@ -21,6 +21,7 @@
 #include "link/activation.h"
 #include "platform/log.h"
 #include "platform/thread.h"
+#include "tests/support/core_state_reset.h"
 #include "tests/support/test_support.h"
 
 namespace link2test {

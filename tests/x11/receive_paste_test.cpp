@@ -21,6 +21,7 @@
 #include "sync/clip_message.h"
 #include "sync/group_message.h"
 #include "sync/receive_analysis.h"
+#include "tests/support/core_state_reset.h"
 #include "tests/support/desktop_support.h"
 #include "tests/support/test_support.h"
 

@@ -1,0 +1,21 @@
+#pragma once
+// The status item, as far as the rest of the program needs it before the tray icon and its menu
+// exist: its connection state, set from the link state exactly as the icon update sets it. The
+// picture and the menu are not made yet; the two calls keep their names so the link code calls
+// them where the tray icon will need them.
+#include <cstdint>
+
+namespace StatusItemModule {
+
+// 0 link not activated, 1 activated and not connected, 2 activated and the sync link up.
+// 0 until the first SetStatusItemIcon; written only by it.
+extern int32_t gConnectStatus;
+
+// Sets gConnectStatus from gActivated and IsSyncConnect (the icon, once there is one, follows it).
+// The argument is not used.
+void SetStatusItemIcon(int32_t state = 1);
+
+// Rebuilds the status menu from the current state: nothing to build until the menu exists.
+void UpdateStatusItemMenuItem();
+
+}  // namespace StatusItemModule
