@@ -8,6 +8,7 @@
 #include "clip/data_class.h"
 #include "core/clip_catalogue.h"
 #include "core/clip_store.h"
+#include "core/core_init.h"
 #include "core/data_add.h"
 #include "platform/streams.h"
 #include "tests/core_store/store_test_support.h"
@@ -165,4 +166,14 @@ TEST_F(DataSaving, WritesElsewhereCountAndChangesBeforeTheStartAreWrittenAfterIt
   ASSERT_TRUE(SnapquilDataWrite());
   testsupport::Settle(600);
   EXPECT_EQ(mWrites, 2);
+}
+
+TEST_F(DataSaving, AWayOutBeforeTheStartHasReadTheFilesWritesNothing) {
+  // A quit signal can end the event loop before Open: the start values must not replace the files.
+  gData = {TextClip("start value")};
+  const std::string before = storetest::ReadFile(Path("Clipdata002"));
+  ResetSaveForQuit();
+  SaveForQuit();
+  EXPECT_EQ(storetest::ReadFile(Path("Clipdata002")), before);
+  EXPECT_FALSE(std::filesystem::exists(Path("info.txt")));
 }
