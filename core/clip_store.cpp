@@ -35,6 +35,9 @@ void ArmSaveTimer() {
   gSaveTimer->SetMode(platform::Timer::ModeSingle);
 }
 
+// The store is whole between any two steps of the cooperative threads. An add that has given way
+// in its duplicate scan may have taken an older equal clip out and not yet put the new one at the
+// top; that insertion is a change of its own, written by the next save.
 void SaveTimerAction() {
   if (gReading) {
     ArmSaveTimer();  // the store is half read: write once the read is over
@@ -110,6 +113,11 @@ void SnapquilDataRead() {
   gSavedChanges = gChanges;
   if (!in) {
     gData.clear();
+    // A file that is there but cannot be read is no empty list: the next write must not replace it.
+    if (file && file->Exists()) {
+      platform::DebugLog("SnapquilDataRead: clip file " + file->Name() + " cannot be read");
+      KeepAside(file);
+    }
   } else {
     bool sound = false;
     {

@@ -15,7 +15,7 @@ void DeleteAllClipRows(ClipListRows& list);
 inline constexpr const char* kLegacyClipFileName = "clipdata";
 
 // Reads the current list's file into gData. A damaged file keeps the clips read before the damage,
-// is logged and renamed aside (so no later write replaces it). An empty default list gets the six
+// is logged and renamed aside (so no later write replaces it); so is a file that cannot be read. An empty default list gets the six
 // welcome clips.
 void SnapquilDataRead();
 // Writes gData to the current list's file, atomically. On success the catalogue gets the count

@@ -157,3 +157,16 @@ TEST_F(ClipStore, DamagedFilesKeepWhatWasReadable) {
     EXPECT_EQ(storetest::ReadFile(Path(gDamagedClipFileName)), c.bytes) << c.what;
   }
 }
+
+TEST_F(ClipStore, AClipFileThatCannotBeReadIsKeptAside) {
+  ClipDataModule::gTargetClipdataFileName = "Clipdata002";
+  std::filesystem::create_directories(Path("Clipdata002"));  // there, but no file to read
+  storetest::WriteFile(Path("Clipdata002") + "/inside", "x");
+  SnapquilDataRead();
+  EXPECT_TRUE(gData.empty());
+  ASSERT_FALSE(gDamagedClipFileName.empty());
+  EXPECT_EQ(storetest::ReadFile(Path(gDamagedClipFileName) + "/inside"), "x");
+  gData.push_back(std::make_shared<DataClass>(std::string("new"), "", "", "", "", ""));
+  ASSERT_TRUE(SnapquilDataWrite());
+  EXPECT_EQ(storetest::ClipFileLines(Path("Clipdata002"))[0], "1 1");
+}
