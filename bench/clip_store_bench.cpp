@@ -14,6 +14,8 @@
 #include "core/clip_catalogue.h"
 #include "core/clip_store.h"
 #include "core/core_state.h"
+#include "platform/application.h"
+#include "platform/streams.h"
 #include "sync/clip_message.h"
 
 namespace {
@@ -109,5 +111,42 @@ BENCHMARK_CAPTURE(BM_Write, text, false)->Arg(10000)->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(BM_Read, text, false)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Write, pictures, true)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Read, pictures, true)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Saving as the history changes, on a store of 50 picture clips of 1 MB: the store writer alone,
+// and one coalesced save (100 changes, then the write their timer runs, the delay set to 0).
+// Target: the coalesced save at most 1.1 times the writer alone, one write per save (counter
+// writes_per_save).
+constexpr int kSaveStoreClips = 50;
+
+void BM_SaveWriterAlone(benchmark::State& state) {
+  Prepare(true, kSaveStoreClips);
+  for (auto _ : state) {
+    if (!SnapquilModule::SnapquilDataWrite()) state.SkipWithError("write failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(StoreFile())));
+  SnapquilModule::gData.clear();
+}
+
+void BM_SaveCoalesced(benchmark::State& state) {
+  Prepare(true, kSaveStoreClips);
+  int64_t writes = 0;
+  platform::test_hooks::SetWriteFaultHook([&writes](platform::test_hooks::WriteStep step) {
+    if (step == platform::test_hooks::WriteStep::CreateTemporary) ++writes;
+    return false;
+  });
+  SnapquilModule::StartDataSaving(0);
+  for (auto _ : state) {
+    for (int i = 0; i < 100; ++i) SnapquilModule::SnapquilDataChanged();
+    while (SnapquilModule::SnapquilDataUnsaved()) platform::DoEvents();
+  }
+  SnapquilModule::StopDataSaving();
+  platform::test_hooks::SetWriteFaultHook({});
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(std::filesystem::file_size(StoreFile())));
+  state.counters["writes_per_save"] = static_cast<double>(writes) / static_cast<double>(state.iterations());
+  SnapquilModule::gData.clear();
+}
+
+BENCHMARK(BM_SaveWriterAlone)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SaveCoalesced)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -20,6 +20,11 @@ mkdir -m 700 "$work/cfg" "$work/rt"
 XDG_CONFIG_HOME="$work/cfg" XDG_RUNTIME_DIR="$work/rt" SNAPQUIL_DIALOG_ANSWER=cancel "$bin" >"$work/log" 2>&1 &
 app=$!
 sleep 4  # start-up work (reading, the first passes) is not idling
+# The first start's welcome clips are saved 2 s after it; from then on no save is pending and no
+# save timer runs.
+data="$work/cfg/Ravelo Utilities/Snapquil/clipdata001"
+[ "$(head -c 8 "$data" 2>/dev/null | od -An -tx1 | tr -d ' \n')" = 0000000100000006 ] ||
+  { echo "the welcome clips were not saved"; cat "$work/log"; exit 1; }
 
 # Time on the CPU in nanoseconds, summed over the program's threads (finer than clock ticks).
 cpu_ns() { cat /proc/"$app"/task/*/schedstat 2>/dev/null | awk '{n += $1} END {printf "%d", n}'; }

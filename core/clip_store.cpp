@@ -5,6 +5,7 @@
 #include "clip/data_class.h"
 #include "core/clip_catalogue.h"
 #include "core/core_state.h"
+#include "core/data_add.h"
 #include "core/resources.h"
 #include "core/settings_file.h"
 #include "core/text_constants.h"
@@ -12,12 +13,38 @@
 #include "platform/exceptions.h"
 #include "platform/log.h"
 #include "platform/streams.h"
+#include "platform/timer.h"
 
 namespace SnapquilModule {
 
 std::string gDamagedClipFileName;
 
 namespace {
+
+// Changes of the stored clips so far, and how many of them the current list's file holds.
+uint64_t gChanges = 0;
+uint64_t gSavedChanges = 0;
+// True while SnapquilDataRead fills the store: the store is then no list's whole content.
+bool gReading = false;
+int gSaveDelay = kDataSaveDelay;
+std::unique_ptr<platform::Timer> gSaveTimer;  // single; armed only while a change waits
+
+void ArmSaveTimer() {
+  if (!gSaveTimer || gSaveTimer->Mode() != platform::Timer::ModeOff) return;
+  gSaveTimer->SetPeriod(gSaveDelay);
+  gSaveTimer->SetMode(platform::Timer::ModeSingle);
+}
+
+// The store is whole between any two steps of the cooperative threads. An add that has given way
+// in its duplicate scan may have taken an older equal clip out and not yet put the new one at the
+// top; that insertion is a change of its own, written by the next save.
+void SaveTimerAction() {
+  if (gReading) {
+    ArmSaveTimer();  // the store is half read: write once the read is over
+  } else if (SnapquilDataUnsaved()) {
+    SnapquilDataWrite();
+  }
+}
 
 // Keeps a damaged file under a name no clip file has, beside the others.
 void KeepAside(const platform::FolderItemPtr& file) {
@@ -54,15 +81,10 @@ bool ReadRecords(platform::BinaryStream& in) {
   return in.EndOfFile();
 }
 
-// The welcome clips go to the top one by one; the last one stays the pending clip.
+// The welcome clips take the road of every forced add: each goes to the top and becomes the
+// pending clip; one without value (an icon that did not load) is not added.
 void AddWelcomeClip(DataValue value) {
-  auto clip = std::make_shared<DataClass>(std::move(value), "", "", "", "", "");
-  gData.insert(gData.begin(), clip);
-  if (ClipListRows* list = OpenClipList()) {
-    list->InsertRow(0, "");
-    list->SetCell(0, 1, "0");
-  }
-  gDataStack.assign(1, clip);
+  DataAddList(std::make_shared<DataClass>(std::move(value), "", "", "", "", ""), true);
 }
 
 void AddWelcomeClips() {
@@ -87,17 +109,33 @@ void SnapquilDataRead() {
   if (!file || !file->Exists()) file = GetSnapquilFile(kLegacyClipFileName);
   std::shared_ptr<platform::BinaryStream> in;
   if (file && file->Exists()) in = platform::BinaryStream::Open(file);
+  // From here the file holds the store; a change made while the read lets events run is a change.
+  gSavedChanges = gChanges;
   if (!in) {
     gData.clear();
+    // A file that is there but cannot be read is no empty list: the next write must not replace it.
+    if (file && file->Exists()) {
+      platform::DebugLog("SnapquilDataRead: clip file " + file->Name() + " cannot be read");
+      KeepAside(file);
+    }
   } else {
     bool sound = false;
-    try {
-      sound = ReadRecords(*in);
-    } catch (const std::exception&) {
-      sound = false;
+    {
+      struct Reading {
+        Reading() { gReading = true; }
+        ~Reading() { gReading = false; }
+      } reading;
+      try {
+        sound = ReadRecords(*in);
+      } catch (const std::exception&) {
+        sound = false;
+      }
     }
     in->Close();
+    // Clips taken over from the older single file belong in the current file.
+    if (file->Name() == kLegacyClipFileName) SnapquilDataChanged();
     if (!sound) {
+      SnapquilDataChanged();  // the readable part goes to the current file, the damage stays aside
       platform::DebugLog("SnapquilDataRead: damaged clip file " + file->Name() + ", " +
                          std::to_string(gData.size()) + " clips read");
       ClipDataModule::gTargetClipdataCount = static_cast<int32_t>(gData.size());
@@ -118,8 +156,11 @@ bool SnapquilDataWrite() {
   using ClipDataModule::gTargetClipdataFileName;
   if (gTargetClipdataFileName.empty()) gTargetClipdataFileName = ClipDataModule::kDefaultClipFileName;
   int32_t count = 0;
+  const uint64_t changes = gChanges;
   platform::FolderItemPtr legacy;
   bool written = platform::CatchAndLog("SnapquilDataWrite", [&] {
+    // A half-read store would replace the list's file with its first clips.
+    if (gReading) throw platform::IOException("the clip file is being read");
     legacy = GetSnapquilFile(kLegacyClipFileName);
     if (!legacy) throw platform::NilObjectException("no data folder");
     if (!ClipDataModule::IsClipFileName(gTargetClipdataFileName))
@@ -138,6 +179,8 @@ bool SnapquilDataWrite() {
     out->Close();
   });
   if (!written) return false;
+  gSavedChanges = changes;
+  if (!SnapquilDataUnsaved() && gSaveTimer) gSaveTimer->SetMode(platform::Timer::ModeOff);
   ClipDataModule::gTargetClipdataCount = count;
   // The old single file goes only once its clips are safe in the current file.
   if (legacy->Exists() && !legacy->Delete()) platform::DebugLog("SnapquilDataWrite: clipdata not removed");
@@ -153,6 +196,24 @@ void SnapquilDataStore(bool keep) {
     gClipListRows->SetCell(gClipListRows->RowCount() - 1, 1, "0");
   }
 }
+
+void StartDataSaving(int delayMilliseconds) {
+  gSaveDelay = delayMilliseconds < 0 ? 0 : delayMilliseconds;
+  if (!gSaveTimer) {
+    gSaveTimer = std::make_unique<platform::Timer>(SaveTimerAction);
+    gSaveTimer->SetName("DataSaveTimer");
+  }
+  if (SnapquilDataUnsaved()) ArmSaveTimer();
+}
+
+void StopDataSaving() { gSaveTimer.reset(); }
+
+void SnapquilDataChanged() {
+  ++gChanges;
+  ArmSaveTimer();
+}
+
+bool SnapquilDataUnsaved() { return gChanges != gSavedChanges; }
 
 void DeleteAllClipRows(ClipListRows& list) {
   for (int32_t row = list.RowCount(); row-- > 0;) list.RemoveRow(row);

@@ -15,14 +15,28 @@ void DeleteAllClipRows(ClipListRows& list);
 inline constexpr const char* kLegacyClipFileName = "clipdata";
 
 // Reads the current list's file into gData. A damaged file keeps the clips read before the damage,
-// is logged and renamed aside (so no later write replaces it). An empty default list gets the six
+// is logged and renamed aside (so no later write replaces it); so is a file that cannot be read. An empty default list gets the six
 // welcome clips.
 void SnapquilDataRead();
 // Writes gData to the current list's file, atomically. On success the catalogue gets the count
 // and an old "clipdata" is removed; on failure (logged) nothing else changes and false is returned.
+// While a read is filling the store it writes nothing (a failure).
 bool SnapquilDataWrite();
 // Rebuilds the main window's rows from gData (nothing when keep is true).
 void SnapquilDataStore(bool keep);
+
+// Saving as the history changes. Every routine that changes the stored clips (an add, a removal,
+// an undo swap, an edit of a clip) calls SnapquilDataChanged. While saving is started (from the
+// program's start to its way out) the current list's file is then written once, kDataSaveDelay ms
+// after the first change that is not yet in it, however many changes follow in that time; a later
+// change arms the next write. A failed write is logged and tried again at the next change. Before
+// the start and after the stop changes are only counted, and no timer runs while nothing changed.
+inline constexpr int kDataSaveDelay = 2000;
+void StartDataSaving(int delayMilliseconds = kDataSaveDelay);
+void StopDataSaving();
+void SnapquilDataChanged();
+// True while the store holds a change that the current list's file does not.
+bool SnapquilDataUnsaved();
 
 // The name a damaged file was renamed to by the last read; empty when none was.
 extern std::string gDamagedClipFileName;

@@ -15,6 +15,7 @@
 #include "link/bonjour.h"
 #include "link/link_objects.h"
 #include "platform/clipboard.h"
+#include "platform/files.h"
 #include "platform/log.h"
 #include "platform/regex.h"
 #include "platform/text.h"
@@ -28,6 +29,7 @@ namespace SnapquilModule {
 namespace {
 
 bool gSavedForQuit = false;
+bool gRead = false;  // Init has read the settings and the clips: only then are there any to write
 
 // A reading step whose failure ends only that step: the objects made after it are needed by
 // every other part of the program.
@@ -37,6 +39,18 @@ void ReadingStep(const std::function<void()>& step) {
   } catch (const std::exception&) {
     platform::DebugLog("Init");
   }
+}
+
+// A write cut short (a kill, a power cut) leaves its temporary file beside the file it was to
+// replace; nothing else would ever remove it.
+void RemoveStaleWrites() {
+  platform::FolderItemPtr info = GetSnapquilFile("info.txt");
+  platform::FolderItemPtr folder = info ? info->Parent() : nullptr;
+  if (!folder) return;
+  int removed = platform::RemoveStaleTemporaryFiles(*folder, [](const std::string& name) {
+    return ClipDataModule::IsClipFileName(name) || name == ClipDataModule::kCatalogueFileName || name == "info.txt";
+  });
+  if (removed > 0) platform::DebugLog("Init: " + std::to_string(removed) + " unfinished writes removed");
 }
 
 void RememberClipboard() {
@@ -68,9 +82,12 @@ void Init() {
     gMyClientService = plugins::SystemInformationMBS::MacUUID();
     gMyKeyService = KeyServiceName(plugins::SystemInformationMBS::MACAddressString());
 
+    ReadingStep(RemoveStaleWrites);
     SnapquilInfoRead();
     ReadingStep(ClipDataModule::SnapquilClipdataFileRead);
     ReadingStep(SnapquilDataRead);
+    gRead = true;
+    StartDataSaving();
     if (gMyClientService.empty()) gMyClientService = GetClientService(gMyClientName);
 
     gClipPasteTimer = std::make_shared<ClipPasteTimer>();
@@ -90,13 +107,15 @@ void Init() {
 }
 
 void SaveForQuit() {
-  if (gSavedForQuit) return;
+  // A way out before the start has read the files would replace them with the start values.
+  if (gSavedForQuit || !gRead) return;
   gSavedForQuit = true;
   SnapquilDataWrite();
   SnapquilInfoWrite();
 }
 
 void ReleaseStartObjects() {
+  StopDataSaving();
   if (gClipboardTimer) gClipboardTimer->SetMode(platform::Timer::ModeOff);
   if (gClipPasteTimer) gClipPasteTimer->SetMode(platform::Timer::ModeOff);
   platform::StopAllThreads();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/clip_list_rows.h"
+#include "core/clip_store.h"
 #include "core/core_state.h"
 #include "core/resources.h"
 #include "statusitem/status_item.h"
@@ -62,6 +63,7 @@ void RemoveStored(const std::shared_ptr<DataClass>& stored) {
   if (it == gData.end()) return;
   auto row = static_cast<int32_t>(it - gData.begin());
   gData.erase(it);
+  SnapquilDataChanged();
   if (ClipListRows* list = OpenClipList()) list->RemoveRow(row);
 }
 
@@ -146,6 +148,7 @@ void DataAddData(const std::shared_ptr<DataClass>& clip) {
   try {
     ClipListRows* list = OpenClipList();
     gData.insert(gData.begin(), clip);
+    SnapquilDataChanged();
     if (list) {
       list->InsertRow(0, "");
       list->SetCell(0, 1, "0");
@@ -189,6 +192,7 @@ bool DoUndo() {
     if (i >= gData.size()) break;  // the store may have shrunk while we gave way
     if (gData[i] && gData[i]->mUndoID == id) {
       std::swap(gData[i], gUndoDataClass);
+      SnapquilDataChanged();
       gUndoMessage = gUndoMessage == kUndo() ? kRedo() : kUndo();
       return true;
     }

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -11,6 +12,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "platform/log.h"
@@ -35,6 +39,34 @@ extern "C" void OnQuitSignal(int sig) {
   errno = saved;
 }
 
+// The way out when the process is ended during the run by the platform or a library: Qt's X11
+// platform calls exit() once it finds the display connection broken, right after its warning, and
+// a library may call exit() on a fatal error. Close is raised there, on the main thread, and the
+// process then ends at once: the usual teardown runs into a platform that is half gone (a sound
+// object outliving the media framework's statics crashes it).
+std::function<bool(const std::string&)> gCloseBeforeFatalEnd;  // true when it raised Close
+QtMessageHandler gPreviousMessageHandler = nullptr;
+
+[[noreturn]] void EndNow(int status) {
+  std::fflush(nullptr);
+  ::_exit(status);
+}
+
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (gPreviousMessageHandler) gPreviousMessageHandler(type, context, message);
+  if (type == QtWarningMsg && message.startsWith(QLatin1String("The X11 connection broke")) && gCloseBeforeFatalEnd &&
+      gCloseBeforeFatalEnd("the display connection broke"))
+    EndNow(1);
+}
+
+extern "C" void OnExit(int status, void*) {
+  if (gCloseBeforeFatalEnd && gCloseBeforeFatalEnd("the program is ended during its run")) EndNow(status);
+}
+
+// Exit handlers run in the reverse order of their registration and before the objects made
+// earlier are destroyed: registering again after start-up puts ours before what start-up made.
+void RegisterExitHandler() { ::on_exit(OnExit, nullptr); }
+
 char gDefaultName[] = "SnapquilVaxil";
 int gDefaultArgc = 1;
 char* gDefaultArgv[] = {gDefaultName, nullptr};
@@ -49,6 +81,8 @@ struct Application::Impl {
   bool opened = false;
   bool closed = false;
   bool quitRequested = false;
+  bool inLoop = false;  // inside the event loop of Run
+  bool hooked = false;  // owns the fatal-end hooks
   int exitCode = 0;
 };
 
@@ -87,10 +121,29 @@ Application::Application(int& argc, char** argv) : d(std::make_unique<Impl>()) {
     for (int i = 0; i < 3; ++i) sigaction(kQuitSignals[i], &sa, &d->previous[i]);
     d->signalsInstalled = true;
   }
+  if (!gCloseBeforeFatalEnd) {
+    d->hooked = true;
+    gCloseBeforeFatalEnd = [this](const std::string& why) {
+      // Only a run that has started (Open ran) has files worth writing, and only from the main
+      // thread, the one whose state the files are written from.
+      if (!d->inLoop || !d->opened || d->closed) return false;
+      if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
+        return false;
+      DebugLog("Close: " + why);
+      RaiseClose();
+      return true;
+    };
+    gPreviousMessageHandler = qInstallMessageHandler(OnQtMessage);
+  }
   gCurrent = this;
 }
 
 Application::~Application() {
+  if (d->hooked) {
+    qInstallMessageHandler(gPreviousMessageHandler);
+    gPreviousMessageHandler = nullptr;
+    gCloseBeforeFatalEnd = nullptr;
+  }
   if (d->signalsInstalled) {
     for (int i = 0; i < 3; ++i) sigaction(kQuitSignals[i], &d->previous[i], nullptr);
   }
@@ -109,7 +162,10 @@ int Application::Run() {
   d->exitCode = 0;
   if (!d->quitRequested) {
     QTimer::singleShot(0, d->context.get(), [this] { RaiseOpen(); });
+    if (d->hooked) RegisterExitHandler();
+    d->inLoop = true;
     d->exitCode = QCoreApplication::exec();
+    d->inLoop = false;
   }
   d->quitRequested = false;
   RaiseClose();
@@ -128,6 +184,7 @@ void Application::RaiseOpen() {
   if (d->opened) return;
   d->opened = true;
   CatchAndLog("Open", [this] { Open(); });
+  if (d->hooked) RegisterExitHandler();
 }
 
 void Application::RaiseClose() {

@@ -3,8 +3,11 @@
 // (or, in tests, joins) the Qt application and its event loop.
 //
 // Open is raised once the event loop runs. Close is raised exactly once on the way out, however
-// the run ends: Quit, the end of the event loop, SIGTERM, SIGINT or SIGHUP, or the end of the
-// desktop session. It is the one place where the program can write its files before it exits.
+// the run ends: Quit, the end of the event loop, SIGTERM, SIGINT or SIGHUP, the end of the
+// desktop session, or, once Open has run, a broken display connection or another exit() during
+// the run (then on the main thread, from inside that way out; the process ends right after Close,
+// without the usual teardown). It is the one place where the program can write its files before it
+// exits.
 #include <memory>
 #include <string>
 

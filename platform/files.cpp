@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -170,6 +171,30 @@ FolderItemPtr FolderItem::TrueItem(int index) {
 FolderItemPtr FolderItem::Item(int index) {
   FolderItemPtr item = TrueItem(index);
   return item ? item->Resolved() : nullptr;
+}
+
+int RemoveStaleTemporaryFiles(const FolderItem& folder, const std::function<bool(const std::string&)>& ours) {
+  DIR* d = ::opendir(folder.NativePath().c_str());
+  if (!d) return 0;
+  const int dfd = ::dirfd(d);
+  int removed = 0;
+  while (dirent* e = ::readdir(d)) {
+    // ".<name>.XXXXXX", as mkostemp fills the six places.
+    const std::string n = e->d_name;
+    constexpr std::size_t kSuffix = 7;
+    if (n.size() < 2 + kSuffix || n[0] != '.' || n[n.size() - kSuffix] != '.') continue;
+    if (!std::all_of(n.end() - (kSuffix - 1), n.end(), [](char c) {
+          return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        }))
+      continue;
+    if (!ours(n.substr(1, n.size() - 1 - kSuffix))) continue;
+    struct stat st {};
+    if (::fstatat(dfd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (::unlinkat(dfd, n.c_str(), 0) == 0) ++removed;
+  }
+  ::closedir(d);
+  return removed;
 }
 
 namespace SpecialFolder {

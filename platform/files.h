@@ -2,6 +2,7 @@
 // Files and folders. A FolderItem names a path; it is held by std::shared_ptr (nullptr is nil) and
 // looks at the file system each time it is asked, as the platform's file items do.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,11 @@ class FolderItem {
   std::vector<std::string> mNames;
   bool mListed = false;
 };
+
+// Removes what interrupted atomic writes (WriteFileAtomically) left in the folder: files named
+// "." + name + "." + six letters or digits, for the names that ours accepts. Only regular files
+// of this user go; links are neither followed nor removed. Gives the number of files removed.
+int RemoveStaleTemporaryFiles(const FolderItem& folder, const std::function<bool(const std::string&)>& ours);
 
 namespace SpecialFolder {
 // The user's configuration folder: $XDG_CONFIG_HOME when absolute, else ~/.config (made 0700

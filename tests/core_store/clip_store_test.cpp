@@ -5,6 +5,7 @@
 #include "clip/data_class.h"
 #include "core/clip_catalogue.h"
 #include "core/clip_store.h"
+#include "core/resources.h"
 #include "core/text_constants.h"
 #include "platform/streams.h"
 #include "sync/clip_message.h"
@@ -15,28 +16,6 @@ using storetest::BE32;
 using storetest::Str;
 
 namespace {
-// Reads a clip file with Python's struct and plistlib: one line per record, "type code title|text".
-const char* kPyReader = R"(
-import plistlib, struct, sys
-b = open(sys.argv[1], 'rb').read()
-version, count = struct.unpack('>ii', b[:8])
-pos = 8
-def s():
-    global pos
-    (n,) = struct.unpack('>I', b[pos:pos+4]); pos += 4
-    v = b[pos:pos+n]; pos += n
-    return v
-print(version, count)
-for _ in range(count):
-    (t,) = struct.unpack('>i', b[pos:pos+4]); pos += 4
-    code = s().decode(); raw = s()
-    assert raw[:4] == b'\0HTP' and struct.unpack('<I', raw[4:8])[0] == len(raw) - 8
-    clip = plistlib.loads(raw[8:])['1']
-    item = clip['items'][0]
-    value = item['string'] if 'string' in item else 'picture:%d' % len(item['imageData'])
-    print(t, code, repr(value))
-assert pos == len(b)
-)";
 
 std::string Text(const std::shared_ptr<DataClass>& c) {
   const auto* s = std::get_if<std::string>(&c->mData);
@@ -57,12 +36,11 @@ TEST_F(ClipStore, WelcomeClipsWheneverTheDefaultListIsEmpty) {
   EXPECT_EQ(gDataStack[0], gData[0]);
 
   ASSERT_TRUE(SnapquilDataWrite());
-  std::string out = storetest::Python(kPyReader, {QString::fromStdString(Path("clipdata001"))});
-  auto lines = storetest::Lines(out);
-  ASSERT_EQ(lines.size(), 7u) << out;
+  auto lines = storetest::ClipFileLines(Path("clipdata001"));
+  ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0], "1 6");
   EXPECT_EQ(lines[1], "0 TEXT 'Snapquil Vaxil\\nhttps://snapquilvaxil.example.org/en/'");
-  EXPECT_EQ(lines[2].rfind("1 PNGf 'picture:", 0), 0u);
+  EXPECT_EQ(lines[2].rfind("1 PNGf picture:", 0), 0u);
   EXPECT_EQ(ClipDataModule::gTargetClipdataCount, 6);
 
   // Emptied and read again: welcome clips again; another empty list stays empty.
@@ -74,6 +52,20 @@ TEST_F(ClipStore, WelcomeClipsWheneverTheDefaultListIsEmpty) {
   storetest::WriteFile(Path("Clipdata002"), BE32(1) + BE32(0));
   SnapquilDataRead();
   EXPECT_TRUE(gData.empty());
+}
+
+TEST_F(ClipStore, AWelcomePictureThatDoesNotLoadIsLeftOut) {
+  const std::string empty = mHome + "/no-resources";
+  std::filesystem::create_directories(empty);
+  SetResourcesFolderOverride(platform::FolderItem::FromPath(empty));
+  ResetResourceCaches();
+  SnapquilDataRead();
+  ResetResourceCaches();
+  ASSERT_EQ(gData.size(), 5u);
+  for (const auto& clip : gData) EXPECT_TRUE(std::holds_alternative<std::string>(clip->mData)) << clip->mFileType;
+  EXPECT_EQ(Text(gData[0]), kDefaultTextDataVaxil());
+  EXPECT_EQ(Text(gData[1]).rfind("Snapquil\r", 0), 0u);
+  EXPECT_EQ(gDataStack[0], gData[0]);
 }
 
 TEST_F(ClipStore, RoundTripKeepsOrderAndValues) {
@@ -91,8 +83,7 @@ TEST_F(ClipStore, RoundTripKeepsOrderAndValues) {
   EXPECT_EQ(Text(gData[2]), "oldest");
   EXPECT_EQ(gData[3]->mStrPic, "GIF89a-but-not-really");
   EXPECT_EQ(gData[3]->mFileType, "GIFf");
-  std::string out = storetest::Python(kPyReader, {QString::fromStdString(Path("Clipdata002"))});
-  EXPECT_EQ(storetest::Lines(out)[0], "1 4");
+  EXPECT_EQ(storetest::ClipFileLines(Path("Clipdata002"))[0], "1 4");
 }
 
 TEST_F(ClipStore, OlderSingleFileIsTakenOver) {
@@ -108,8 +99,7 @@ TEST_F(ClipStore, OlderSingleFileIsTakenOver) {
   EXPECT_EQ(gData[1]->mCreationDate.size(), 19u);
   ASSERT_TRUE(SnapquilDataWrite());
   EXPECT_FALSE(std::filesystem::exists(Path("clipdata")));
-  auto lines = storetest::Lines(storetest::Python(kPyReader, {QString::fromStdString(Path("clipdata001"))}));
-  EXPECT_EQ(lines[0], "1 2");
+  EXPECT_EQ(storetest::ClipFileLines(Path("clipdata001"))[0], "1 2");
 }
 
 TEST_F(ClipStore, FailedWriteKeepsEverything) {
@@ -166,4 +156,17 @@ TEST_F(ClipStore, DamagedFilesKeepWhatWasReadable) {
     ASSERT_TRUE(SnapquilDataWrite()) << c.what;
     EXPECT_EQ(storetest::ReadFile(Path(gDamagedClipFileName)), c.bytes) << c.what;
   }
+}
+
+TEST_F(ClipStore, AClipFileThatCannotBeReadIsKeptAside) {
+  ClipDataModule::gTargetClipdataFileName = "Clipdata002";
+  std::filesystem::create_directories(Path("Clipdata002"));  // there, but no file to read
+  storetest::WriteFile(Path("Clipdata002") + "/inside", "x");
+  SnapquilDataRead();
+  EXPECT_TRUE(gData.empty());
+  ASSERT_FALSE(gDamagedClipFileName.empty());
+  EXPECT_EQ(storetest::ReadFile(Path(gDamagedClipFileName) + "/inside"), "x");
+  gData.push_back(std::make_shared<DataClass>(std::string("new"), "", "", "", "", ""));
+  ASSERT_TRUE(SnapquilDataWrite());
+  EXPECT_EQ(storetest::ClipFileLines(Path("Clipdata002"))[0], "1 1");
 }

@@ -51,15 +51,20 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
-// Runs python3 on a script with arguments; gives its standard output, fails the test on exit != 0.
-inline std::string Python(const std::string& script, const QStringList& args = {}) {
+// Runs python3 with arguments; gives its standard output, fails the test on exit != 0.
+inline std::string Python(const QStringList& args) {
   QProcess p;
-  QStringList all{"-c", QString::fromStdString(script)};
-  all << args;
-  p.start("/usr/bin/python3", all);
+  p.start("/usr/bin/python3", args);
   p.waitForFinished(60000);
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   return p.readAllStandardOutput().toStdString();
+}
+
+// The lines tests/support/clip_file.py prints for a clip file: "version count", then per clip,
+// newest first, "type code value" (the text as Python's repr, or "picture:<bytes>").
+inline std::vector<std::string> ClipFileLines(const std::string& path) {
+  const std::string reader = std::string(SNAPQUIL_SOURCE_DIR) + "/tests/support/clip_file.py";
+  return Lines(Python({QString::fromStdString(reader), QString::fromStdString(path)}));
 }
 
 class StoreTest : public ::testing::Test {

@@ -3,7 +3,7 @@
 # picture set by xclip taken into the history without duplicates, everything saved on SIGTERM.
 set -euo pipefail
 [ -n "${DISPLAY:-}" ] || exit 77
-for t in xclip xdotool convert python3; do command -v $t >/dev/null || exit 77; done
+for t in xclip xdotool convert /usr/bin/python3; do command -v $t >/dev/null || { echo "missing $t"; exit 1; }; done
 bin="${SNAPQUIL_BINARY_DIR:?}/bin/SnapquilVaxil"
 work=$(mktemp -d)
 pids=()
@@ -54,28 +54,16 @@ status=0
 wait "$app" || status=$?
 [ "$status" -eq 0 ] || { echo "program ended with status $status"; cat "$work/log"; exit 1; }
 
-python3 - "$data/clipdata001" <<'PY'
-import plistlib, struct, sys
-b = open(sys.argv[1], 'rb').read()
-version, count = struct.unpack('>ii', b[:8])
-pos = 8
-def s():
-    global pos
-    (n,) = struct.unpack('>I', b[pos:pos + 4]); pos += 4
-    v = b[pos:pos + n]; pos += n
-    return v
-clips = []
-for _ in range(count):
-    (t,) = struct.unpack('>i', b[pos:pos + 4]); pos += 4
-    code = s().decode(); raw = s()
-    item = plistlib.loads(raw[8:])['1']['items'][0]
-    clips.append((code, item.get('string', 'picture')))
+PYTHONPATH="$SNAPQUIL_SOURCE_DIR/tests/support" /usr/bin/python3 - "$data/clipdata001" <<'PY'
+import clip_file, sys
+_, read = clip_file.read(sys.argv[1])
+clips = [(c["code"], c["text"] if c["text"] is not None else "picture") for c in read]
 print(clips[:4])
 assert clips[0] == ('TEXT', 'last text'), clips[0]
 assert clips[1][0] == 'PNGf', clips[1]
 assert clips[2] == ('TEXT', 'hello road'), clips[2]
 assert [c for c in clips if c == ('TEXT', 'hello road')] == [clips[2]], 'duplicate kept'
-assert count == 6 + 3, count  # the welcome clips and ours
+assert len(clips) == 6 + 3, len(clips)  # the welcome clips and ours
 PY
 [ -f "$data/info.txt" ] || { echo "info.txt not written on SIGTERM"; exit 1; }
 echo ok
