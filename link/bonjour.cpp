@@ -1,5 +1,6 @@
 #include "link/bonjour.h"
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 
@@ -31,6 +32,16 @@ KindInfo Info(RegistKind k) {
     default:
       return {"RegistCompOpen", kTypeComp, &registComp, &gRegistComp};
   }
+}
+
+bool gTableFullLogged = false;
+
+// Names the link looks for in the tables: its own services and the ids of the devices it pairs with.
+bool IsPartnerName(const std::string& name) {
+  if (name.empty()) return false;
+  if (name == gMyKeyService || name == gServerService || name == gClientService) return true;
+  return std::find(gRegServerService.begin(), gRegServerService.end(), name) != gRegServerService.end() ||
+         std::find(gRegClientService.begin(), gRegClientService.end(), name) != gRegClientService.end();
 }
 
 const std::string& ServiceNameOf(RegistKind k) {
@@ -287,7 +298,17 @@ void SnapquilLookup::ServiceResolve(int32_t, int32_t, int32_t errorCode, const s
       }
       platform::Yield();
     }
-    if (!found && list->ListCount() < BonjourListClass::kMaxRows) {
+    if (!found && list->ListCount() >= BonjourListClass::kMaxRows) {
+      int32_t evict = list->RowToEvict(hostTarget, IsPartnerName(name), IsPartnerName);
+      if (evict >= 0) {
+        list->RemoveRow(evict);
+      } else {
+        found = true;  // refused: the table keeps what it has
+        if (!gTableFullLogged) platform::DebugLog("DNS-SD: " + reason + " table full, further services dropped");
+        gTableFullLogged = true;
+      }
+    }
+    if (!found) {
       list->AddRow(name);
       int32_t last = list->LastIndex();
       list->mIP.at(last) = ip;
@@ -317,7 +338,14 @@ int32_t MakeRegistPortNum() {
 
 int32_t MakePassCode() {
   if (!gCalcKey) gCalcKey = std::make_shared<platform::Random>();
-  return static_cast<int32_t>(gCalcKey->InRange(1000, 9999));
+  // Never the code shown before: one draw from the other 8,999 codes, all equally likely.
+  const std::string& shown = SnapquilModule::gPassCode;
+  int32_t old = 0;
+  if (shown.size() == 4 && std::all_of(shown.begin(), shown.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    old = std::stoi(shown);
+  if (old < 1000) return static_cast<int32_t>(gCalcKey->InRange(1000, 9999));
+  int32_t code = static_cast<int32_t>(gCalcKey->InRange(1000, 9998));
+  return code >= old ? code + 1 : code;
 }
 
 }  // namespace BonjourModule

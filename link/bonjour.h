@@ -85,6 +85,6 @@ namespace BonjourModule {
 extern std::shared_ptr<platform::Random> gCalcPort, gCalcKey;
 // A port from 49152 to 65535 that is free to listen on when drawn.
 int32_t MakeRegistPortNum();
-// A pass code from 1000 to 9999.
+// A pass code from 1000 to 9999, never the one in gPassCode.
 int32_t MakePassCode();
 }  // namespace BonjourModule

@@ -8,12 +8,11 @@
 #include "link/bonjour.h"
 #include "link/link_status.h"
 #include "link/pairing_channel.h"
+#include "link/partner_pin.h"
 #include "link/sync_channel.h"
 #include "platform/log.h"
 
 namespace SnapquilModule {
-
-int gCheckPasses = 0;
 
 namespace {
 
@@ -36,7 +35,6 @@ std::string RowAddress(const std::shared_ptr<BonjourListClass>& list, const std:
 BonjourCheckThread::BonjourCheckThread() { SetName("BonjourCheckThread"); }
 
 void BonjourCheckThread::Run() {
-  ++gCheckPasses;
   if (gMode == 0) CheckBonjourClient();
   else if (gMode == 1) CheckBonjourServer();
 }
@@ -60,9 +58,15 @@ void CheckBonjourClient() {
       }
       if (!gRegistComp) RegistCompOpen();
       if (gExSyncWin) SyncWinState::ServerNameST = gServerName;
-      bool found = false;
-      std::string ip = RowAddress(gListS, gServerService, &found);
-      gSyncIP = found ? ip : "";
+      // Only the paired host's sync service is connected to; two hosts announcing it get nothing.
+      PartnerChoice partner = ChoosePartnerIn(kKindSync, gServerService);
+      bool found = partner.outcome == PartnerChoice::kChosen;
+      gSyncIP = found ? partner.ips.front() : "";
+      gSyncHost = found ? partner.host : "";
+      if (partner.outcome == PartnerChoice::kRefused) {
+        if (!gTCPSync || !gTCPSync->IsConnected()) ReportPartnerRefused("Check Bonjour", partner.reason);
+        return;
+      }
       if (!found) {
         bool switched = false;
         for (std::size_t k = 0; k < gRegServerService.size() && !switched; ++k) {

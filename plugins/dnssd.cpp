@@ -151,10 +151,26 @@ class Daemon {
       return;
     }
     mClient = c;
+    mRetryDelay = kFirstRetry;
   }
 
+  // No bus to reach the daemon through: look again after a delay that doubles up to a minute, so
+  // a machine without one costs next to nothing; reaching it starts the series over.
+  static constexpr int kFirstRetry = 2000;
+  static constexpr int kLastRetry = 60000;
+  int mRetryDelay = kFirstRetry;
+
+  bool mRetryPending = false;
+
+  // One look-again at a time, however many requests found no bus.
   void Retry() {
-    QTimer::singleShot(2000, &mContext, [this] { Ensure(); });
+    if (mRetryPending) return;
+    mRetryPending = true;
+    QTimer::singleShot(mRetryDelay, &mContext, [this] {
+      mRetryPending = false;
+      Ensure();
+    });
+    mRetryDelay = std::min(mRetryDelay * 2, kLastRetry);
   }
 
   void SetAvailable(bool on) {
@@ -197,6 +213,7 @@ class Daemon {
     switch (state) {
       case AVAHI_CLIENT_S_RUNNING:
         d->mClient = c;
+        d->mRetryDelay = kFirstRetry;
         d->SetAvailable(true);
         d->StartAll(c);
         break;
