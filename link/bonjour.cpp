@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <limits>
 
 #include "link/link_objects.h"
@@ -229,6 +230,12 @@ void SnapquilBrowser::ServiceBrowse(int32_t flags, int32_t, int32_t errorCode, c
   }
   // A browse that failed ends, so that the next activation may start the type again.
   if (errorCode != 0) Close();
+  for (const auto& l : gLookup) {
+    if (l && !l->done && l->name == serviceName && l->reason == reason) {
+      l->done = true;
+      l->Close();
+    }
+  }
   auto list = GetServiceList(reason);
   if (list) {
     for (int32_t i = list->ListCount() - 1; i >= 0; --i) {
@@ -277,16 +284,86 @@ std::shared_ptr<BonjourListClass> GetServiceList(const std::string& kind) {
   return out;
 }
 
+namespace {
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+struct PendingExpiry {
+  std::string kind, name, host;
+  int32_t port = 0;
+  int64_t due = 0;
+};
+std::vector<PendingExpiry> gExpiries;
+std::shared_ptr<platform::Timer> gExpiryTimer;
+
+bool SameClaim(const PendingExpiry& e, const std::string& kind, const std::string& name, const std::string& host,
+               int32_t port) {
+  return e.kind == kind && e.name == name && e.host == host && e.port == port;
+}
+
+void ExpireDueClaims() {
+  const int64_t now = NowMs();
+  for (std::size_t k = gExpiries.size(); k-- > 0;) {
+    if (gExpiries[k].due > now) continue;
+    PendingExpiry e = gExpiries[k];
+    gExpiries.erase(gExpiries.begin() + static_cast<std::ptrdiff_t>(k));
+    auto list = GetServiceList(e.kind);
+    const std::string tail = ":" + std::to_string(e.port);
+    for (int32_t i = list ? list->ListCount() - 1 : -1; i >= 0; --i) {
+      const std::string& ip = list->mIP.at(i);
+      if (list->mName.at(i) == e.name && list->mHost.at(i) == e.host && list->mFound.at(i) == e.kind &&
+          ip.size() >= tail.size() && ip.compare(ip.size() - tail.size(), tail.size(), tail) == 0)
+        list->RemoveRow(i);
+    }
+    ArmCheckTimer();
+  }
+  if (!gExpiries.empty() && gExpiryTimer) gExpiryTimer->SetMode(platform::Timer::ModeSingle);
+}
+
+}  // namespace
+
+void ExpireClaimLater(const std::string& kind, const std::string& name, const std::string& host, int32_t port) {
+  DropPendingExpiry(kind, name, host, port);
+  gExpiries.push_back({kind, name, host, port, NowMs() + kClaimGraceMs});
+  if (!gExpiryTimer) {
+    gExpiryTimer = std::make_shared<platform::Timer>([] { platform::CatchAndLog("ExpireClaims", ExpireDueClaims); });
+    gExpiryTimer->SetName("ClaimExpiryTimer");
+    gExpiryTimer->SetPeriod(1000);
+  }
+  if (gExpiryTimer->Mode() == platform::Timer::ModeOff) gExpiryTimer->SetMode(platform::Timer::ModeSingle);
+}
+
+void DropPendingExpiry(const std::string& kind, const std::string& name, const std::string& host, int32_t port) {
+  gExpiries.erase(std::remove_if(gExpiries.begin(), gExpiries.end(),
+                                 [&](const PendingExpiry& e) { return SameClaim(e, kind, name, host, port); }),
+                  gExpiries.end());
+}
+
 void SnapquilLookup::ServiceResolve(int32_t, int32_t, int32_t errorCode, const std::string&,
                                     const std::string& hostTarget, int32_t port, const std::string&) {
-  // One result is all a resolve gives: it is freed now and dropped by the next StartLookup.
-  done = true;
-  Close();
+  auto list = GetServiceList(reason);
+  if (errorCode == plugins::kDNSServiceErr_NoSuchRecord) {
+    // One of the hosts that announced the name stopped, or its record was pushed out by another
+    // host's announcement of the same name. Its rows go only when it has not claimed the name again
+    // for a while, so two hosts that push each other out still count as two.
+    ExpireClaimLater(reason, name, hostTarget, port);
+    return;
+  }
+  DropPendingExpiry(reason, name, hostTarget, port);
+  // One result is all a resolve gives, except for the partner's names: those stay watched, so that a
+  // second host announcing one of them shows as a row of its own. The rest are freed now and dropped
+  // by the next StartLookup.
+  if (errorCode != 0 || !IsPartnerName(name)) {
+    done = true;
+    Close();
+  }
   if (errorCode != 0) {  // a resolve that found nothing adds no row
     ArmCheckTimer();
     return;
   }
-  auto list = GetServiceList(reason);
   if (list) {
     std::string ip = plugins::DNSNameToAddressMBS(hostTarget) + ":" + std::to_string(port);
     bool found = false;

@@ -72,6 +72,11 @@ void StartBrowse(const std::string& serviceType, const std::string& kind);
 void StartLookup(const std::string& serviceName, const std::string& serviceType, const std::string& domain,
                  const std::string& kind);
 void ClearLookups();
+// A host that stopped announcing a partner's name keeps its rows this long, unless it claims the
+// name again meanwhile: two hosts that push each other's record out still show as two.
+inline constexpr int kClaimGraceMs = 10000;
+void ExpireClaimLater(const std::string& kind, const std::string& name, const std::string& host, int32_t port);
+void DropPendingExpiry(const std::string& kind, const std::string& name, const std::string& host, int32_t port);
 std::shared_ptr<BonjourListClass> GetServiceList(const std::string& kind);
 
 // "192.168.1.20:50123" -> address and port as the Start operations read it: the text before the
