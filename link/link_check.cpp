@@ -62,9 +62,14 @@ void CheckBonjourClient() {
       PartnerChoice partner = ChoosePartnerIn(kKindSync, gServerService);
       bool found = partner.outcome == PartnerChoice::kChosen;
       gSyncIP = found ? partner.ips.front() : "";
-      gSyncHost = found ? partner.host : "";
+      if (found) gSyncHost = partner.host;
       if (partner.outcome == PartnerChoice::kRefused) {
-        if (!gTCPSync || !gTCPSync->IsConnected()) ReportPartnerRefused("Check Bonjour", partner.reason);
+        // A connection stays only when it is to the pinned host; a new one waits for the next pass.
+        bool connected = gTCPSync && gTCPSync->IsConnected();
+        const std::string pinned = PinnedPartner(gServerService).host;
+        if (connected && !pinned.empty() && SameHost(pinned, gSyncHost)) return;
+        if (connected) SyncDisconnect();
+        ReportPartnerRefused("Check Bonjour", partner.reason);
         return;
       }
       if (!found) {

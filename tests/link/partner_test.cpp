@@ -118,9 +118,13 @@ TEST_F(Partner, SyncModeConnectsToNoneOfTwoHosts) {
   DropRowsOf(gListS, "rogue.local");
   CheckBonjourClient();
   EXPECT_EQ(gSyncIP, partnerIP);
-  EXPECT_TRUE(linktest::WaitFor([&] { return partner.hasPendingConnections(); }, 5000));
+  EXPECT_TRUE(linktest::WaitFor([&] { return partner.hasPendingConnections() && gTCPSync->IsConnected(); }, 5000));
   EXPECT_FALSE(rogue.hasPendingConnections());
-  gTCPSync->Disconnect();
+  // The other host back while the partner has sent nothing readable: the connection goes too.
+  Row(gListS, kPair, "rogue.local", rogueIP, kKindSync);
+  CheckBonjourClient();
+  EXPECT_FALSE(gTCPSync->IsConnected());
+  DropRowsOf(gListS, "rogue.local");
 
   // Pinned to the partner: a single other host announcing the name is not taken either.
   PinPartner(kPair, {"peer.local", ""});
