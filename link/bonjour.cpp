@@ -1,6 +1,8 @@
 #include "link/bonjour.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <limits>
 
 #include "link/link_objects.h"
@@ -32,6 +34,16 @@ KindInfo Info(RegistKind k) {
     default:
       return {"RegistCompOpen", kTypeComp, &registComp, &gRegistComp};
   }
+}
+
+bool gTableFullLogged = false;
+
+// Names the link looks for in the tables: its own services and the ids of the devices it pairs with.
+bool IsPartnerName(const std::string& name) {
+  if (name.empty()) return false;
+  if (name == gMyKeyService || name == gServerService || name == gClientService) return true;
+  return std::find(gRegServerService.begin(), gRegServerService.end(), name) != gRegServerService.end() ||
+         std::find(gRegClientService.begin(), gRegClientService.end(), name) != gRegClientService.end();
 }
 
 const std::string& ServiceNameOf(RegistKind k) {
@@ -219,6 +231,12 @@ void SnapquilBrowser::ServiceBrowse(int32_t flags, int32_t, int32_t errorCode, c
   }
   // A browse that failed ends, so that the next activation may start the type again.
   if (errorCode != 0) Close();
+  for (const auto& l : gLookup) {
+    if (l && !l->done && l->name == serviceName && l->reason == reason) {
+      l->done = true;
+      l->Close();
+    }
+  }
   auto list = GetServiceList(reason);
   if (list) {
     for (int32_t i = list->ListCount() - 1; i >= 0; --i) {
@@ -267,16 +285,86 @@ std::shared_ptr<BonjourListClass> GetServiceList(const std::string& kind) {
   return out;
 }
 
+namespace {
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+struct PendingExpiry {
+  std::string kind, name, host;
+  int32_t port = 0;
+  int64_t due = 0;
+};
+std::vector<PendingExpiry> gExpiries;
+std::shared_ptr<platform::Timer> gExpiryTimer;
+
+bool SameClaim(const PendingExpiry& e, const std::string& kind, const std::string& name, const std::string& host,
+               int32_t port) {
+  return e.kind == kind && e.name == name && e.host == host && e.port == port;
+}
+
+void ExpireDueClaims() {
+  const int64_t now = NowMs();
+  for (std::size_t k = gExpiries.size(); k-- > 0;) {
+    if (gExpiries[k].due > now) continue;
+    PendingExpiry e = gExpiries[k];
+    gExpiries.erase(gExpiries.begin() + static_cast<std::ptrdiff_t>(k));
+    auto list = GetServiceList(e.kind);
+    const std::string tail = ":" + std::to_string(e.port);
+    for (int32_t i = list ? list->ListCount() - 1 : -1; i >= 0; --i) {
+      const std::string& ip = list->mIP.at(i);
+      if (list->mName.at(i) == e.name && list->mHost.at(i) == e.host && list->mFound.at(i) == e.kind &&
+          ip.size() >= tail.size() && ip.compare(ip.size() - tail.size(), tail.size(), tail) == 0)
+        list->RemoveRow(i);
+    }
+    ArmCheckTimer();
+  }
+  if (!gExpiries.empty() && gExpiryTimer) gExpiryTimer->SetMode(platform::Timer::ModeSingle);
+}
+
+}  // namespace
+
+void ExpireClaimLater(const std::string& kind, const std::string& name, const std::string& host, int32_t port) {
+  DropPendingExpiry(kind, name, host, port);
+  gExpiries.push_back({kind, name, host, port, NowMs() + kClaimGraceMs});
+  if (!gExpiryTimer) {
+    gExpiryTimer = std::make_shared<platform::Timer>([] { platform::CatchAndLog("ExpireClaims", ExpireDueClaims); });
+    gExpiryTimer->SetName("ClaimExpiryTimer");
+    gExpiryTimer->SetPeriod(1000);
+  }
+  if (gExpiryTimer->Mode() == platform::Timer::ModeOff) gExpiryTimer->SetMode(platform::Timer::ModeSingle);
+}
+
+void DropPendingExpiry(const std::string& kind, const std::string& name, const std::string& host, int32_t port) {
+  gExpiries.erase(std::remove_if(gExpiries.begin(), gExpiries.end(),
+                                 [&](const PendingExpiry& e) { return SameClaim(e, kind, name, host, port); }),
+                  gExpiries.end());
+}
+
 void SnapquilLookup::ServiceResolve(int32_t, int32_t, int32_t errorCode, const std::string&,
                                     const std::string& hostTarget, int32_t port, const std::string&) {
-  // One result is all a resolve gives: it is freed now and dropped by the next StartLookup.
-  done = true;
-  Close();
+  auto list = GetServiceList(reason);
+  if (errorCode == plugins::kDNSServiceErr_NoSuchRecord) {
+    // One of the hosts that announced the name stopped, or its record was pushed out by another
+    // host's announcement of the same name. Its rows go only when it has not claimed the name again
+    // for a while, so two hosts that push each other out still count as two.
+    ExpireClaimLater(reason, name, hostTarget, port);
+    return;
+  }
+  DropPendingExpiry(reason, name, hostTarget, port);
+  // One result is all a resolve gives, except for the partner's names: those stay watched, so that a
+  // second host announcing one of them shows as a row of its own. The rest are freed now and dropped
+  // by the next StartLookup.
+  if (errorCode != 0 || !IsPartnerName(name)) {
+    done = true;
+    Close();
+  }
   if (errorCode != 0) {  // a resolve that found nothing adds no row
     ArmCheckTimer();
     return;
   }
-  auto list = GetServiceList(reason);
   if (list) {
     std::string ip = plugins::DNSNameToAddressMBS(hostTarget) + ":" + std::to_string(port);
     bool found = false;
@@ -288,7 +376,17 @@ void SnapquilLookup::ServiceResolve(int32_t, int32_t, int32_t errorCode, const s
       }
       platform::Yield();
     }
-    if (!found && list->ListCount() < BonjourListClass::kMaxRows) {
+    if (!found && list->ListCount() >= BonjourListClass::kMaxRows) {
+      int32_t evict = list->RowToEvict(hostTarget, IsPartnerName(name), IsPartnerName);
+      if (evict >= 0) {
+        list->RemoveRow(evict);
+      } else {
+        found = true;  // refused: the table keeps what it has
+        if (!gTableFullLogged) platform::DebugLog("DNS-SD: " + reason + " table full, further services dropped");
+        gTableFullLogged = true;
+      }
+    }
+    if (!found) {
       list->AddRow(name);
       int32_t last = list->LastIndex();
       list->mIP.at(last) = ip;
@@ -318,7 +416,14 @@ int32_t MakeRegistPortNum() {
 
 int32_t MakePassCode() {
   if (!gCalcKey) gCalcKey = std::make_shared<platform::Random>();
-  return static_cast<int32_t>(gCalcKey->InRange(1000, 9999));
+  // Never the code shown before: one draw from the other 8,999 codes, all equally likely.
+  const std::string& shown = SnapquilModule::gPassCode;
+  int32_t old = 0;
+  if (shown.size() == 4 && std::all_of(shown.begin(), shown.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    old = std::stoi(shown);
+  if (old < 1000) return static_cast<int32_t>(gCalcKey->InRange(1000, 9999));
+  int32_t code = static_cast<int32_t>(gCalcKey->InRange(1000, 9998));
+  return code >= old ? code + 1 : code;
 }
 
 }  // namespace BonjourModule

@@ -72,6 +72,11 @@ void StartBrowse(const std::string& serviceType, const std::string& kind);
 void StartLookup(const std::string& serviceName, const std::string& serviceType, const std::string& domain,
                  const std::string& kind);
 void ClearLookups();
+// A host that stopped announcing a partner's name keeps its rows this long, unless it claims the
+// name again meanwhile: two hosts that push each other's record out still show as two.
+inline constexpr int kClaimGraceMs = 10000;
+void ExpireClaimLater(const std::string& kind, const std::string& name, const std::string& host, int32_t port);
+void DropPendingExpiry(const std::string& kind, const std::string& name, const std::string& host, int32_t port);
 std::shared_ptr<BonjourListClass> GetServiceList(const std::string& kind);
 
 // "192.168.1.20:50123" -> address and port as the Start operations read it: the text before the
@@ -85,6 +90,6 @@ namespace BonjourModule {
 extern std::shared_ptr<platform::Random> gCalcPort, gCalcKey;
 // A port from 49152 to 65535 that is free to listen on when drawn.
 int32_t MakeRegistPortNum();
-// A pass code from 1000 to 9999.
+// A pass code from 1000 to 9999, never the one in gPassCode.
 int32_t MakePassCode();
 }  // namespace BonjourModule

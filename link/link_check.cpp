@@ -8,13 +8,12 @@
 #include "link/bonjour.h"
 #include "link/link_status.h"
 #include "link/pairing_channel.h"
+#include "link/partner_pin.h"
 #include "link/sync_channel.h"
 #include "platform/log.h"
 #include "statusitem/status_item.h"
 
 namespace SnapquilModule {
-
-int gCheckPasses = 0;
 
 namespace {
 
@@ -37,7 +36,6 @@ std::string RowAddress(const std::shared_ptr<BonjourListClass>& list, const std:
 BonjourCheckThread::BonjourCheckThread() { SetName("BonjourCheckThread"); }
 
 void BonjourCheckThread::Run() {
-  ++gCheckPasses;
   if (gMode == 0) CheckBonjourClient();
   else if (gMode == 1) CheckBonjourServer();
 }
@@ -61,9 +59,20 @@ void CheckBonjourClient() {
       }
       if (!gRegistComp) RegistCompOpen();
       if (gExSyncWin) SyncWinState::ServerNameST = gServerName;
-      bool found = false;
-      std::string ip = RowAddress(gListS, gServerService, &found);
-      gSyncIP = found ? ip : "";
+      // Only the paired host's sync service is connected to; two hosts announcing it get nothing.
+      PartnerChoice partner = ChoosePartnerIn(kKindSync, gServerService);
+      bool found = partner.outcome == PartnerChoice::kChosen;
+      gSyncIP = found ? partner.ips.front() : "";
+      if (found) gSyncHost = partner.host;
+      if (partner.outcome == PartnerChoice::kRefused) {
+        // A connection stays only when it is to the pinned host; a new one waits for the next pass.
+        bool connected = gTCPSync && gTCPSync->IsConnected();
+        const std::string pinned = PinnedPartner(gServerService).host;
+        if (connected && !pinned.empty() && SameHost(pinned, gSyncHost)) return;
+        if (connected) SyncDisconnect();
+        ReportPartnerRefused("Check Bonjour", partner.reason);
+        return;
+      }
       if (!found) {
         bool switched = false;
         for (std::size_t k = 0; k < gRegServerService.size() && !switched; ++k) {

@@ -18,9 +18,6 @@ void CheckTimerAction();
 void CheckBonjourClient();
 void CheckBonjourServer();
 
-// Passes run (for tests).
-extern int gCheckPasses;
-
 }  // namespace SnapquilModule
 
 // The pairing panel's two routines that the link check calls, headless until the main window has

@@ -9,6 +9,7 @@
 #include "link/activation.h"
 #include "link/bonjour.h"
 #include "link/link_status.h"
+#include "link/partner_pin.h"
 #include "platform/log.h"
 #include "statusitem/status_item.h"
 #include "sync/pairing_message.h"
@@ -24,6 +25,14 @@ bool Add(const std::string& addressAndPort, const std::string& code) {
   if (!IsPassCode(code) || !gTCPKey) return false;
   gPassCodeEF = code;
   gControlsEnabled = false;
+  // The host this pairing reaches: its sync service is the one trusted after the pairing.
+  gPairingHost.clear();
+  for (int32_t i = 0; gListR && i < gListR->ListCount(); ++i) {
+    if (gListR->mIP.at(i) == addressAndPort) {
+      gPairingHost = gListR->mHost.at(i);
+      break;
+    }
+  }
   SetStatus("Connecting...");
   if (gExSyncWin) SyncWinState::WaitPWVisible = true;
   gTCPKey->Address = AddressPart(addressAndPort);
@@ -113,6 +122,7 @@ void TCPKeyClass::DataAvailable() {
 void TCPKeyClass::Answer(const std::string& frame) {
   if (!AnalizeSnapquilServerData(frame) || !hasTargetServer()) return;
   mAnswerTimer->SetMode(platform::Timer::ModeOff);
+  PinPartner(gServerService, {gPairingHost, RemoteAddress()});
   if (IsConnected()) Disconnect();
   PairingPanel::gControlsEnabled = true;
   DoActivated(true);
@@ -126,6 +136,8 @@ void TCPKeyClass::Request(const std::string& frame) {
     mWrongCodes = 0;
     mFailedConnections = 0;
     mRelistenDelay = 0;
+    // The client's host is learned from its presence service at this address.
+    PinPartner(gClientService, {{}, RemoteAddress()});
     Write(CreateSnapquilServerData());
     gActivated = true;
     SetWiFiSwitch(true);

@@ -1,5 +1,7 @@
 #include "link/service_table.h"
 
+#include <map>
+
 #include "platform/exceptions.h"
 
 namespace SnapquilModule {
@@ -29,5 +31,29 @@ void BonjourListClass::AddRow(const std::string& name) {
 }
 
 int32_t BonjourListClass::LastIndex() const { return ListCount() - 1; }
+
+int32_t BonjourListClass::RowToEvict(const std::string& host, bool newIsPartner,
+                                     const std::function<bool(const std::string&)>& isPartner) const {
+  std::map<std::string, int32_t> perHost;
+  int32_t oldestOther = -1;
+  for (int32_t i = 0; i < ListCount(); ++i) {
+    if (isPartner(mName[i])) continue;
+    if (oldestOther < 0) oldestOther = i;
+    ++perHost[mHost[i]];
+  }
+  if (newIsPartner) return oldestOther;
+  const std::string* busiest = nullptr;
+  int32_t most = 1;
+  for (const auto& [h, n] : perHost) {
+    if (n > most) {
+      most = n;
+      busiest = &h;
+    }
+  }
+  if (!busiest || *busiest == host) return -1;
+  for (int32_t i = 0; i < ListCount(); ++i)
+    if (mHost[i] == *busiest && !isPartner(mName[i])) return i;
+  return -1;
+}
 
 }  // namespace SnapquilModule

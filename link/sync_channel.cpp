@@ -13,6 +13,7 @@
 #include "link/bonjour.h"
 #include "link/link_status.h"
 #include "link/pairing_channel.h"
+#include "link/partner_pin.h"
 #include "platform/log.h"
 #include "sync/receive_analysis.h"
 
@@ -74,8 +75,9 @@ void TCPSyncClass::Connected() {
     mReader.Reset();
     if (gMode == 1) {
       // The protocol has no authentication: only the paired partner's address may connect.
-      if (!IsPartnerAddress(RemoteAddress())) {
-        platform::DebugLog("TCPSync: connection from an address other than the partner's refused");
+      std::string why;
+      if (!IsPartnerAddress(RemoteAddress(), &why)) {
+        ReportPartnerRefused("TCPSync", "connection from " + RemoteAddress() + " refused: " + why);
         Disconnect();
         if (!Listen()) {
           gRegistSyncListen = false;
@@ -103,6 +105,7 @@ void TCPSyncClass::DataAvailable() {
     bool ok = mReader.Feed(ReadAll(), frames);
     for (auto& f : frames) {
       ++mFramesReceived;
+      NotePartnerFrame(RemoteAddress(), f);
       HandReceivedFrame(std::move(f));
     }
     if (!ok || gWaitingBytes > kMaxWaitingBytes) {
@@ -155,11 +158,16 @@ void ScheduleSyncRetry() {
   gRetryDelay = std::min(gRetryDelay * 2, kLastRetry);
 }
 
-bool IsPartnerAddress(const std::string& address) {
-  if (!gListC || gClientService.empty() || address.empty()) return false;
-  for (int32_t i = 0; i < gListC->ListCount(); ++i)
-    if (gListC->mName.at(i) == gClientService && AddressPart(gListC->mIP.at(i)) == address) return true;
-  return false;
+bool IsPartnerAddress(const std::string& address, std::string* reason) {
+  std::string why = "not an address of the partner's presence service";
+  bool ok = false;
+  if (!gClientService.empty() && !address.empty()) {
+    PartnerChoice partner = ChoosePartnerIn(kKindComp, gClientService);
+    if (partner.outcome == PartnerChoice::kRefused) why = partner.reason;
+    for (const std::string& ip : partner.ips) ok = ok || AddressPart(ip) == address;
+  }
+  if (!ok && reason) *reason = why;
+  return ok;
 }
 
 void CreateLinkSockets() {

@@ -53,8 +53,10 @@ void ResetSyncRetry();
 void ScheduleSyncRetry();
 
 // Whether a sync connection from the address is accepted in App mode: it must be an address of the
-// paired client's resolved presence service (a host with several addresses may show more than one).
-bool IsPartnerAddress(const std::string& address);
+// paired client's resolved presence service (a host with several addresses may show more than one),
+// announced by one host only, the pinned partner when one is pinned. The reason of a refusal goes
+// to `reason`.
+bool IsPartnerAddress(const std::string& address, std::string* reason = nullptr);
 
 // Creates the two channel sockets when they are missing or of the plain socket class.
 void CreateLinkSockets();

@@ -4,6 +4,7 @@
 #include <avahi-client/lookup.h>
 #include <avahi-client/publish.h>
 #include <avahi-common/address.h>
+#include <avahi-common/defs.h>
 #include <avahi-common/domain.h>
 #include <avahi-common/error.h>
 
@@ -151,10 +152,26 @@ class Daemon {
       return;
     }
     mClient = c;
+    mRetryDelay = kFirstRetry;
   }
 
+  // No bus to reach the daemon through: look again after a delay that doubles up to a minute, so
+  // a machine without one costs next to nothing; reaching it starts the series over.
+  static constexpr int kFirstRetry = 2000;
+  static constexpr int kLastRetry = 60000;
+  int mRetryDelay = kFirstRetry;
+
+  bool mRetryPending = false;
+
+  // One look-again at a time, however many requests found no bus.
   void Retry() {
-    QTimer::singleShot(2000, &mContext, [this] { Ensure(); });
+    if (mRetryPending) return;
+    mRetryPending = true;
+    QTimer::singleShot(mRetryDelay, &mContext, [this] {
+      mRetryPending = false;
+      Ensure();
+    });
+    mRetryDelay = std::min(mRetryDelay * 2, kLastRetry);
   }
 
   void SetAvailable(bool on) {
@@ -197,6 +214,7 @@ class Daemon {
     switch (state) {
       case AVAHI_CLIENT_S_RUNNING:
         d->mClient = c;
+        d->mRetryDelay = kFirstRetry;
         d->SetAvailable(true);
         d->StartAll(c);
         break;
@@ -355,22 +373,114 @@ struct BrowseRequest : Request {
 
 // ---- resolving ----
 
+// The host name target and port of an SRV record's data (RFC 2782); false when it is cut short.
+bool ParseSrv(const void* rdata, std::size_t size, std::string* target, uint16_t* port) {
+  const auto* d = static_cast<const unsigned char*>(rdata);
+  if (!d || size < 7) return false;
+  *port = static_cast<uint16_t>(d[4] << 8 | d[5]);
+  target->clear();
+  std::size_t i = 6;
+  while (i < size && d[i] != 0) {
+    std::size_t n = d[i];
+    if (n > 63 || i + 1 + n > size) return false;
+    if (!target->empty()) *target += '.';
+    target->append(reinterpret_cast<const char*>(d + i + 1), n);
+    i += 1 + n;
+  }
+  return i < size && !target->empty();
+}
+
 struct ResolveRequest : Request {
   std::string name, type, domain;
   int32_t interfaceIndex = 0;
   AvahiServiceResolver* resolver = nullptr;
+  // Every host that answers for the name: one name may be claimed by more than one host, and the
+  // service resolver reports only the first. Each further SRV target is resolved on its own.
+  AvahiRecordBrowser* records = nullptr;
+  struct Claim {
+    std::string host;
+    uint16_t port = 0;
+    AvahiHostNameResolver* resolver = nullptr;
+  };
+  std::vector<Claim> claims;
+  std::string full;
 
   int Start(AvahiClient* client) override {
     resolver = avahi_service_resolver_new(client, Interface(interfaceIndex), AVAHI_PROTO_INET, name.c_str(),
                                           type.c_str(), OrNull(domain), AVAHI_PROTO_INET,
                                           static_cast<AvahiLookupFlags>(0), &ResolveRequest::OnResolve, this);
-    return resolver ? 0 : avahi_client_errno(client);
+    if (!resolver) return avahi_client_errno(client);
+    char text[AVAHI_DOMAIN_NAME_MAX] = {0};
+    if (avahi_service_name_join(text, sizeof text, name.c_str(), type.c_str(),
+                                domain.empty() ? "local" : domain.c_str()) >= 0) {
+      full = text;
+      records = avahi_record_browser_new(client, Interface(interfaceIndex), AVAHI_PROTO_INET, text,
+                                         AVAHI_DNS_CLASS_IN, AVAHI_DNS_TYPE_SRV, static_cast<AvahiLookupFlags>(0),
+                                         &ResolveRequest::OnRecord, this);
+    }
+    return 0;
   }
   void Drop(bool) override {
     if (resolver) avahi_service_resolver_free(resolver);
     resolver = nullptr;
+    if (records) avahi_record_browser_free(records);
+    records = nullptr;
+    for (Claim& c : claims)
+      if (c.resolver) avahi_host_name_resolver_free(c.resolver);
+    claims.clear();
   }
   ~ResolveRequest() override { Drop(false); }
+
+  void Report(int32_t ifx, int32_t code, const std::string& host, int32_t port) {
+    std::string f = full;
+    Deliver<DNSServiceResolveMBS>([=](DNSServiceResolveMBS* o) { o->ServiceResolve(0, ifx, code, f, host, port, ""); });
+  }
+
+  static void OnRecord(AvahiRecordBrowser* b, AvahiIfIndex iface, AvahiProtocol, AvahiBrowserEvent event,
+                       const char*, uint16_t, uint16_t, const void* rdata, size_t size, AvahiLookupResultFlags,
+                       void* userdata) {
+    auto* r = static_cast<ResolveRequest*>(userdata);
+    if (r->records != b) return;
+    std::string host;
+    uint16_t port = 0;
+    if ((event != AVAHI_BROWSER_NEW && event != AVAHI_BROWSER_REMOVE) || !ParseSrv(rdata, size, &host, &port)) return;
+    auto it = std::find_if(r->claims.begin(), r->claims.end(),
+                           [&](const Claim& c) { return HostKey(c.host) == HostKey(host) && c.port == port; });
+    int32_t ifx = iface < 0 ? 0 : iface;
+    if (event == AVAHI_BROWSER_REMOVE) {
+      if (it == r->claims.end()) return;
+      if (it->resolver) avahi_host_name_resolver_free(it->resolver);
+      r->claims.erase(it);
+      r->Report(ifx, kDNSServiceErr_NoSuchRecord, host, port);
+      return;
+    }
+    if (it != r->claims.end() || r->claims.size() >= 8) return;
+    Claim c;
+    c.host = host;
+    c.port = port;
+    c.resolver = avahi_host_name_resolver_new(avahi_record_browser_get_client(b), iface, AVAHI_PROTO_INET,
+                                              host.c_str(), AVAHI_PROTO_INET, static_cast<AvahiLookupFlags>(0),
+                                              &ResolveRequest::OnHost, r);
+    r->claims.push_back(c);
+  }
+
+  static void OnHost(AvahiHostNameResolver* h, AvahiIfIndex iface, AvahiProtocol, AvahiResolverEvent event,
+                     const char*, const AvahiAddress* address, AvahiLookupResultFlags, void* userdata) {
+    auto* r = static_cast<ResolveRequest*>(userdata);
+    auto it = std::find_if(r->claims.begin(), r->claims.end(), [&](const Claim& c) { return c.resolver == h; });
+    if (it == r->claims.end()) return;
+    std::string host = it->host;
+    int32_t port = it->port;
+    avahi_host_name_resolver_free(h);
+    it->resolver = nullptr;
+    if (event != AVAHI_RESOLVER_FOUND || !address || address->proto != AVAHI_PROTO_INET) return;
+    char text[AVAHI_ADDRESS_STR_MAX] = {0};
+    avahi_address_snprint(text, sizeof text, address);
+    auto& cache = AddressCache();
+    if (cache.size() > 256) cache.clear();
+    cache[HostKey(host)] = text;
+    r->Report(iface < 0 ? 0 : iface, 0, host, port);
+  }
 
   static void OnResolve(AvahiServiceResolver* res, AvahiIfIndex iface, AvahiProtocol, AvahiResolverEvent event,
                         const char* name, const char* type, const char* domain, const char* host,

@@ -18,6 +18,7 @@ constexpr int32_t kDNSServiceFlagsAdd = 2;
 constexpr int32_t kDNSServiceErr_NoError = 0;
 constexpr int32_t kDNSServiceErr_Unknown = -65537;
 constexpr int32_t kDNSServiceErr_BadParam = -65540;
+constexpr int32_t kDNSServiceErr_NoSuchRecord = -65554;
 constexpr int32_t kDNSServiceErr_NameConflict = -65548;
 constexpr int32_t kDNSServiceErr_ServiceNotRunning = -65563;
 constexpr int32_t kDNSServiceErr_Timeout = -65568;
@@ -73,7 +74,8 @@ class DNSServiceResolveMBS : public DNSServiceBaseMBS {
   bool Resolve(int32_t interfaceIndex, const std::string& serviceName, const std::string& serviceType,
                const std::string& domain);
   // The host name target and the port; a failed resolve reports a non-zero error code and an
-  // empty host.
+  // empty host. A resolve left running also reports every further host that announces the same
+  // name, and kDNSServiceErr_NoSuchRecord with the host and port of one that stopped.
   virtual void ServiceResolve(int32_t /*flags*/, int32_t /*interfaceIndex*/, int32_t /*errorCode*/,
                               const std::string& /*fullName*/, const std::string& /*hostTarget*/,
                               int32_t /*port*/, const std::string& /*txtRecord*/) {}

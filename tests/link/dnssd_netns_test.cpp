@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <set>
+
 #include "tests/link/link_test_support.h"
 
 namespace {
@@ -94,10 +96,11 @@ TEST_F(LinkNetns, ForeignServicesEnterAndLeaveTheirTables) {
   EXPECT_EQ(gListC->mFound[j], kKindComp);
   // Our own presence shows up too: the program finds its own registrations this way.
   ASSERT_TRUE(linktest::WaitFor([&] { return rowOf(gListC, gServerService) >= 0; }, 30000));
-  // Every resolve is freed after its result.
-  EXPECT_TRUE(linktest::WaitFor([] {
+  // Every resolve is freed after its result, but for the pair's names: those stay watched for a
+  // second host that announces the same name.
+  EXPECT_TRUE(linktest::WaitFor([&] {
     for (auto& l : gLookup)
-      if (!l->done) return false;
+      if (l->done == (l->name == gServerService)) return false;
     return true;
   }));
 
@@ -110,6 +113,45 @@ TEST_F(LinkNetns, ForeignServicesEnterAndLeaveTheirTables) {
   EXPECT_TRUE(linktest::CheckArmed());
   DoActivated(false);
   EXPECT_TRUE(gBrowser.empty());
+}
+
+// Two hosts that announce one name (neither gives way) both show as rows of that name, however
+// their records push each other out of the daemon's cache; one that withdraws loses its row.
+TEST_F(LinkNetns, TwoHostsClaimingThePairsNameGetARowEach) {
+  gMode = 0;
+  gServerName = "Phone";
+  gServerService = Fresh("766178696cd");
+  QProcess zc;
+  zc.start("/usr/bin/python3",
+           {"-c",
+            "import socket,sys\n"
+            "from zeroconf import Zeroconf, ServiceInfo, IPVersion\n"
+            "t='_snapquil-s2._tcp.local.'\n"
+            "def claim(host, port):\n"
+            "  z=Zeroconf(interfaces=['127.0.0.1'], ip_version=IPVersion.V4Only)\n"
+            "  i=ServiceInfo(t, sys.argv[1]+'.'+t, addresses=[socket.inet_aton('127.0.0.1')], port=port, server=host)\n"
+            "  z.register_service(i, cooperating_responders=True)\n"
+            "  return z, i\n"
+            "a=claim('claima.local.', 50701)\nb=claim('claimb.local.', 50702)\n"
+            "sys.stdin.readline()\nb[0].unregister_service(b[1])\nb[0].close()\n"
+            "sys.stdin.readline()\na[0].close()\n",
+            QString::fromStdString(gServerService)});
+  DoActivated(true);
+  auto hosts = [] {
+    std::set<std::string> out;
+    for (int i = 0; i < gListS->ListCount(); ++i)
+      if (gListS->mName[i] == gServerService) out.insert(gListS->mHost[i] + " " + gListS->mIP[i]);
+    return out;
+  };
+  const std::set<std::string> both = {"claima.local 127.0.0.1:50701", "claimb.local 127.0.0.1:50702"};
+  EXPECT_TRUE(linktest::WaitFor([&] { return hosts() == both; }, 30000)) << zc.readAllStandardError().toStdString();
+  zc.write("\n");
+  EXPECT_TRUE(linktest::WaitFor([&] { return hosts() == std::set<std::string>{"claima.local 127.0.0.1:50701"}; },
+                                30000 + kClaimGraceMs));
+  zc.write("\n");
+  zc.closeWriteChannel();
+  zc.waitForFinished(10000);
+  DoActivated(false);
 }
 
 }  // namespace

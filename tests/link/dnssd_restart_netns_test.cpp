@@ -163,4 +163,25 @@ TEST_F(LinkRestart, DaemonStartedAfterTheProgram) {
   EXPECT_TRUE(WaitFor([&] { return RowOf(gListS, late) >= 0 && RowOf(gListC, gServerService) >= 0; }, 30000));
 }
 
+// Only as the first thing a process does: the client must start with no bus to reach. Its looks
+// for the bus grow further apart; a bus that appears later is still found, and what was asked for
+// meanwhile is announced.
+TEST_F(LinkRestart, BusThatAppearsLateIsFound) {
+  if (!std::getenv("SNAPQUIL_NETNS_LATE_BUS")) GTEST_SKIP() << "run alone by tests/link/dnssd_restart_test.sh";
+  const std::string real = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+  ASSERT_EQ(real.rfind("unix:path=", 0), 0u) << real;
+  const std::string dir = testsupport::ScratchDir("late-bus");
+  const std::string link = dir + "/bus";
+  setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + link).c_str(), 1);
+  linktest::ResetLink();
+  ActivatePaired();
+  linktest::Settle(7000);  // looks at 2 s and 6 s find nothing; the next waits longer
+  EXPECT_FALSE(plugins::DNSServiceAvailable());
+  ASSERT_EQ(::symlink(real.substr(10).c_str(), link.c_str()), 0);
+  ASSERT_TRUE(WaitFor([] { return plugins::DNSServiceAvailable(); }, 90000));
+  EXPECT_TRUE(Logged(kUp));
+  EXPECT_TRUE(Announced(kTypeComp, gServerService));
+  EXPECT_TRUE(Announced(kTypeSync, gClientService));
+}
+
 }  // namespace

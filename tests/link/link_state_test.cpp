@@ -31,7 +31,8 @@ class LinkState : public ::testing::Test {
     l.reason = kind;
     l.name = name;
     l.ServiceResolve(0, 0, error, name + "._x._tcp.local", host, port, "");
-    EXPECT_TRUE(l.done);
+    // Resolves of the pair's names stay open for further hosts; the rest end with their result.
+    EXPECT_EQ(l.done, error != 0 || (name != gClientService && name != gServerService)) << name;
   }
   static void Gone(const std::string& kind, const std::string& name) {
     SnapquilBrowser b;

@@ -13,6 +13,7 @@
 #include "tests/support/test_support.h"
 #include "link/activation.h"
 #include "link/bonjour.h"
+#include "link/partner_pin.h"
 
 namespace linktest {
 
@@ -32,6 +33,7 @@ inline void ResetLink() {
   gServerName = gServerService = gClientName = gClientService = "";
   gMyKeyService = "0242ac110002766178696c";
   InitLinkState();
+  ForgetPartners();
   StopCheckTimer();
   if (gActivationTimer) gActivationTimer->SetMode(platform::Timer::ModeOff);
   SyncWinState::Close();

@@ -10,6 +10,7 @@
 #include "link/bonjour.h"
 #include "link/frame_reader.h"
 #include "link/pairing_channel.h"
+#include "link/partner_pin.h"
 #include "link/sync_channel.h"
 #include "sync/clip_message.h"
 #include "sync/device_message.h"
@@ -78,6 +79,7 @@ class Channel : public link2test::Link2Test {
   void SetUp() override {
     Link2Test::SetUp();
     InitLinkState();
+    ForgetPartners();
     StopCheckTimer();
     gActivated = false;  // no pass interferes
   }
@@ -180,6 +182,23 @@ TEST_F(Channel, AppModeTakesOnlyThePartnersAddress) {
   EXPECT_TRUE(PumpUntil([] { return gTCPSync->IsConnected(); }));
   link2test::Pump(200);
   EXPECT_EQ(partner.state(), QAbstractSocket::ConnectedState);
+
+  // Another host announcing the client's presence too: not even the partner's address is taken.
+  partner.abort();
+  EXPECT_TRUE(PumpUntil([] { return !gTCPSync->IsConnected(); }));
+  gListC->mHost.at(0) = "phone.local";
+  gListC->AddRow(gClientService);
+  gListC->mIP.at(1) = "10.9.9.8:5000";
+  gListC->mHost.at(1) = "rogue.local";
+  SyncWinState::Open();
+  ASSERT_TRUE(gTCPSync->IsListening() || gTCPSync->Listen());
+  QTcpSocket again;
+  again.connectToHost("127.0.0.1", static_cast<quint16>(gTCPSync->Port));
+  EXPECT_TRUE(PumpUntil([&] { return again.state() == QAbstractSocket::UnconnectedState; }));
+  EXPECT_FALSE(gTCPSync->IsConnected());
+  EXPECT_TRUE(Logged("two hosts announce the partner's service: phone.local and rogue.local"));
+  EXPECT_EQ(SyncWinState::StatusST, "Connect error");
+  SyncWinState::Close();
 }
 
 TEST_F(Channel, WrongCodesCloseTheConnectionAndDrawANewCode) {

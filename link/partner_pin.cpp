@@ -1,0 +1,141 @@
+#include "link/partner_pin.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "core/core_state.h"
+#include "link/bonjour.h"
+#include "link/link_status.h"
+#include "platform/log.h"
+#include "platform/thread.h"
+#include "sync/receive_analysis.h"
+#include "sync/sync_frame.h"
+
+namespace SnapquilModule {
+
+std::string gSyncHost;
+std::string gPairingHost;
+
+namespace {
+
+std::map<std::string, PartnerPin> gPins;
+std::string gLastRefusal;
+
+std::string HostKey(std::string host) {
+  while (!host.empty() && host.back() == '.') host.pop_back();
+  std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
+  return host;
+}
+
+std::string Shown(const std::string& host) { return host.empty() ? "(no host name)" : host; }
+
+}  // namespace
+
+bool SameHost(const std::string& a, const std::string& b) { return HostKey(a) == HostKey(b); }
+
+PartnerChoice ChoosePartner(const std::vector<PartnerRow>& rows, const PartnerPin& pin) {
+  PartnerChoice choice;
+  if (rows.empty()) return choice;
+  const std::string& host = rows.front().host;
+  for (const PartnerRow& row : rows) {
+    if (!SameHost(row.host, host)) {
+      choice.outcome = PartnerChoice::kRefused;
+      choice.reason = "two hosts announce the partner's service: " + Shown(host) + " and " + Shown(row.host);
+      return choice;
+    }
+  }
+  choice.host = host;
+  for (const PartnerRow& row : rows) choice.ips.push_back(row.ip);
+  bool trusted = true;
+  if (!pin.host.empty()) {
+    trusted = SameHost(pin.host, host);
+    if (!trusted)
+      choice.reason = "the partner's service is announced by " + Shown(host) + ", not by the paired host " + pin.host;
+  } else if (!pin.address.empty()) {
+    trusted = std::any_of(rows.begin(), rows.end(), [&](const PartnerRow& r) { return AddressPart(r.ip) == pin.address; });
+    if (!trusted)
+      choice.reason = "the partner's service is announced by " + Shown(host) + ", not from the paired address " +
+                      pin.address;
+  }
+  if (!trusted) {
+    choice.outcome = PartnerChoice::kRefused;
+    choice.ips.clear();
+    return choice;
+  }
+  choice.outcome = PartnerChoice::kChosen;
+  return choice;
+}
+
+PartnerPin PinnedPartner(const std::string& service) {
+  auto it = gPins.find(service);
+  return it == gPins.end() ? PartnerPin{} : it->second;
+}
+
+void PinPartner(const std::string& service, const PartnerPin& pin) {
+  if (service.empty()) return;
+  if (pin.Empty()) gPins.erase(service);
+  else gPins[service] = pin;
+}
+
+void ForgetPartners() {
+  gPins.clear();
+  gLastRefusal.clear();
+  gSyncHost.clear();
+  gPairingHost.clear();
+}
+
+PartnerChoice ChoosePartnerIn(const std::string& kind, const std::string& name) {
+  std::vector<PartnerRow> rows;
+  auto list = GetServiceList(kind);
+  if (list && !name.empty()) {
+    // Rows may go while the pass gives way.
+    for (int32_t i = 0; i < list->ListCount(); ++i) {
+      if (list->mName.at(i) == name) rows.push_back({list->mHost.at(i), list->mIP.at(i)});
+      else platform::Yield();
+    }
+  }
+  PartnerPin pin = PinnedPartner(name);
+  PartnerChoice choice = ChoosePartner(rows, pin);
+  if (choice.outcome == PartnerChoice::kChosen) {
+    if (pin.host.empty() && !pin.address.empty()) PinPartner(name, {choice.host, pin.address});
+    gLastRefusal.clear();
+  }
+  return choice;
+}
+
+void ReportPartnerRefused(const std::string& routine, const std::string& reason) {
+  SetStatus("Connect error");
+  if (reason == gLastRefusal) return;
+  gLastRefusal = reason;
+  platform::DebugLog(routine + ": " + reason + "; no connection");
+}
+
+void NotePartnerFrame(const std::string& address, const std::string& frame) {
+  PartnerPin seen{{}, address};
+  std::string service;
+  if (gMode == 0) {
+    service = gServerService;
+    seen.host = gSyncHost;
+  } else if (gMode == 1) {
+    service = gClientService;
+    if (gListC) {
+      for (int32_t i = 0; i < gListC->ListCount(); ++i) {
+        if (gListC->mName.at(i) == service && AddressPart(gListC->mIP.at(i)) == address) {
+          seen.host = gListC->mHost.at(i);
+          break;
+        }
+      }
+    }
+  }
+  if (service.empty() || address.empty()) return;
+  PartnerPin pinned = PinnedPartner(service);
+  // Only a host that a table row names replaces a pinned host.
+  if (seen.host.empty() && !pinned.host.empty()) return;
+  if (SameHost(seen.host, pinned.host) && seen.address == pinned.address) return;
+  if (!GetSnapquilBplist(CheckSnapquilRecieveData(frame))) return;
+  PinPartner(service, seen);
+  platform::DebugLog("TCPSync: the partner is " + Shown(seen.host) + " at " + address);
+}
+
+}  // namespace SnapquilModule
