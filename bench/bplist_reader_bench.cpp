@@ -36,9 +36,9 @@ std::string GroupFrame() {
 }
 
 void ReadOurs(benchmark::State& state, const std::string& frame, const char* key) {
-  const std::string objects = SnapquilModule::PickupBplistString(frame);
+  const std::string_view objects = SnapquilModule::PickupBplistView(frame);
   for (auto _ : state) {
-    BplistClass r(objects);
+    BplistClass r(BplistClass::Borrowed{objects});
     benchmark::DoNotOptimize(r.CountItems(key));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * objects.size()));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <ostream>
 
 #include "clip/bplist_module.h"
 #include "platform/date.h"
@@ -12,12 +13,14 @@
 #include "platform/text.h"
 #include "platform/thread.h"
 
+std::ostream& operator<<(std::ostream& out, const BplistText& t) { return out << t.View(); }
+
 namespace BplistModule {
 
 std::string ValueText(const BplistValue& v) {
   struct Visit {
     std::string operator()(std::monostate) const { return {}; }
-    std::string operator()(const std::string& s) const { return s; }
+    std::string operator()(const BplistText& s) const { return s.Str(); }
     std::string operator()(uint64_t n) const { return std::to_string(n); }
     std::string operator()(bool b) const { return b ? "True" : "False"; }
     std::string operator()(double d) const {
@@ -31,7 +34,7 @@ std::string ValueText(const BplistValue& v) {
 
 bool ValueEmpty(const BplistValue& v) {
   if (std::holds_alternative<std::monostate>(v)) return true;
-  const auto* s = std::get_if<std::string>(&v);
+  const auto* s = std::get_if<BplistText>(&v);
   return s && s->empty();
 }
 
@@ -39,10 +42,25 @@ bool ValueEmpty(const BplistValue& v) {
 
 namespace {
 
+bool AsciiPrefixEqualsIgnoringCase(std::string_view data, std::string_view prefix);
+
+bool IsAscii(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
+// Letter case ignored as the platform compares texts; two ASCII texts need no Unicode folding.
+bool TextMatches(std::string_view a, std::string_view b) {
+  if (IsAscii(a) && IsAscii(b)) return a.size() == b.size() && AsciiPrefixEqualsIgnoringCase(a, b);
+  return platform::TextEquals(a, b);
+}
+
 bool KeyMatches(const BplistValue& k, const std::string& key) {
-  if (const auto* s = std::get_if<std::string>(&k)) return platform::TextEquals(*s, key);
+  if (const auto* s = std::get_if<BplistText>(&k)) return TextMatches(s->View(), key);
   if (std::holds_alternative<std::monostate>(k)) return key.empty();
-  return platform::TextEquals(BplistModule::ValueText(k), key);
+  return TextMatches(BplistModule::ValueText(k), key);
 }
 
 const BplistItemClass& NodeAt(const BplistItemList& nodes, std::size_t i) {
@@ -154,7 +172,20 @@ std::string BplistBaseClass::GetText(const BplistItemList& nodes, int32_t depth,
 
 // ---- the reader ----
 
-BplistClass::BplistClass(std::string data) : mData(std::move(data)), mNumNum(1, 0) {
+BplistClass::BplistClass(std::string data) : mNumNum(1, 0), mOwned(std::move(data)) {
+  mData = mOwned;
+  Decode();
+}
+
+BplistClass::BplistClass(std::string data, std::size_t from, std::size_t count)
+    : mNumNum(1, 0), mOwned(std::move(data)) {
+  mData = std::string_view(mOwned).substr(from < mOwned.size() ? from : mOwned.size(), count);
+  Decode();
+}
+
+BplistClass::BplistClass(Borrowed data) : mData(data.bytes), mNumNum(1, 0) { Decode(); }
+
+void BplistClass::Decode() {
   try {
     if (IsXmlPList()) return;
     if (!IsBinaryPList()) {
@@ -201,10 +232,10 @@ uint8_t BplistClass::UInt8DataNext() {
   return b;
 }
 
-std::string BplistClass::StringDataNext(uint64_t n) {
+std::string_view BplistClass::StringDataNext(uint64_t n) {
   uint64_t left = mData.size() - mPos;
   std::size_t take = static_cast<std::size_t>(n < left ? n : left);
-  std::string s = mData.substr(mPos, take);
+  std::string_view s = mData.substr(mPos, take);
   mPos += take;
   return s;
 }
@@ -230,7 +261,7 @@ uint64_t BplistClass::GetIntData(uint8_t n) {
 
 namespace {
 // Big-endian bytes, padded with zeros where the input ended early.
-uint64_t BigEndianBits(const std::string& b, std::size_t width) {
+uint64_t BigEndianBits(std::string_view b, std::size_t width) {
   uint64_t v = 0;
   for (std::size_t i = 0; i < width; ++i) v = v << 8 | (i < b.size() ? static_cast<uint8_t>(b[i]) : 0u);
   return v;
@@ -343,11 +374,11 @@ BplistValue BplistClass::DecodeScalar(uint8_t m) {
   switch (high) {
     case 0x1: return GetIntData(n);
     case 0x2: return GetRealData(n);
-    case 0x3: return DateDataNext(8);
+    case 0x3: return BplistText(DateDataNext(8));
     case 0x4:
-    case 0x5: return StringDataNext(count);
-    case 0x6: return BplistModule::UTF16BEto8(StringDataNext(count * 2));
-    case 0x8: return StringDataNext(uint64_t{n} + 1);
+    case 0x5: return BplistText::Viewing(StringDataNext(count));
+    case 0x6: return BplistText(BplistModule::UTF16BEto8(StringDataNext(count * 2)));
+    case 0x8: return BplistText::Viewing(StringDataNext(uint64_t{n} + 1));
     default: return {};
   }
 }
@@ -440,7 +471,7 @@ bool BplistClass::ReadContainer(BplistItemClass& node, uint8_t high, uint64_t co
   if (high == 0xA) {
     for (uint64_t j = 1; j <= count; ++j) {
       auto child = NewNode();
-      child->mKey = "item " + std::to_string(j);
+      child->mKey = BplistText("item " + std::to_string(j));
       child->mKeyKnown = true;
       child->mIndex = UInt8DataNext();
       TakeKnown(*child, static_cast<uint8_t>(child->mIndex), false);

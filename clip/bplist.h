@@ -7,15 +7,47 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+// A text or byte string of the tree. Data, ASCII strings and UIDs are views of the reader's input
+// (nothing is copied out of the list while reading); decoded texts (UTF-16 strings, dates) and
+// texts given by code hold their own bytes. A view is valid as long as the reader that made it
+// and the bytes it reads.
+class BplistText {
+ public:
+  BplistText() = default;
+  BplistText(std::string s) : mOwn(std::move(s)) {}
+  BplistText(const char* s) : mOwn(s) {}
+  static BplistText Viewing(std::string_view bytes) {
+    BplistText t;
+    t.mView = bytes;
+    t.mIsView = true;
+    return t;
+  }
+
+  std::string_view View() const { return mIsView ? mView : std::string_view(mOwn); }
+  std::string Str() const { return std::string(View()); }
+  bool empty() const { return View().empty(); }
+  std::size_t size() const { return View().size(); }
+  bool IsView() const { return mIsView; }
+
+  friend bool operator==(const BplistText& a, const BplistText& b) { return a.View() == b.View(); }
+  friend std::ostream& operator<<(std::ostream& out, const BplistText& t);
+
+ private:
+  std::string mOwn;
+  std::string_view mView;
+  bool mIsView = false;
+};
+
 // A node's key or value: nothing, a text or byte string (texts are UTF-8; data and ASCII strings
 // keep their bytes; dates are "YYYY-MM-DD HH:MM:SS"), an unsigned integer, a real or a boolean.
-using BplistValue = std::variant<std::monostate, std::string, uint64_t, double, bool>;
+using BplistValue = std::variant<std::monostate, BplistText, uint64_t, double, bool>;
 
 namespace BplistModule {
 // The value as text: bytes as they stand, integers in decimal, reals in their shortest exact
@@ -80,7 +112,15 @@ class BplistItemClass : public BplistBaseClass {
 class BplistClass : public BplistBaseClass {
  public:
   // Decodes the list ("bplist00" and its objects; anything after the objects is left unread).
+  // The reader keeps the bytes; the tree's data and ASCII texts are views of them.
   explicit BplistClass(std::string data);
+  // The same over the `count` bytes of data from `from` on (a list inside a frame).
+  BplistClass(std::string data, std::size_t from, std::size_t count);
+  // Reads bytes the caller keeps: they must outlive the reader and every node taken from it.
+  struct Borrowed {
+    std::string_view bytes;
+  };
+  explicit BplistClass(Borrowed data);
 
   enum : int32_t {
     kErrNone = 0,
@@ -97,7 +137,7 @@ class BplistClass : public BplistBaseClass {
 
   int32_t mErr = kErrNone;
   // The whole input; the bytes from mPos on are not consumed yet.
-  std::string mData;
+  std::string_view mData;
   std::size_t mPos = 0;
   // Object numbers of the keys and single values read, in reading order; position 0 is a
   // placeholder.
@@ -116,13 +156,14 @@ class BplistClass : public BplistBaseClass {
     const BplistValue* value = nullptr;  // kScalar: points into a node or into mLoose
   };
 
+  void Decode();
   bool IsBinaryPList() const;
   bool IsXmlPList() const;
   bool CheckDictionary() const;
   void NextData(uint64_t n);
   uint8_t UInt8Data() const;
   uint8_t UInt8DataNext();
-  std::string StringDataNext(uint64_t n);
+  std::string_view StringDataNext(uint64_t n);
   uint64_t GetIntSizeData();
   uint64_t GetIntData(uint8_t n);
   double GetRealData(uint8_t n);
@@ -143,6 +184,7 @@ class BplistClass : public BplistBaseClass {
   BplistValue DecodeScalar(uint8_t marker);  // the marker is consumed
   void StoreLoose(uint32_t number, BplistValue v);
 
+  std::string mOwned;  // the input when the reader keeps it
   std::array<Slot, 256> mSlots{};
   std::deque<BplistValue> mLoose;  // single values read before any node named them
   uint32_t mNextNum = 0;           // number of the next unread object, as the walk counts
