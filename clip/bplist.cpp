@@ -83,10 +83,12 @@ bool AsciiPrefixEqualsIgnoringCase(std::string_view data, std::string_view prefi
 
 // ---- the tree ----
 
-BplistBaseClass::BplistBaseClass() : mItem(1) {}
+BplistBaseClass::BplistBaseClass() = default;
 BplistBaseClass::~BplistBaseClass() = default;
 
-int32_t BplistBaseClass::ItemCountGet() const { return static_cast<int32_t>(mItem.size()) - 1; }
+int32_t BplistBaseClass::ItemCountGet() const {
+  return mItem.empty() ? 0 : static_cast<int32_t>(mItem.size()) - 1;
+}
 void BplistBaseClass::ItemCountSet(int32_t n) { mItem.resize(static_cast<std::size_t>(n < 0 ? 0 : n) + 1); }
 
 std::string BplistBaseClass::GetKeyValue(const std::string& key) const { return GetKeyValue(mItem, key); }
@@ -172,6 +174,12 @@ std::string BplistBaseClass::GetText(const BplistItemList& nodes, int32_t depth,
 
 // ---- the reader ----
 
+namespace {
+// Marks a container in the table of objects read; never read through.
+const BplistValue kContainerValue;
+const BplistValue* const kContainerSlot = &kContainerValue;
+}  // namespace
+
 BplistClass::BplistClass(std::string data) : mNumNum(1, 0), mOwned(std::move(data)) {
   mData = mOwned;
   Decode();
@@ -186,6 +194,9 @@ BplistClass::BplistClass(std::string data, std::size_t from, std::size_t count)
 BplistClass::BplistClass(Borrowed data) : mData(data.bytes), mNumNum(1, 0) { Decode(); }
 
 void BplistClass::Decode() {
+  mItem.emplace_back();
+  mNumNum.reserve(32);
+  mSlots.reserve(32);
   try {
     if (IsXmlPList()) return;
     if (!IsBinaryPList()) {
@@ -302,24 +313,29 @@ void BplistClass::SetKey(BplistItemClass& node, BplistValue v) {
   node.mKey = std::move(v);
   node.mKeyKnown = true;
   mNumNum.push_back(node.mNum);
-  Slot& s = mSlots[static_cast<uint8_t>(node.mNum)];
-  if (s.state == Slot::kUnread) s = Slot{Slot::kScalar, &node.mKey};
+  Slot& s = SlotOf(static_cast<uint8_t>(node.mNum));
+  if (!s) s = &node.mKey;
 }
 
 void BplistClass::SetValue(BplistItemClass& node, BplistValue v) {
   node.mValue = std::move(v);
   node.mValueKnown = true;
   mNumNum.push_back(node.mIndex);
-  Slot& s = mSlots[static_cast<uint8_t>(node.mIndex)];
-  if (s.state == Slot::kUnread) s = Slot{Slot::kScalar, &node.mValue};
+  Slot& s = SlotOf(static_cast<uint8_t>(node.mIndex));
+  if (!s) s = &node.mValue;
 }
 
 void BplistClass::StoreLoose(uint32_t number, BplistValue v) {
   if (number > 255) return;
-  Slot& s = mSlots[number];
-  if (s.state != Slot::kUnread) return;
-  mLoose.push_back(std::move(v));
-  s = Slot{Slot::kScalar, &mLoose.back()};
+  Slot& s = SlotOf(number);
+  if (s) return;
+  mLoose.push_front(std::move(v));
+  s = &mLoose.front();
+}
+
+BplistClass::Slot& BplistClass::SlotOf(uint32_t number) {
+  if (number >= mSlots.size()) mSlots.resize(std::size_t{number} + 1, nullptr);
+  return mSlots[number];
 }
 
 std::shared_ptr<BplistItemClass> BplistClass::NewNode() {
@@ -333,10 +349,10 @@ void BplistClass::Fail(int32_t err) {
 }
 
 bool BplistClass::TakeKnown(BplistItemClass& node, uint8_t r, bool asKey) {
-  const Slot& s = mSlots[r];
-  if (s.state == Slot::kUnread) return false;
+  const Slot s = SlotAt(r);
+  if (!s) return false;
   // A container named again stays empty here: it is not read a second time.
-  if (s.state == Slot::kScalar) (asKey ? node.mKey : node.mValue) = *s.value;
+  if (s != kContainerSlot) (asKey ? node.mKey : node.mValue) = *s;
   (asKey ? node.mKeyKnown : node.mValueKnown) = true;
   return true;
 }
@@ -423,7 +439,7 @@ bool BplistClass::ReadObject(BplistItemClass& node, uint8_t r, bool asKey, int d
   if (high == 0xA || high == 0xD) {
     uint64_t count = m & 0x0F;
     if (count == 0x0F) count = GetIntSizeData();
-    mSlots[r] = Slot{Slot::kContainer, nullptr};
+    SlotOf(r) = kContainerSlot;
     if (high == 0xA && asKey) {
       // An array in a key's place: only its marker and count are read.
       node.mKeyKnown = true;
@@ -455,6 +471,7 @@ bool BplistClass::ReadObject(BplistItemClass& node, uint8_t r, bool asKey, int d
 }
 
 bool BplistClass::ReadContainer(BplistItemClass& node, uint8_t high, uint64_t count, int depth) {
+  if (node.mItem.empty()) node.mItem.emplace_back();
   if (depth > kMaxDepth) {
     Fail(kErrTooDeep);
     return false;
@@ -468,6 +485,7 @@ bool BplistClass::ReadContainer(BplistItemClass& node, uint8_t high, uint64_t co
     Fail(kErrTooManyNodes);
     return false;
   }
+  node.mItem.reserve(node.mItem.size() + count);
   if (high == 0xA) {
     for (uint64_t j = 1; j <= count; ++j) {
       auto child = NewNode();

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <forward_list>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -67,7 +67,7 @@ class BplistBaseClass {
   BplistBaseClass(const BplistBaseClass&) = delete;
   BplistBaseClass& operator=(const BplistBaseClass&) = delete;
 
-  // Children at positions 1 to n; position 0 is always empty.
+  // Children at positions 1 to n; position 0 is always empty. A single value has no list at all.
   BplistItemList mItem;
   // The entry count of the root dictionary on a reader; 0 on every other node.
   int32_t mItemCount = 0;
@@ -151,10 +151,8 @@ class BplistClass : public BplistBaseClass {
 
  private:
   // What the reader knows of one object number.
-  struct Slot {
-    enum State : uint8_t { kUnread, kScalar, kContainer } state = kUnread;
-    const BplistValue* value = nullptr;  // kScalar: points into a node or into mLoose
-  };
+  // Nil: unread; kContainerSlot: a container; else the single value, in a node or in mLoose.
+  using Slot = const BplistValue*;
 
   void Decode();
   bool IsBinaryPList() const;
@@ -185,8 +183,11 @@ class BplistClass : public BplistBaseClass {
   void StoreLoose(uint32_t number, BplistValue v);
 
   std::string mOwned;  // the input when the reader keeps it
-  std::array<Slot, 256> mSlots{};
-  std::deque<BplistValue> mLoose;  // single values read before any node named them
+  // By object number (references are one byte); grows as numbers are used.
+  std::vector<Slot> mSlots;
+  Slot& SlotOf(uint32_t number);
+  Slot SlotAt(uint32_t number) const { return number < mSlots.size() ? mSlots[number] : nullptr; }
+  std::forward_list<BplistValue> mLoose;  // single values read before any node named them
   uint32_t mNextNum = 0;           // number of the next unread object, as the walk counts
   std::size_t mNodes = 0;
   bool mStopped = false;
