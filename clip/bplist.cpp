@@ -306,7 +306,19 @@ std::string BplistClass::DateDataNext(int32_t n) {
   if (!std::isfinite(s)) return {};
   s = std::floor(s);
   if (s < kLow || s > kHigh) return {};
-  return platform::Date::FromSecondsSince2001(s).SQLDateTime();
+  // As SQLDateTime gives it, without going through printf for every date of every stored clip.
+  const platform::Date d = platform::Date::FromSecondsSince2001(s);
+  std::string text = "0000-00-00 00:00:00";
+  auto put = [&text](std::size_t end, int v) {
+    for (std::size_t i = end; v > 0; v /= 10) text[--i] = static_cast<char>('0' + v % 10);
+  };
+  put(4, d.Year());
+  put(7, d.Month());
+  put(10, d.Day());
+  put(13, d.Hour());
+  put(16, d.Minute());
+  put(19, d.Second());
+  return text;
 }
 
 void BplistClass::SetKey(BplistItemClass& node, BplistValue v) {
