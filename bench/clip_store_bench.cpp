@@ -1,6 +1,7 @@
 // Writing and reading the clip store: 10,000 text clips, and 500 picture clips of 1 MB each.
 // Targets: more than 100 MB/s both ways; the loaded store at most twice the file size (counter
-// mem_per_file_byte: the heap bytes the loaded clips hold; peak_rss_per_file_byte: the resident
+// mem_per_file_byte: the heap bytes the loaded clips hold; rss_per_file_byte: the resident growth
+// after the load, freed blocks the allocator keeps included; peak_rss_per_file_byte: the resident
 // growth at the peak of the load, the file's own bytes included); start-up linear in the store
 // size (read time per clip the same at every size).
 #include <benchmark/benchmark.h>
@@ -106,7 +107,7 @@ void BM_Read(benchmark::State& state, bool pictures) {
   Prepare(pictures, static_cast<int>(state.range(0)));
   SnapquilModule::SnapquilDataWrite();
   auto fileSize = static_cast<int64_t>(std::filesystem::file_size(StoreFile()));
-  double ratio = 0, peak = 0;
+  double ratio = 0, resident = 0, peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
     SnapquilModule::gData.clear();
@@ -118,6 +119,7 @@ void BM_Read(benchmark::State& state, bool pictures) {
     SnapquilModule::SnapquilDataRead();
     state.PauseTiming();
     ratio = static_cast<double>(AllocatedBytes() - before) / static_cast<double>(fileSize);
+    resident = static_cast<double>(ResidentBytes() - residentBefore) / static_cast<double>(fileSize);
     peak = static_cast<double>(PeakResidentBytes() - residentBefore) / static_cast<double>(fileSize);
     if (SnapquilModule::gData.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("read short");
     state.ResumeTiming();
@@ -125,6 +127,7 @@ void BM_Read(benchmark::State& state, bool pictures) {
   state.SetBytesProcessed(state.iterations() * fileSize);
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.counters["mem_per_file_byte"] = ratio;
+  state.counters["rss_per_file_byte"] = resident;
   state.counters["peak_rss_per_file_byte"] = peak;
   SnapquilModule::gData.clear();
 }
