@@ -498,9 +498,14 @@ bool BplistClass::ReadContainer(BplistItemClass& node, uint8_t high, uint64_t co
     return false;
   }
   node.mItem.reserve(node.mItem.size() + count);
+  // A container's children are allocated together; each one's pointer shares the block.
+  mNodes += count;
+  std::shared_ptr<BplistItemClass[]> block;
+  if (count > 0) block.reset(new BplistItemClass[count]);
+  auto childAt = [&block](uint64_t j) { return std::shared_ptr<BplistItemClass>(block, &block[j]); };
   if (high == 0xA) {
     for (uint64_t j = 1; j <= count; ++j) {
-      auto child = NewNode();
+      auto child = childAt(j - 1);
       child->mKey = BplistText("item " + std::to_string(j));
       child->mKeyKnown = true;
       child->mIndex = UInt8DataNext();
@@ -513,7 +518,7 @@ bool BplistClass::ReadContainer(BplistItemClass& node, uint8_t high, uint64_t co
   if (mItemCount == 0) mItemCount = static_cast<int32_t>(count);
   const std::size_t first = node.mItem.size();
   for (uint64_t j = 0; j < count; ++j) {
-    auto child = NewNode();
+    auto child = childAt(j);
     child->mNum = UInt8DataNext();
     TakeKnown(*child, static_cast<uint8_t>(child->mNum), true);
     node.mItem.push_back(std::move(child));
