@@ -3,7 +3,6 @@
 // back, in the order a depth-first walk from the root dictionary first reaches them (a dictionary's
 // keys, then its values, each container followed at once by its own objects); it never reads the
 // offset table or the trailer. Every node answers key queries over its own subtree.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <forward_list>
@@ -16,8 +15,8 @@
 
 // A text or byte string of the tree. Data, ASCII strings and UIDs are views of the reader's input
 // (nothing is copied out of the list while reading); decoded texts (UTF-16 strings, dates) and
-// texts given by code hold their own bytes. A view is valid as long as the reader that made it
-// and the bytes it reads.
+// texts given by code hold their own bytes. A view stays valid while the reader that made it and
+// the bytes it reads live.
 class BplistText {
  public:
   BplistText() = default;
@@ -34,7 +33,6 @@ class BplistText {
   std::string Str() const { return std::string(View()); }
   bool empty() const { return View().empty(); }
   std::size_t size() const { return View().size(); }
-  bool IsView() const { return mIsView; }
 
   friend bool operator==(const BplistText& a, const BplistText& b) { return a.View() == b.View(); }
   friend std::ostream& operator<<(std::ostream& out, const BplistText& t);
@@ -150,8 +148,8 @@ class BplistClass : public BplistBaseClass {
   void CheckAndSetSameIndexBplistItem(BplistItemClass& target, const BplistItemList& list);
 
  private:
-  // What the reader knows of one object number.
-  // Nil: unread; kContainerSlot: a container; else the single value, in a node or in mLoose.
+  // What the reader knows of one object number. Nil: unread; kContainerSlot: a container; else
+  // the single value, in a node or in mLoose.
   using Slot = const BplistValue*;
 
   void Decode();
