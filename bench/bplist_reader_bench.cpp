@@ -1,6 +1,7 @@
 // The property-list reader on the messages the program receives: a clip message carrying a
 // picture of growing size (the time should grow in step with the bytes) and an 80-item group,
-// each beside libplist's binary reader on the same list.
+// each beside libplist's binary reader on the same list. Ours reads the list in place, as the
+// program reads a received frame; libplist copies data objects into its nodes.
 #include <benchmark/benchmark.h>
 #include <plist/plist.h>
 
@@ -36,9 +37,9 @@ std::string GroupFrame() {
 }
 
 void ReadOurs(benchmark::State& state, const std::string& frame, const char* key) {
-  const std::string objects = SnapquilModule::PickupBplistString(frame);
+  const std::string_view objects = SnapquilModule::PickupBplistView(frame);
   for (auto _ : state) {
-    BplistClass r(objects);
+    BplistClass r(BplistClass::Borrowed{objects});
     benchmark::DoNotOptimize(r.CountItems(key));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * objects.size()));
@@ -67,8 +68,8 @@ void BM_ReadGroupOf80(benchmark::State& state) { ReadOurs(state, GroupFrame(), "
 void BM_ReadGroupOf80Libplist(benchmark::State& state) { ReadLibplist(state, GroupFrame()); }
 
 // Up to 5 MB and beyond.
-BENCHMARK(BM_ReadPictureMessage)->RangeMultiplier(4)->Range(64 << 10, 8 << 20)->Complexity(benchmark::oN);
-BENCHMARK(BM_ReadPictureMessageLibplist)->RangeMultiplier(4)->Range(64 << 10, 8 << 20)->Complexity(benchmark::oN);
+BENCHMARK(BM_ReadPictureMessage)->RangeMultiplier(4)->Range(64 << 10, 32 << 20)->Complexity(benchmark::oN);
+BENCHMARK(BM_ReadPictureMessageLibplist)->RangeMultiplier(4)->Range(64 << 10, 32 << 20)->Complexity(benchmark::oN);
 BENCHMARK(BM_ReadPictureMessage)->Arg(5 << 20);
 BENCHMARK(BM_ReadPictureMessageLibplist)->Arg(5 << 20);
 BENCHMARK(BM_ReadGroupOf80);

@@ -1,6 +1,9 @@
 // Writing and reading the clip store: 10,000 text clips, and 500 picture clips of 1 MB each.
 // Targets: more than 100 MB/s both ways; the loaded store at most twice the file size (counter
-// mem_per_file_byte); start-up linear in the store size (read time per clip the same at every size).
+// mem_per_file_byte: the heap bytes the loaded clips hold; rss_per_file_byte: the resident growth
+// after the load, freed blocks the allocator keeps included; peak_rss_per_file_byte: the resident
+// growth at the peak of the load, the file's own bytes included); start-up linear in the store
+// size (read time per clip the same at every size).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -38,6 +41,24 @@ long ResidentBytes() {
   f >> pages >> resident;
   return resident * sysconf(_SC_PAGESIZE);
 }
+
+// Bytes in use on the heap, large blocks mapped on their own included.
+long AllocatedBytes() {
+  struct mallinfo2 m = mallinfo2();
+  return static_cast<long>(m.uordblks + m.hblkhd);
+}
+
+// The resident peak since the last reset, in bytes.
+long PeakResidentBytes() {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  while (std::getline(f, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // Clips made straight from their messages, so building the store costs no decoding.
 std::shared_ptr<DataClass> Clip(int32_t type, const std::string& value) {
@@ -88,22 +109,28 @@ void BM_Read(benchmark::State& state, bool pictures) {
   Prepare(pictures, static_cast<int>(state.range(0)));
   SnapquilModule::SnapquilDataWrite();
   auto fileSize = static_cast<int64_t>(std::filesystem::file_size(StoreFile()));
-  double ratio = 0;
+  double ratio = 0, resident = 0, peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
     SnapquilModule::gData.clear();
     malloc_trim(0);
-    long before = ResidentBytes();
+    long before = AllocatedBytes();
+    long residentBefore = ResidentBytes();
+    ResetPeakResident();
     state.ResumeTiming();
     SnapquilModule::SnapquilDataRead();
     state.PauseTiming();
-    ratio = static_cast<double>(ResidentBytes() - before) / static_cast<double>(fileSize);
+    ratio = static_cast<double>(AllocatedBytes() - before) / static_cast<double>(fileSize);
+    resident = static_cast<double>(ResidentBytes() - residentBefore) / static_cast<double>(fileSize);
+    peak = static_cast<double>(PeakResidentBytes() - residentBefore) / static_cast<double>(fileSize);
     if (SnapquilModule::gData.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("read short");
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * fileSize);
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.counters["mem_per_file_byte"] = ratio;
+  state.counters["rss_per_file_byte"] = resident;
+  state.counters["peak_rss_per_file_byte"] = peak;
   SnapquilModule::gData.clear();
 }
 

@@ -91,7 +91,7 @@ void BM_ParseClip(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 
-// The cut alone: where the list ends, and one copy of it for the reader.
+// The cut alone: where the list ends, and one copy of it (the reader itself reads in place).
 void BM_CutClip(benchmark::State& state) {
   std::string frame = CreateSnapquilRecieveBplistData(1, Picture(state.range(0)), SQLDateToBplistDate(""), kOid, "t");
   for (auto _ : state) benchmark::DoNotOptimize(PickupBplistString(frame));
@@ -159,9 +159,9 @@ void BM_ParseGroup80_libplist(benchmark::State& state) {
 
 BENCHMARK(BM_BuildClip)->Arg(1 << 20)->Arg(5 << 20)->Arg(20 << 20)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildClip_libplist)->Arg(1 << 20)->Arg(5 << 20)->Arg(20 << 20)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseClip)->Arg(1 << 20)->Arg(5 << 20)->Arg(20 << 20)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseClip)->Arg(1 << 20)->Arg(5 << 20)->Arg(20 << 20)->Arg(32 << 20)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutClip)->Arg(1 << 20)->Arg(5 << 20)->Arg(20 << 20)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseClip_libplist)->Arg(1 << 20)->Arg(5 << 20)->Arg(20 << 20)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseClip_libplist)->Arg(1 << 20)->Arg(5 << 20)->Arg(20 << 20)->Arg(32 << 20)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildGroup80)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildGroup80_libplist)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseGroup80)->Unit(benchmark::kMicrosecond);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <ostream>
 
 #include "clip/bplist_module.h"
 #include "platform/date.h"
@@ -12,12 +13,14 @@
 #include "platform/text.h"
 #include "platform/thread.h"
 
+std::ostream& operator<<(std::ostream& out, const BplistText& t) { return out << t.View(); }
+
 namespace BplistModule {
 
 std::string ValueText(const BplistValue& v) {
   struct Visit {
     std::string operator()(std::monostate) const { return {}; }
-    std::string operator()(const std::string& s) const { return s; }
+    std::string operator()(const BplistText& s) const { return s.Str(); }
     std::string operator()(uint64_t n) const { return std::to_string(n); }
     std::string operator()(bool b) const { return b ? "True" : "False"; }
     std::string operator()(double d) const {
@@ -31,7 +34,7 @@ std::string ValueText(const BplistValue& v) {
 
 bool ValueEmpty(const BplistValue& v) {
   if (std::holds_alternative<std::monostate>(v)) return true;
-  const auto* s = std::get_if<std::string>(&v);
+  const auto* s = std::get_if<BplistText>(&v);
   return s && s->empty();
 }
 
@@ -39,10 +42,25 @@ bool ValueEmpty(const BplistValue& v) {
 
 namespace {
 
+bool AsciiPrefixEqualsIgnoringCase(std::string_view data, std::string_view prefix);
+
+bool IsAscii(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
+// Letter case ignored as the platform compares texts; two ASCII texts need no Unicode folding.
+bool TextMatches(std::string_view a, std::string_view b) {
+  if (IsAscii(a) && IsAscii(b)) return a.size() == b.size() && AsciiPrefixEqualsIgnoringCase(a, b);
+  return platform::TextEquals(a, b);
+}
+
 bool KeyMatches(const BplistValue& k, const std::string& key) {
-  if (const auto* s = std::get_if<std::string>(&k)) return platform::TextEquals(*s, key);
+  if (const auto* s = std::get_if<BplistText>(&k)) return TextMatches(s->View(), key);
   if (std::holds_alternative<std::monostate>(k)) return key.empty();
-  return platform::TextEquals(BplistModule::ValueText(k), key);
+  return TextMatches(BplistModule::ValueText(k), key);
 }
 
 const BplistItemClass& NodeAt(const BplistItemList& nodes, std::size_t i) {
@@ -65,10 +83,12 @@ bool AsciiPrefixEqualsIgnoringCase(std::string_view data, std::string_view prefi
 
 // ---- the tree ----
 
-BplistBaseClass::BplistBaseClass() : mItem(1) {}
+BplistBaseClass::BplistBaseClass() = default;
 BplistBaseClass::~BplistBaseClass() = default;
 
-int32_t BplistBaseClass::ItemCountGet() const { return static_cast<int32_t>(mItem.size()) - 1; }
+int32_t BplistBaseClass::ItemCountGet() const {
+  return mItem.empty() ? 0 : static_cast<int32_t>(mItem.size()) - 1;
+}
 void BplistBaseClass::ItemCountSet(int32_t n) { mItem.resize(static_cast<std::size_t>(n < 0 ? 0 : n) + 1); }
 
 std::string BplistBaseClass::GetKeyValue(const std::string& key) const { return GetKeyValue(mItem, key); }
@@ -154,7 +174,29 @@ std::string BplistBaseClass::GetText(const BplistItemList& nodes, int32_t depth,
 
 // ---- the reader ----
 
-BplistClass::BplistClass(std::string data) : mData(std::move(data)), mNumNum(1, 0) {
+namespace {
+// Marks a container in the table of objects read; never read through.
+const BplistValue kContainerValue;
+const BplistValue* const kContainerSlot = &kContainerValue;
+}  // namespace
+
+BplistClass::BplistClass(std::string data) : mNumNum(1, 0), mOwned(std::move(data)) {
+  mData = mOwned;
+  Decode();
+}
+
+BplistClass::BplistClass(std::string data, std::size_t from, std::size_t count)
+    : mNumNum(1, 0), mOwned(std::move(data)) {
+  mData = std::string_view(mOwned).substr(from < mOwned.size() ? from : mOwned.size(), count);
+  Decode();
+}
+
+BplistClass::BplistClass(Borrowed data) : mData(data.bytes), mNumNum(1, 0) { Decode(); }
+
+void BplistClass::Decode() {
+  mItem.emplace_back();
+  mNumNum.reserve(32);
+  mSlots.reserve(32);
   try {
     if (IsXmlPList()) return;
     if (!IsBinaryPList()) {
@@ -201,10 +243,10 @@ uint8_t BplistClass::UInt8DataNext() {
   return b;
 }
 
-std::string BplistClass::StringDataNext(uint64_t n) {
+std::string_view BplistClass::StringDataNext(uint64_t n) {
   uint64_t left = mData.size() - mPos;
   std::size_t take = static_cast<std::size_t>(n < left ? n : left);
-  std::string s = mData.substr(mPos, take);
+  std::string_view s = mData.substr(mPos, take);
   mPos += take;
   return s;
 }
@@ -230,7 +272,7 @@ uint64_t BplistClass::GetIntData(uint8_t n) {
 
 namespace {
 // Big-endian bytes, padded with zeros where the input ended early.
-uint64_t BigEndianBits(const std::string& b, std::size_t width) {
+uint64_t BigEndianBits(std::string_view b, std::size_t width) {
   uint64_t v = 0;
   for (std::size_t i = 0; i < width; ++i) v = v << 8 | (i < b.size() ? static_cast<uint8_t>(b[i]) : 0u);
   return v;
@@ -264,31 +306,48 @@ std::string BplistClass::DateDataNext(int32_t n) {
   if (!std::isfinite(s)) return {};
   s = std::floor(s);
   if (s < kLow || s > kHigh) return {};
-  return platform::Date::FromSecondsSince2001(s).SQLDateTime();
+  // As SQLDateTime gives it, without going through printf for every date of every stored clip.
+  const platform::Date d = platform::Date::FromSecondsSince2001(s);
+  std::string text = "0000-00-00 00:00:00";
+  auto put = [&text](std::size_t end, int v) {
+    for (std::size_t i = end; v > 0; v /= 10) text[--i] = static_cast<char>('0' + v % 10);
+  };
+  put(4, d.Year());
+  put(7, d.Month());
+  put(10, d.Day());
+  put(13, d.Hour());
+  put(16, d.Minute());
+  put(19, d.Second());
+  return text;
 }
 
 void BplistClass::SetKey(BplistItemClass& node, BplistValue v) {
   node.mKey = std::move(v);
   node.mKeyKnown = true;
   mNumNum.push_back(node.mNum);
-  Slot& s = mSlots[static_cast<uint8_t>(node.mNum)];
-  if (s.state == Slot::kUnread) s = Slot{Slot::kScalar, &node.mKey};
+  Slot& s = SlotOf(static_cast<uint8_t>(node.mNum));
+  if (!s) s = &node.mKey;
 }
 
 void BplistClass::SetValue(BplistItemClass& node, BplistValue v) {
   node.mValue = std::move(v);
   node.mValueKnown = true;
   mNumNum.push_back(node.mIndex);
-  Slot& s = mSlots[static_cast<uint8_t>(node.mIndex)];
-  if (s.state == Slot::kUnread) s = Slot{Slot::kScalar, &node.mValue};
+  Slot& s = SlotOf(static_cast<uint8_t>(node.mIndex));
+  if (!s) s = &node.mValue;
 }
 
 void BplistClass::StoreLoose(uint32_t number, BplistValue v) {
   if (number > 255) return;
-  Slot& s = mSlots[number];
-  if (s.state != Slot::kUnread) return;
-  mLoose.push_back(std::move(v));
-  s = Slot{Slot::kScalar, &mLoose.back()};
+  Slot& s = SlotOf(number);
+  if (s) return;
+  mLoose.push_front(std::move(v));
+  s = &mLoose.front();
+}
+
+BplistClass::Slot& BplistClass::SlotOf(uint32_t number) {
+  if (number >= mSlots.size()) mSlots.resize(std::size_t{number} + 1, nullptr);
+  return mSlots[number];
 }
 
 std::shared_ptr<BplistItemClass> BplistClass::NewNode() {
@@ -302,10 +361,10 @@ void BplistClass::Fail(int32_t err) {
 }
 
 bool BplistClass::TakeKnown(BplistItemClass& node, uint8_t r, bool asKey) {
-  const Slot& s = mSlots[r];
-  if (s.state == Slot::kUnread) return false;
+  const Slot s = SlotAt(r);
+  if (!s) return false;
   // A container named again stays empty here: it is not read a second time.
-  if (s.state == Slot::kScalar) (asKey ? node.mKey : node.mValue) = *s.value;
+  if (s != kContainerSlot) (asKey ? node.mKey : node.mValue) = *s;
   (asKey ? node.mKeyKnown : node.mValueKnown) = true;
   return true;
 }
@@ -343,11 +402,11 @@ BplistValue BplistClass::DecodeScalar(uint8_t m) {
   switch (high) {
     case 0x1: return GetIntData(n);
     case 0x2: return GetRealData(n);
-    case 0x3: return DateDataNext(8);
+    case 0x3: return BplistText(DateDataNext(8));
     case 0x4:
-    case 0x5: return StringDataNext(count);
-    case 0x6: return BplistModule::UTF16BEto8(StringDataNext(count * 2));
-    case 0x8: return StringDataNext(uint64_t{n} + 1);
+    case 0x5: return BplistText::Viewing(StringDataNext(count));
+    case 0x6: return BplistText(BplistModule::UTF16BEto8(StringDataNext(count * 2)));
+    case 0x8: return BplistText::Viewing(StringDataNext(uint64_t{n} + 1));
     default: return {};
   }
 }
@@ -392,7 +451,7 @@ bool BplistClass::ReadObject(BplistItemClass& node, uint8_t r, bool asKey, int d
   if (high == 0xA || high == 0xD) {
     uint64_t count = m & 0x0F;
     if (count == 0x0F) count = GetIntSizeData();
-    mSlots[r] = Slot{Slot::kContainer, nullptr};
+    SlotOf(r) = kContainerSlot;
     if (high == 0xA && asKey) {
       // An array in a key's place: only its marker and count are read.
       node.mKeyKnown = true;
@@ -424,6 +483,7 @@ bool BplistClass::ReadObject(BplistItemClass& node, uint8_t r, bool asKey, int d
 }
 
 bool BplistClass::ReadContainer(BplistItemClass& node, uint8_t high, uint64_t count, int depth) {
+  if (node.mItem.empty()) node.mItem.emplace_back();
   if (depth > kMaxDepth) {
     Fail(kErrTooDeep);
     return false;
@@ -437,10 +497,16 @@ bool BplistClass::ReadContainer(BplistItemClass& node, uint8_t high, uint64_t co
     Fail(kErrTooManyNodes);
     return false;
   }
+  node.mItem.reserve(node.mItem.size() + count);
+  // A container's children are allocated together; each one's pointer shares the block.
+  mNodes += count;
+  std::shared_ptr<BplistItemClass[]> block;
+  if (count > 0) block.reset(new BplistItemClass[count]);
+  auto childAt = [&block](uint64_t j) { return std::shared_ptr<BplistItemClass>(block, &block[j]); };
   if (high == 0xA) {
     for (uint64_t j = 1; j <= count; ++j) {
-      auto child = NewNode();
-      child->mKey = "item " + std::to_string(j);
+      auto child = childAt(j - 1);
+      child->mKey = BplistText("item " + std::to_string(j));
       child->mKeyKnown = true;
       child->mIndex = UInt8DataNext();
       TakeKnown(*child, static_cast<uint8_t>(child->mIndex), false);
@@ -452,7 +518,7 @@ bool BplistClass::ReadContainer(BplistItemClass& node, uint8_t high, uint64_t co
   if (mItemCount == 0) mItemCount = static_cast<int32_t>(count);
   const std::size_t first = node.mItem.size();
   for (uint64_t j = 0; j < count; ++j) {
-    auto child = NewNode();
+    auto child = childAt(j);
     child->mNum = UInt8DataNext();
     TakeKnown(*child, static_cast<uint8_t>(child->mNum), true);
     node.mItem.push_back(std::move(child));

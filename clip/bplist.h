@@ -3,19 +3,49 @@
 // back, in the order a depth-first walk from the root dictionary first reaches them (a dictionary's
 // keys, then its values, each container followed at once by its own objects); it never reads the
 // offset table or the trailer. Every node answers key queries over its own subtree.
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <forward_list>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+// A text or byte string of the tree. Data, ASCII strings and UIDs are views of the reader's input
+// (nothing is copied out of the list while reading); decoded texts (UTF-16 strings, dates) and
+// texts given by code hold their own bytes. A view stays valid while the reader that made it and
+// the bytes it reads live.
+class BplistText {
+ public:
+  BplistText() = default;
+  BplistText(std::string s) : mOwn(std::move(s)) {}
+  BplistText(const char* s) : mOwn(s) {}
+  static BplistText Viewing(std::string_view bytes) {
+    BplistText t;
+    t.mView = bytes;
+    t.mIsView = true;
+    return t;
+  }
+
+  std::string_view View() const { return mIsView ? mView : std::string_view(mOwn); }
+  std::string Str() const { return std::string(View()); }
+  bool empty() const { return View().empty(); }
+  std::size_t size() const { return View().size(); }
+
+  friend bool operator==(const BplistText& a, const BplistText& b) { return a.View() == b.View(); }
+  friend std::ostream& operator<<(std::ostream& out, const BplistText& t);
+
+ private:
+  std::string mOwn;
+  std::string_view mView;
+  bool mIsView = false;
+};
+
 // A node's key or value: nothing, a text or byte string (texts are UTF-8; data and ASCII strings
 // keep their bytes; dates are "YYYY-MM-DD HH:MM:SS"), an unsigned integer, a real or a boolean.
-using BplistValue = std::variant<std::monostate, std::string, uint64_t, double, bool>;
+using BplistValue = std::variant<std::monostate, BplistText, uint64_t, double, bool>;
 
 namespace BplistModule {
 // The value as text: bytes as they stand, integers in decimal, reals in their shortest exact
@@ -35,7 +65,7 @@ class BplistBaseClass {
   BplistBaseClass(const BplistBaseClass&) = delete;
   BplistBaseClass& operator=(const BplistBaseClass&) = delete;
 
-  // Children at positions 1 to n; position 0 is always empty.
+  // Children at positions 1 to n; position 0 is always empty. A single value has no list at all.
   BplistItemList mItem;
   // The entry count of the root dictionary on a reader; 0 on every other node.
   int32_t mItemCount = 0;
@@ -80,7 +110,15 @@ class BplistItemClass : public BplistBaseClass {
 class BplistClass : public BplistBaseClass {
  public:
   // Decodes the list ("bplist00" and its objects; anything after the objects is left unread).
+  // The reader keeps the bytes; the tree's data and ASCII texts are views of them.
   explicit BplistClass(std::string data);
+  // The same over the `count` bytes of data from `from` on (a list inside a frame).
+  BplistClass(std::string data, std::size_t from, std::size_t count);
+  // Reads bytes the caller keeps: they must outlive the reader and every node taken from it.
+  struct Borrowed {
+    std::string_view bytes;
+  };
+  explicit BplistClass(Borrowed data);
 
   enum : int32_t {
     kErrNone = 0,
@@ -97,7 +135,7 @@ class BplistClass : public BplistBaseClass {
 
   int32_t mErr = kErrNone;
   // The whole input; the bytes from mPos on are not consumed yet.
-  std::string mData;
+  std::string_view mData;
   std::size_t mPos = 0;
   // Object numbers of the keys and single values read, in reading order; position 0 is a
   // placeholder.
@@ -110,19 +148,18 @@ class BplistClass : public BplistBaseClass {
   void CheckAndSetSameIndexBplistItem(BplistItemClass& target, const BplistItemList& list);
 
  private:
-  // What the reader knows of one object number.
-  struct Slot {
-    enum State : uint8_t { kUnread, kScalar, kContainer } state = kUnread;
-    const BplistValue* value = nullptr;  // kScalar: points into a node or into mLoose
-  };
+  // What the reader knows of one object number. Nil: unread; kContainerSlot: a container; else
+  // the single value, in a node or in mLoose.
+  using Slot = const BplistValue*;
 
+  void Decode();
   bool IsBinaryPList() const;
   bool IsXmlPList() const;
   bool CheckDictionary() const;
   void NextData(uint64_t n);
   uint8_t UInt8Data() const;
   uint8_t UInt8DataNext();
-  std::string StringDataNext(uint64_t n);
+  std::string_view StringDataNext(uint64_t n);
   uint64_t GetIntSizeData();
   uint64_t GetIntData(uint8_t n);
   double GetRealData(uint8_t n);
@@ -143,8 +180,12 @@ class BplistClass : public BplistBaseClass {
   BplistValue DecodeScalar(uint8_t marker);  // the marker is consumed
   void StoreLoose(uint32_t number, BplistValue v);
 
-  std::array<Slot, 256> mSlots{};
-  std::deque<BplistValue> mLoose;  // single values read before any node named them
+  std::string mOwned;  // the input when the reader keeps it
+  // By object number (references are one byte); grows as numbers are used.
+  std::vector<Slot> mSlots;
+  Slot& SlotOf(uint32_t number);
+  Slot SlotAt(uint32_t number) const { return number < mSlots.size() ? mSlots[number] : nullptr; }
+  std::forward_list<BplistValue> mLoose;  // single values read before any node named them
   uint32_t mNextNum = 0;           // number of the next unread object, as the walk counts
   std::size_t mNodes = 0;
   bool mStopped = false;

@@ -7,8 +7,19 @@ namespace SnapquilModule {
 std::shared_ptr<BplistClass> GetSnapquilBplist(const std::string& data) {
   std::shared_ptr<BplistClass> tree;
   platform::CatchAndLog("AnalizeSnapquilBplist", [&] {
-    std::string list = PickupBplistString(data);
-    if (!list.empty()) tree = std::make_shared<BplistClass>(std::move(list));
+    std::string_view list = PickupBplistView(data);
+    if (!list.empty()) tree = std::make_shared<BplistClass>(BplistClass::Borrowed{list});
+  });
+  return tree;
+}
+
+std::shared_ptr<BplistClass> GetSnapquilBplist(std::string&& data) {
+  std::shared_ptr<BplistClass> tree;
+  platform::CatchAndLog("AnalizeSnapquilBplist", [&] {
+    std::string_view list = PickupBplistView(data);
+    if (list.empty()) return;
+    const auto from = static_cast<std::size_t>(list.data() - data.data());
+    tree = std::make_shared<BplistClass>(std::move(data), from, list.size());
   });
   return tree;
 }

@@ -19,26 +19,26 @@ bool IsFrame(std::string_view data) {
 }
 
 // Bare data: the list starting at the first "bplist00".
-std::string CutBare(std::string_view data) {
+std::string_view CutBare(std::string_view data) {
   std::size_t start = data.find(kMagic);
   if (start == std::string_view::npos) return {};
   std::string_view rest = data.substr(start);
   if (rest.size() == kMagic.size()) return {};
   uint64_t a = 0;
   // A complete list to the end of the data is taken by its own trailer, whatever its objects hold.
-  if (BplistTrailerFits(rest, &a)) return std::string(rest.substr(0, a));
+  if (BplistTrailerFits(rest, &a)) return rest.substr(0, a);
   // Something follows the list: end it at a later "bplist00" only where a trailer ends there, so
   // the cut never stops inside one of its objects.
   std::size_t firstNext = rest.find(kMagic, 1);
   for (std::size_t next = firstNext; next != std::string_view::npos; next = rest.find(kMagic, next + 1)) {
-    if (BplistTrailerFits(rest.substr(0, next), &a)) return std::string(rest.substr(0, a));
+    if (BplistTrailerFits(rest.substr(0, next), &a)) return rest.substr(0, a);
   }
   // No consistent trailer anywhere: the span up to the next "bplist00", trimmed to the table
   // position its last four bytes give when that lies inside it.
   std::string_view span = rest.substr(0, firstNext);
   uint32_t pos = BigEndianStrToU32(span.substr(span.size() >= 4 ? span.size() - 4 : 0));
   if (pos >= kMagic.size() && pos <= span.size()) span = span.substr(0, pos);
-  return std::string(span);
+  return span;
 }
 }  // namespace
 
@@ -91,14 +91,16 @@ bool BplistTrailerFits(std::string_view list, uint64_t* tablePos) {
   return true;
 }
 
-std::string PickupBplistString(std::string_view data) {
+std::string PickupBplistString(std::string_view data) { return std::string(PickupBplistView(data)); }
+
+std::string_view PickupBplistView(std::string_view data) {
   if (IsFrame(data)) {
     // A frame says how long its list is: the list ends there, and its own trailer says where
     // its objects end.
     uint32_t length = LittleEndianStrToU32(data.substr(4, 4));
     std::string_view list = data.substr(8, length);
     uint64_t a = 0;
-    if (BplistTrailerFits(list, &a)) return std::string(list.substr(0, a));
+    if (BplistTrailerFits(list, &a)) return list.substr(0, a);
     return CutBare(list);
   }
   return CutBare(data);

@@ -32,9 +32,14 @@ constexpr std::size_t kFrameTailRoom(std::size_t objects) { return objects * 4 +
 // "bplist00" and the objects of the first property list in a frame or a bare list, without the
 // offset table and trailer; empty when the data holds no property list.
 std::string PickupBplistString(std::string_view data);
+// The same bytes as a view of data.
+std::string_view PickupBplistView(std::string_view data);
 
-// The parsed tree of the first property list in the data, or nil when it holds none.
+// The parsed tree of the first property list in the data, or nil when it holds none. The tree
+// reads its data and ASCII texts from data itself: data must stay unchanged while the tree or any
+// node taken from it is in use. A temporary is kept by the tree.
 std::shared_ptr<BplistClass> GetSnapquilBplist(const std::string& data);
+std::shared_ptr<BplistClass> GetSnapquilBplist(std::string&& data);
 
 // True when the list ends in a trailer whose offset table fills exactly the bytes between the
 // table position and the trailer; gives that position.

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "clip/bplist.h"
+#include "sync/clip_message.h"
+#include "sync/sync_frame.h"
 #include "tests/clip_bplist/bplist_test_util.h"
 
 using bplisttest::Hex;
@@ -317,6 +319,40 @@ TEST(BplistTree, QueriesTakeTheFirstMatchDepthFirst) {
   auto first = r.NthItem("items", 1);
   EXPECT_EQ(first->GetKeyValue("string"), "");
   EXPECT_EQ(first->CountItems("title"), -1);
+}
+
+TEST(BplistTree, KeysMatchWithLetterCaseIgnoredBeyondAscii) {
+  struct Case {
+    std::string keyObject;  // the key as it stands in the list
+    std::string query;
+    bool match;
+  } cases[] = {
+      {"55 54 69 74 6C 65", "tITLE", true},                 // "Title"
+      {"55 74 69 74 6C 65", "titles", false},
+      {"55 74 69 74 6C 65", "titl", false},
+      {"52 40 5B", "`{", false},                            // "@[" is not "`{" folded
+      {"61 00 E9", "\xC3\x89", true},                      // UTF-16 "é" against UTF-8 "É"
+      {"61 21 2A", "k", true},                              // KELVIN SIGN folds to "k"
+      {"66 00 73 00 74 00 72 00 61 00 DF 00 65", "STRASSE", true},  // "straße"
+      {"61 00 E9", "e", false},
+  };
+  for (const auto& c : cases) {
+    BplistClass r = Read("D1 01 02 " + c.keyObject + " 51 76");
+    ASSERT_EQ(r.mErr, 0) << c.keyObject;
+    EXPECT_EQ(r.GetKeyValue(c.query), c.match ? "v" : "") << c.keyObject << " / " << c.query;
+  }
+}
+
+TEST(BplistTree, TreeOfATemporaryMessageKeepsItsBytes) {
+  // Large enough that freed bytes would be handed back to the system.
+  const std::string picture = std::string(4 << 20, 'p') + "end";
+  auto tree = SnapquilModule::GetSnapquilBplist(
+      SnapquilModule::CreateSnapquilRecieveBplistData(1, picture, "", "", "a title"));
+  ASSERT_TRUE(tree);
+  auto item = tree->NthItem("items", 1);
+  ASSERT_TRUE(item);
+  EXPECT_TRUE(item->GetKeyValue("imageData") == picture);
+  EXPECT_EQ(tree->GetKeyValue("title"), "a title");
 }
 
 TEST(BplistTree, EmptyValueAtTheTopOfTheSearchEndsIt) {

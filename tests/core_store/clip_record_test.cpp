@@ -82,6 +82,32 @@ TEST(ClipRecord, CurrentLayoutRoundTrips) {
   EXPECT_FALSE(rebuilt->mRaw.empty());  // completed with a message of its own
 }
 
+TEST(ClipRecord, ValuesComeBackOutOfTheMessage) {
+  // Texts the message keeps as bytes and texts it keeps as UTF-16, picture bytes with zeros in them.
+  const std::string picture = std::string("\x89PNG\r\n\x1A\n", 8) + std::string(70000, '\0') + "end";
+  struct Case {
+    int32_t type;
+    std::string value;
+  } cases[] = {{0, "plain ascii text"}, {0, "gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC"}, {1, picture}};
+  for (const auto& c : cases) {
+    auto clip = std::make_shared<DataClass>();
+    clip->mDataType = c.type;
+    clip->mFileType = c.type == 0 ? "TEXT" : "PNGf";
+    clip->mRaw = SnapquilModule::CreateSnapquilRecieveBplistData(c.type, c.value, "", "", "the title");
+    auto back = ReadOne(Written(*clip), 1);
+    EXPECT_EQ(back->mTitle, "the title");
+    if (c.type == 0) {
+      const auto* text = std::get_if<std::string>(&back->mData);
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(*text, c.value);
+    } else {
+      EXPECT_TRUE(back->mStrPic == c.value);
+      EXPECT_TRUE(back->PictureDeferred());
+    }
+    EXPECT_TRUE(back->mRaw == clip->mRaw);
+  }
+}
+
 TEST(ClipRecord, HandMadeRecords) {
   std::string raw = SnapquilModule::CreateSnapquilRecieveBplistData(0, "from raw", "", "", "raw title");
   uint64_t end = 0;
