@@ -1,8 +1,6 @@
 #include "link/test_control.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <variant>
@@ -14,12 +12,16 @@
 #include "link/sync_channel.h"
 #include "platform/log.h"
 #include "platform/picture.h"
+#include "platform/private_folder.h"
 #include "platform/timer.h"
 
 namespace SnapquilModule {
 namespace {
 
-std::string gFolder;
+// A command file is a few lines; anything larger is not one.
+constexpr size_t kMaxCommandBytes = 64 * 1024;
+
+std::unique_ptr<platform::PrivateFolder> gFolder;
 std::string gLastState;
 std::shared_ptr<platform::Timer> gControlTimer;
 
@@ -37,26 +39,26 @@ std::string Hex(const std::string& bytes) {
 std::string OneWord(const std::string& s) { return s.empty() ? "-" : Hex(s); }
 
 void Tick() {
-  const std::string command = gFolder + "/command";
-  std::ifstream in(command, std::ios::binary);
-  if (in) {
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && !RunTestControlCommand(line)) platform::DebugLog("TestControl: unknown command");
+  std::string commands, why;
+  switch (gFolder->ReadFile("command", commands, kMaxCommandBytes, why)) {
+    case platform::PrivateFolder::ReadResult::Absent: break;
+    case platform::PrivateFolder::ReadResult::Refused:
+      platform::DebugLog("TestControl: command refused: " + why);
+      gFolder->Remove("command");
+      break;
+    case platform::PrivateFolder::ReadResult::Read: {
+      gFolder->Remove("command");
+      std::istringstream in(commands);
+      std::string line;
+      while (std::getline(in, line)) {
+        if (!line.empty() && !RunTestControlCommand(line)) platform::DebugLog("TestControl: unknown command");
+      }
+      break;
     }
-    in.close();
-    std::remove(command.c_str());
   }
   std::string state = TestControlState();
   if (state == gLastState) return;
-  const std::string path = gFolder + "/state";
-  const std::string temp = path + ".new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << state;
-    if (!out) return;
-  }
-  if (std::rename(temp.c_str(), path.c_str()) == 0) gLastState = state;
+  if (gFolder->WriteFile("state", state)) gLastState = state;
 }
 
 }  // namespace
@@ -113,7 +115,12 @@ std::string TestControlState() {
 void StartTestControl() {
   const char* folder = std::getenv("SNAPQUIL_TEST_CONTROL");
   if (!folder || !*folder || gControlTimer) return;
-  gFolder = folder;
+  std::string why;
+  gFolder = platform::PrivateFolder::Open(folder, why);
+  if (!gFolder) {
+    platform::DebugLog("TestControl: refused " + std::string(folder) + ": " + why);
+    return;
+  }
   platform::DebugLog("TestControl: on");
   gControlTimer = std::make_shared<platform::Timer>([] { platform::CatchAndLog("TestControl", Tick); });
   gControlTimer->SetName("TestControlTimer");
