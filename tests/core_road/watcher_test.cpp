@@ -124,7 +124,7 @@ TEST_F(Watcher, PasteQueueRunsOneJobAtATimeAndMarksItsWrites) {
   gCpt.push_back(std::make_shared<ClipPasteThread>(std::string("\nsecond")));
   EXPECT_EQ(gClipPasteTimer->Mode(), platform::Timer::ModeMultiple);
   std::vector<std::string> seen;
-  ASSERT_TRUE(roadtest::PumpUntil([&] {
+  ASSERT_TRUE(roadtest::WaitFor([&] {
     if (seen.empty() || seen.back() != ClipboardModule::gPrevText) seen.push_back(ClipboardModule::gPrevText);
     return gClipPasteTimer->Mode() == platform::Timer::ModeOff;
   }));

@@ -33,7 +33,7 @@ class Messages : public link2test::Link2Test {
     return s;
   }
   static void Drain() {
-    link2test::PumpUntil([] { return !AddsPending() && platform::RunningThreadCount() == 0; });
+    link2test::WaitFor([] { return !AddsPending() && platform::RunningThreadCount() == 0; });
   }
 };
 
@@ -211,15 +211,12 @@ sys.stdout.buffer.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBB
 }
 
 TEST_F(Messages, XmlDatesAndImageDataText) {
-  setenv("TZ", "UTC", 1);
-  tzset();
+  testsupport::ScopedEnv utc("TZ", "UTC");
   // 2012-06-01 12:00 UTC, read in UTC: 41 B5 78 E6 40 00 00 00.
   EXPECT_EQ(Hex(XmlDateToBplistDate("2012-06-01T12:00:00Z"), 8), "41B578E640000000");
   EXPECT_EQ(XmlDateToBplistDate("yesterday").size(), 8u);
   EXPECT_EQ(DecodeImageData("aGVs\n\tbG8=\r\n"), "hello");
   EXPECT_THROW(DecodeImageData("aGVs*bG8="), platform::UnsupportedFormatException);
-  unsetenv("TZ");
-  tzset();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <unistd.h>
 
@@ -30,6 +31,22 @@ std::string SourcePath(const std::string& rel) {
 bool HaveDisplay() {
   const char* d = std::getenv("DISPLAY");
   return d && *d;
+}
+
+ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : mName(std::move(name)) {
+  if (const char* old = std::getenv(mName.c_str())) mOld = old;
+  Set(value);
+}
+
+ScopedEnv::~ScopedEnv() { Set(mOld); }
+
+void ScopedEnv::Set(const std::optional<std::string>& value) {
+  if (value) {
+    setenv(mName.c_str(), value->c_str(), 1);
+  } else {
+    unsetenv(mName.c_str());
+  }
+  if (mName == "TZ") tzset();
 }
 
 std::string ShellOutput(const std::string& cmd) {
