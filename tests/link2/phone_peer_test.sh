@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The program in Sync mode pairs with a phone-side peer written from the wire description
+# The program in Sync mode pairs with a phone-side peer speaking the sync and pairing protocol
 # (phone_peer.py: python3-zeroconf and plistlib) and exchanges clips with it: the phone's text, XML
 # text and three-item group arrive once each (the group as one clip whose items are pasted in
 # turn), device information is answered, nothing of the phone's is sent back, and a text set on
