@@ -3,14 +3,13 @@
 # its daemon stop and start again, one that starts before any daemon runs.
 set -u
 top=${SNAPQUIL_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
-bin=${SNAPQUIL_BINARY_DIR:-$top/build}/tests/test_link
-if [ "$(id -u)" -ne 0 ]; then
-  echo "skipped: network namespaces need root"
-  exit 77
-fi
-[ -x "$bin" ] || { echo "skipped: $bin is not built"; exit 77; }
+source "$top/tests/link/netns_program.sh"
+again='LinkRestart.RegistrationsAndBrowsesComeBackAfterTheDaemonRestarts'
+late='LinkRestart.DaemonStartedAfterTheProgram'
+netns_program_check "$again"
+netns_program_check "$late"
 run() {
   bash "$top/scripts/env/netns.sh" host -- env SNAPQUIL_NETNS_TEST=1 QT_QPA_PLATFORM=offscreen "$@"
 }
-run "$bin" --gtest_filter='LinkRestart.RegistrationsAndBrowsesComeBackAfterTheDaemonRestarts' || exit
-run env SNAPQUIL_NETNS_LATE_DAEMON=1 "$bin" --gtest_filter='LinkRestart.DaemonStartedAfterTheProgram'
+run "$bin" --gtest_filter="$again" || exit
+run env SNAPQUIL_NETNS_LATE_DAEMON=1 "$bin" --gtest_filter="$late"

@@ -9,7 +9,8 @@
 set -euo pipefail
 source "${SNAPQUIL_SOURCE_DIR:?}/tests/link2/copies_lib.sh"
 copies_init
-/usr/bin/python3 -c 'import zeroconf' 2>/dev/null || { echo "skipped: python3-zeroconf missing"; exit 77; }
+/usr/bin/python3 -c 'import zeroconf' 2>/dev/null ||
+  fail "python3-zeroconf is not installed (scripts/install-deps.sh installs it)"
 netns_pair a b
 copy_start s a 0 02:00:00:00:00:0a
 mkdir -m 700 "$WORK/phone"

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,14 @@ void ScopedEnv::Set(const std::optional<std::string>& value) {
     unsetenv(mName.c_str());
   }
   if (mName == "TZ") tzset();
+}
+
+::testing::AssertionResult OnXDisplay() {
+  if (!HaveDisplay()) return ::testing::AssertionFailure() << "no X display: DISPLAY is not set";
+  const std::string platform = QGuiApplication::platformName().toStdString();
+  if (platform != "xcb")
+    return ::testing::AssertionFailure() << "Qt runs on the '" << platform << "' platform, not on the X display (xcb)";
+  return ::testing::AssertionSuccess();
 }
 
 std::string ShellOutput(const std::string& cmd) {

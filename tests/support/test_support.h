@@ -1,4 +1,6 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,8 +11,11 @@ namespace testsupport {
 std::string ScratchDir(const std::string& name);
 // Path of a file in the source tree.
 std::string SourcePath(const std::string& rel);
-// True when a process can use the display. The x11 tests fail without one.
+// True when a process can use the display.
 bool HaveDisplay();
+// For the x11 tests: success when this process draws on a real X display (DISPLAY set and Qt on
+// its xcb platform), else a failure that says what is missing. ASSERT_TRUE(OnXDisplay()).
+::testing::AssertionResult OnXDisplay();
 
 // Sets an environment variable (or removes it, for nullopt) while the guard lives, and gives the
 // variable its old value, or its absence, back when the guard goes. TZ is applied (tzset) both ways.

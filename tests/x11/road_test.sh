@@ -2,9 +2,14 @@
 # The program end to end on the test display: the first-use question, clipboard texts and a
 # picture set by xclip taken into the history without duplicates, everything saved on SIGTERM.
 set -euo pipefail
-[ -n "${DISPLAY:-}" ] || exit 77
-for t in xclip xdotool convert python3; do command -v $t >/dev/null || exit 77; done
+[ -n "${DISPLAY:-}" ] || { echo "FAIL: no X display (DISPLAY is not set)"; exit 1; }
+for t in xclip xdotool convert /usr/bin/python3; do
+  command -v $t >/dev/null || { echo "FAIL: $t is not installed (scripts/install-deps.sh installs it)"; exit 1; }
+done
 bin="${SNAPQUIL_BINARY_DIR:?}/bin/SnapquilVaxil"
+# The program runs on the test display whatever the caller's platform setting, and reaches no
+# system bus (so no DNS-SD daemon of the machine).
+export QT_QPA_PLATFORM=xcb DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/snapquil-test-bus
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -54,7 +59,7 @@ status=0
 wait "$app" || status=$?
 [ "$status" -eq 0 ] || { echo "program ended with status $status"; cat "$work/log"; exit 1; }
 
-python3 - "$data/clipdata001" <<'PY'
+/usr/bin/python3 - "$data/clipdata001" <<'PY'
 import plistlib, struct, sys
 b = open(sys.argv[1], 'rb').read()
 version, count = struct.unpack('>ii', b[:8])
