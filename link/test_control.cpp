@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <variant>
 
 #include "clip/data_class.h"
@@ -38,31 +39,7 @@ std::string Hex(const std::string& bytes) {
 
 std::string OneWord(const std::string& s) { return s.empty() ? "-" : Hex(s); }
 
-void Tick() {
-  std::string commands, why;
-  switch (gFolder->ReadFile("command", commands, kMaxCommandBytes, why)) {
-    case platform::PrivateFolder::ReadResult::Absent: break;
-    case platform::PrivateFolder::ReadResult::Refused:
-      platform::DebugLog("TestControl: command refused: " + why);
-      gFolder->Remove("command");
-      break;
-    case platform::PrivateFolder::ReadResult::Read: {
-      gFolder->Remove("command");
-      std::istringstream in(commands);
-      std::string line;
-      while (std::getline(in, line)) {
-        if (!line.empty() && !RunTestControlCommand(line)) platform::DebugLog("TestControl: unknown command");
-      }
-      break;
-    }
-  }
-  std::string state = TestControlState();
-  if (state == gLastState) return;
-  if (gFolder->WriteFile("state", state)) gLastState = state;
-}
-
-}  // namespace
-
+// Runs one command line; false for a line it does not know.
 bool RunTestControlCommand(const std::string& line) {
   std::istringstream words(line);
   std::string verb;
@@ -81,6 +58,7 @@ bool RunTestControlCommand(const std::string& line) {
   return false;
 }
 
+// The state text as the state file holds it.
 std::string TestControlState() {
   std::ostringstream s;
   auto sync = std::dynamic_pointer_cast<TCPSyncClass>(gTCPSync);
@@ -111,6 +89,31 @@ std::string TestControlState() {
   }
   return s.str();
 }
+
+void Tick() {
+  std::string commands, why;
+  switch (gFolder->ReadFile("command", commands, kMaxCommandBytes, why)) {
+    case platform::PrivateFolder::ReadResult::Absent: break;
+    case platform::PrivateFolder::ReadResult::Refused:
+      platform::DebugLog("TestControl: command refused: " + why);
+      gFolder->Remove("command");
+      break;
+    case platform::PrivateFolder::ReadResult::Read: {
+      gFolder->Remove("command");
+      std::istringstream in(commands);
+      std::string line;
+      while (std::getline(in, line)) {
+        if (!line.empty() && !RunTestControlCommand(line)) platform::DebugLog("TestControl: unknown command");
+      }
+      break;
+    }
+  }
+  std::string state = TestControlState();
+  if (state == gLastState) return;
+  if (gFolder->WriteFile("state", state)) gLastState = state;
+}
+
+}  // namespace
 
 void StartTestControl() {
   const char* folder = std::getenv("SNAPQUIL_TEST_CONTROL");

@@ -19,15 +19,9 @@
 // sockets, the frames received, then one "clip TYPE ITEMS VALUE" line per history clip, newest
 // first, VALUE being the text as hex or the picture as WIDTHxHEIGHT. The pass code is written only
 // here, for the test.
-#include <string>
-
 namespace SnapquilModule {
 
-// Starts the channel when the variable is set; does nothing otherwise.
+// Starts the channel when the variable names an acceptable folder; does nothing otherwise.
 void StartTestControl();
-// The state text as written to the state file.
-std::string TestControlState();
-// Runs one command line; false for a line it does not know.
-bool RunTestControlCommand(const std::string& line);
 
 }  // namespace SnapquilModule
