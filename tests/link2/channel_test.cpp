@@ -194,7 +194,6 @@ TEST_F(Channel, WrongCodesCloseTheConnectionAndDrawANewCode) {
     s.connectToHost("127.0.0.1", static_cast<quint16>(gTCPKey->Port));
     return WaitFor([&] { return gTCPKey->IsConnected(); });
   };
-  const std::string firstCode = gPassCode;
   std::string wrong = CreateSnapquilRegistData("0000");
   for (int conn = 0; conn < TCPKeyClass::kFailedConnectionsPerCode; ++conn) {
     QTcpSocket guesser;
@@ -205,7 +204,8 @@ TEST_F(Channel, WrongCodesCloseTheConnectionAndDrawANewCode) {
     EXPECT_TRUE(WaitFor([&] { return guesser.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_TRUE(guesser.readAll().isEmpty());
   }
-  EXPECT_NE(gPassCode, firstCode);
+  // A new draw (of 9,000 codes) may repeat the old one, so the draw is read from the log.
+  EXPECT_TRUE(Logged("TCPKey: repeated wrong pass codes, a new code was drawn"));
   EXPECT_TRUE(gClientName.empty());
 
   QTcpSocket phone;
