@@ -145,6 +145,12 @@ TEST_F(Channel, HugeLengthClosesTheConnectionAndRetriesLater) {
   gMode = 0;
   ResetSyncRetry();
   gSyncIP = "127.0.0.1:" + std::to_string(server.serverPort());
+  // Paired with the server at that address, so the link check that the retry runs connects again.
+  gActivated = true;
+  gServerName = "Desk";
+  gServerService = "766178696c0242ac110009";
+  gListS->AddRow(gServerService);
+  gListS->mIP.at(0) = gSyncIP;
   SyncConnect();
   ASSERT_TRUE(WaitFor([&] { return server.hasPendingConnections(); }));
   QTcpSocket* peer = server.nextPendingConnection();
@@ -154,7 +160,8 @@ TEST_F(Channel, HugeLengthClosesTheConnectionAndRetriesLater) {
   EXPECT_FALSE(gTCPSync->IsConnected());
   EXPECT_EQ(SyncRetryDelay(), 1000);  // the first retry (500 ms) is under way
   EXPECT_TRUE(Logged("TCPSync: frame beyond the size limit"));
-  EXPECT_TRUE(WaitFor([] { return gCheckTimer && gCheckTimer->mFired > 0; }, 5000));
+  // The retry connects again by itself.
+  EXPECT_TRUE(WaitFor([&] { return server.hasPendingConnections(); }, 5000));
 }
 
 TEST_F(Channel, AppModeTakesOnlyThePartnersAddress) {
