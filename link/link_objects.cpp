@@ -19,10 +19,7 @@ CheckTimer::CheckTimer() {
   SetPeriod(500);
 }
 
-void CheckTimer::Action() {
-  ++mFired;
-  CheckTimerAction();
-}
+void CheckTimer::Action() { CheckTimerAction(); }
 
 void ArmCheckTimer() {
   if (!gCheckTimer) gCheckTimer = std::make_shared<CheckTimer>();

@@ -7,11 +7,10 @@
 namespace SnapquilModule {
 
 // The link check's timer: a one-shot 500 ms timer whose Action runs the link check
-// (link/link_check.h); mFired counts how often it fired.
+// (link/link_check.h).
 class CheckTimer : public platform::Timer {
  public:
   CheckTimer();
-  int mFired = 0;
 
  protected:
   void Action() override;

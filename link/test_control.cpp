@@ -1,10 +1,9 @@
 #include "link/test_control.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <variant>
 
 #include "clip/data_class.h"
@@ -14,12 +13,16 @@
 #include "link/sync_channel.h"
 #include "platform/log.h"
 #include "platform/picture.h"
+#include "platform/private_folder.h"
 #include "platform/timer.h"
 
 namespace SnapquilModule {
 namespace {
 
-std::string gFolder;
+// A command file is a few lines; anything larger is not one.
+constexpr size_t kMaxCommandBytes = 64 * 1024;
+
+std::unique_ptr<platform::PrivateFolder> gFolder;
 std::string gLastState;
 std::shared_ptr<platform::Timer> gControlTimer;
 
@@ -36,31 +39,7 @@ std::string Hex(const std::string& bytes) {
 
 std::string OneWord(const std::string& s) { return s.empty() ? "-" : Hex(s); }
 
-void Tick() {
-  const std::string command = gFolder + "/command";
-  std::ifstream in(command, std::ios::binary);
-  if (in) {
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && !RunTestControlCommand(line)) platform::DebugLog("TestControl: unknown command");
-    }
-    in.close();
-    std::remove(command.c_str());
-  }
-  std::string state = TestControlState();
-  if (state == gLastState) return;
-  const std::string path = gFolder + "/state";
-  const std::string temp = path + ".new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << state;
-    if (!out) return;
-  }
-  if (std::rename(temp.c_str(), path.c_str()) == 0) gLastState = state;
-}
-
-}  // namespace
-
+// Runs one command line; false for a line it does not know.
 bool RunTestControlCommand(const std::string& line) {
   std::istringstream words(line);
   std::string verb;
@@ -79,6 +58,7 @@ bool RunTestControlCommand(const std::string& line) {
   return false;
 }
 
+// The state text as the state file holds it.
 std::string TestControlState() {
   std::ostringstream s;
   auto sync = std::dynamic_pointer_cast<TCPSyncClass>(gTCPSync);
@@ -110,10 +90,40 @@ std::string TestControlState() {
   return s.str();
 }
 
+void Tick() {
+  std::string commands, why;
+  switch (gFolder->ReadFile("command", commands, kMaxCommandBytes, why)) {
+    case platform::PrivateFolder::ReadResult::Absent: break;
+    case platform::PrivateFolder::ReadResult::Refused:
+      platform::DebugLog("TestControl: command refused: " + why);
+      gFolder->Remove("command");
+      break;
+    case platform::PrivateFolder::ReadResult::Read: {
+      gFolder->Remove("command");
+      std::istringstream in(commands);
+      std::string line;
+      while (std::getline(in, line)) {
+        if (!line.empty() && !RunTestControlCommand(line)) platform::DebugLog("TestControl: unknown command");
+      }
+      break;
+    }
+  }
+  std::string state = TestControlState();
+  if (state == gLastState) return;
+  if (gFolder->WriteFile("state", state)) gLastState = state;
+}
+
+}  // namespace
+
 void StartTestControl() {
   const char* folder = std::getenv("SNAPQUIL_TEST_CONTROL");
   if (!folder || !*folder || gControlTimer) return;
-  gFolder = folder;
+  std::string why;
+  gFolder = platform::PrivateFolder::Open(folder, why);
+  if (!gFolder) {
+    platform::DebugLog("TestControl: refused " + std::string(folder) + ": " + why);
+    return;
+  }
   platform::DebugLog("TestControl: on");
   gControlTimer = std::make_shared<platform::Timer>([] { platform::CatchAndLog("TestControl", Tick); });
   gControlTimer->SetName("TestControlTimer");

@@ -1,6 +1,9 @@
 #pragma once
-// A control channel for tests that run whole copies of the program, off unless the environment
-// variable SNAPQUIL_TEST_CONTROL names a folder (the test makes it, mode 0700). It stands in for
+// A control channel for tests that run whole copies of the program. Off by default: it starts only
+// when the environment variable SNAPQUIL_TEST_CONTROL names a folder, and only when that folder is
+// safe to take orders from: an absolute path with no symbolic link anywhere in it, owned by the
+// user the program runs as, mode 0700. Any other folder is refused with the log line
+// "TestControl: refused FOLDER: WHY" and the program runs without the channel. It stands in for
 // the pairing panel, which comes with the main window, and calls the same routines the panel will.
 //
 // Every 200 ms the program reads "<folder>/command" when it exists (the test writes it elsewhere
@@ -8,19 +11,17 @@
 //   detect                 the option menu's device detection (DoActivated with the link on)
 //   add CODE [ADDR:PORT]   the pairing panel's "Add" with that pass code, to the device at
 //                          ADDR:PORT or else the first device its popup lists
-// and writes "<folder>/state" (by rename, whenever it changed): one "key value" line each for the
-// mode, the pass code shown, the devices listed, the paired devices, the two sockets, the frames
-// received, then one "clip TYPE ITEMS VALUE" line per history clip, newest first, VALUE being the
-// text as hex or the picture as WIDTHxHEIGHT. The pass code is written only here, for the test.
-#include <string>
-
+// A command file that is a symbolic link, not a plain file or larger than 64 KiB is removed unread
+// ("TestControl: command refused: WHY").
+// It writes "<folder>/state" whenever that changed: a new file of mode 0600 in the folder, renamed
+// over the old one (a symbolic link there is replaced, never written through). One "key value"
+// line each for the mode, the pass code shown, the devices listed, the paired devices, the two
+// sockets, the frames received, then one "clip TYPE ITEMS VALUE" line per history clip, newest
+// first, VALUE being the text as hex or the picture as WIDTHxHEIGHT. The pass code is written only
+// here, for the test.
 namespace SnapquilModule {
 
-// Starts the channel when the variable is set; does nothing otherwise.
+// Starts the channel when the variable names an acceptable folder; does nothing otherwise.
 void StartTestControl();
-// The state text as written to the state file.
-std::string TestControlState();
-// Runs one command line; false for a line it does not know.
-bool RunTestControlCommand(const std::string& line);
 
 }  // namespace SnapquilModule

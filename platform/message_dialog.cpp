@@ -25,8 +25,7 @@ QString Caption(const std::string& text) {
 
 QString Plain(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
-// For runs of the whole program under test: SNAPQUIL_DIALOG_ANSWER=action|cancel|alternate
-// answers every dialog at once and logs it.
+// SNAPQUIL_DIALOG_ANSWER (see ShowModal).
 bool AnswerFromEnvironment(const MessageDialog& dialog, MessageDialog::Choice& choice) {
   const char* answer = std::getenv("SNAPQUIL_DIALOG_ANSWER");
   if (!answer || !*answer) return false;

@@ -17,7 +17,7 @@ class MessageDialog {
  public:
   enum Choice { ActionChosen, CancelChosen, AlternateChosen };
 
-  // Icon values as the Parts give them.
+  // Values of Icon: the picture beside the message.
   static constexpr int GraphicNote = 0;
   static constexpr int GraphicCaution = 1;
   static constexpr int GraphicStop = 2;
@@ -33,6 +33,11 @@ class MessageDialog {
 
   // Shows the dialog and waits for the answer. Closing it without a button (Escape, the window's
   // close box, the program quitting) counts as Cancel.
+  //
+  // For runs of the whole program under test, the environment variable SNAPQUIL_DIALOG_ANSWER
+  // answers every dialog at once without showing it: "action", "alternate", or anything else for
+  // Cancel; each answer is logged as "MessageDialog: MESSAGE -> ANSWER". Unset or empty (the
+  // default), dialogs are shown.
   Choice ShowModal() const;
 
   // Tests: while set, ShowModal does not show anything; it asks the responder (on the main

@@ -14,6 +14,7 @@
 #include "platform/message_dialog.h"
 #include "platform/picture.h"
 #include "platform/picture_codecs.h"
+#include "platform/private_folder.h"
 #include "platform/random.h"
 #include "platform/regex.h"
 #include "platform/screen.h"

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <tuple>
 
+#include "platform/log.h"
+
 namespace plugins {
 
 namespace {
@@ -108,9 +110,10 @@ std::string ChooseMACAddress(const std::string& netFolder) {
 }
 
 std::string SystemInformationMBS::MACAddressString() {
-  if (const char* over = std::getenv("SNAPQUIL_MAC_ADDRESS")) {
+  if (const char* over = std::getenv("SNAPQUIL_MAC_ADDRESS"); over && *over) {
     std::string mac = NormalizeMACAddress(over);
     if (!mac.empty()) return mac;
+    platform::DebugLog("SystemInformationMBS: SNAPQUIL_MAC_ADDRESS is no MAC address; ignored");
   }
   return ChooseMACAddress("/sys/class/net");
 }

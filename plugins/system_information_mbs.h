@@ -16,7 +16,9 @@ class SystemInformationMBS {
   // The MAC address of a stable network interface as upper-case hex bytes joined by ":", the same
   // on every run; "" when there is none. The environment variable SNAPQUIL_MAC_ADDRESS, when it
   // holds such an address (any letter case), overrides it: two copies of the program on one host
-  // (in two network namespaces, or in tests) can so be told apart.
+  // (in two network namespaces, or in tests) can so be told apart. It changes the pairing name and
+  // id, so a copy started with another value no longer finds its partner. Unset (the default),
+  // the interface's address is used; a value that is no address is ignored with a log line.
   static std::string MACAddressString();
 };
 

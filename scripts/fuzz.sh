@@ -9,8 +9,8 @@ build=${SNAPQUIL_FUZZ_BUILD_DIR:-$top/build-fuzz}
 seconds=${SNAPQUIL_FUZZ_SECONDS:-60}
 
 if ! command -v clang++ >/dev/null; then
-  echo "fuzz: clang++ is not installed; skipped" >&2
-  exit 0
+  echo "fuzz: FAIL: clang++ is not installed (scripts/install-deps.sh installs it)" >&2
+  exit 1
 fi
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$top/tests/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -2,7 +2,7 @@
 # system bus and avahi-daemon. Nothing here ever has a link to the machine's real interfaces, so no
 # mDNS packet can leave the machine.
 #
-# Sourced use (from a *_test.sh; needs root, skips with exit 77 otherwise):
+# Sourced use (from a *_test.sh; needs root, see netns_require_root):
 #
 #   source "$SNAPQUIL_SOURCE_DIR/scripts/env/netns.sh"
 #   netns_init                      # root check, reaps stale leftovers, sets the cleanup trap
@@ -60,16 +60,22 @@ netns_bus() { echo "unix:path=$(netns_dir "$1")/bus"; }
 
 netns_addr() { cat "$(netns_dir "$1")/addr" 2>/dev/null; }
 
+# Not root: a failure, unless SNAPQUIL_SKIP_ROOT_TESTS=1 asks to skip (exit 77) the tests that
+# need root. A missing tool is always a failure: scripts/install-deps.sh installs them all.
 netns_require_root() {
   if [ "$(id -u)" -ne 0 ]; then
-    echo "skipped: network namespaces need root"
-    exit 77
+    if [ "${SNAPQUIL_SKIP_ROOT_TESTS:-}" = 1 ]; then
+      echo "skipped: network namespaces need root (SNAPQUIL_SKIP_ROOT_TESTS=1)"
+      exit 77
+    fi
+    echo "FAIL: network namespaces need root; run the tests as root, or set SNAPQUIL_SKIP_ROOT_TESTS=1 to skip the tests that need it"
+    exit 1
   fi
   local t
   for t in ip unshare dbus-daemon avahi-daemon; do
     if ! command -v "$t" >/dev/null 2>&1; then
-      echo "skipped: $t is not installed"
-      exit 77
+      echo "FAIL: $t is not installed (scripts/install-deps.sh installs it)"
+      exit 1
     fi
   done
 }

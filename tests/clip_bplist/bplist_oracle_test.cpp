@@ -146,8 +146,10 @@ class PlistlibOracle : public ::testing::Test {
     sDir = testsupport::ScratchDir("bplist_oracle");
     sReady = Shell(Oracle() + " cases " + sDir) == 0;
   }
+  // The oracle is Debian's python3 with its plistlib, which scripts/install-deps.sh installs: when
+  // it does not run, every test that reads its answers fails.
   void SetUp() override {
-    if (!sReady) GTEST_SKIP() << "plistlib oracle did not run (" << kPython << ")";
+    ASSERT_TRUE(sReady) << "the plistlib oracle did not run: " << Oracle() << " cases " << sDir;
   }
   static std::vector<fs::path> Cases(const std::string& ext) {
     std::vector<fs::path> out;
@@ -267,7 +269,7 @@ TEST_F(PlistlibOracle, OurOwnLayoutAnswersAsPlistlibDoes) {
 }
 
 TEST_F(PlistlibOracle, ListsConvertedByPlistutilReadWithoutCrash) {
-  if (Shell("command -v plistutil") != 0) GTEST_SKIP() << "plistutil is not installed";
+  ASSERT_EQ(Shell("command -v plistutil"), 0) << "plistutil is not installed (scripts/install-deps.sh installs it)";
   int converted = 0;
   for (const auto& xml : Cases(".xml")) {
     fs::path bin = fs::path(xml).replace_extension(".plistutil");

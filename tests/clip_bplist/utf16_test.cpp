@@ -39,7 +39,7 @@ TEST(BplistUTF16, AgreesWithPython) {
   ASSERT_NE(p, nullptr);
   char buf[1024] = {};
   std::size_t n = fread(buf, 1, sizeof buf - 1, p);
-  if (pclose(p) != 0) GTEST_SKIP() << "python3 is not available";
+  ASSERT_EQ(pclose(p), 0) << "/usr/bin/python3 did not run";
   std::string expect = Unhex(std::string(buf, n));
   EXPECT_EQ(Hex(BplistModule::UTF8To16BE(text)), Hex(expect));
   EXPECT_EQ(BplistModule::UTF16BEto8(expect), text);

@@ -1,6 +1,4 @@
 #pragma once
-#include <QApplication>
-#include <QElapsedTimer>
 
 #include <functional>
 #include <memory>
@@ -11,22 +9,15 @@
 #include "core/data_add.h"
 #include "platform/thread.h"
 #include "tests/support/core_state_reset.h"
+#include "tests/support/test_support.h"
 
 namespace roadtest {
 
-// Runs the event loop (and with it the cooperative threads) until cond holds or ms pass.
-inline bool PumpUntil(const std::function<bool()>& cond, int ms = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond()) {
-    if (t.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+// The event pump (the cooperative threads run from it) is the one in tests/support.
+using testsupport::WaitFor;
 
 inline bool PumpUntilIdle() {
-  return PumpUntil([] { return !SnapquilModule::AddsPending() && platform::RunningThreadCount() == 0; });
+  return WaitFor([] { return !SnapquilModule::AddsPending() && platform::RunningThreadCount() == 0; }, 20000);
 }
 
 inline std::shared_ptr<DataClass> TextClip(const std::string& text, const std::string& title = "") {

@@ -8,6 +8,7 @@
 #include "platform/clipboard.h"
 #include "platform/regex.h"
 #include "sync/clip_message.h"
+#include "sync/group_message.h"
 #include "tests/core_road/road_support.h"
 
 using namespace SnapquilModule;
@@ -118,13 +119,13 @@ TEST_F(Watcher, ShiftJISBytesBecomeUTF8) {
 
 TEST_F(Watcher, PasteQueueRunsOneJobAtATimeAndMarksItsWrites) {
   gClipPasteTimer = std::make_shared<ClipPasteTimer>();
-  // A group of two texts as the device sends it: the second item starts on a new line.
-  AnalizeSnapquilRecieveData(CreateSnapquilRecieveBplistData(0, "first\r\nline", "", "", "t"));
-  ASSERT_EQ(gCpt.size(), 1u);
-  gCpt.push_back(std::make_shared<ClipPasteThread>(std::string("\nsecond")));
+  // A group of two texts in one message: the analysis queues one job per item, the second one
+  // starting on a new line.
+  AnalizeSnapquilRecieveData(CreateSnapquilBindDataRaw({0, 0}, {"first\r\nline", "second"}, "", "", "t"));
+  ASSERT_EQ(gCpt.size(), 2u);
   EXPECT_EQ(gClipPasteTimer->Mode(), platform::Timer::ModeMultiple);
   std::vector<std::string> seen;
-  ASSERT_TRUE(roadtest::PumpUntil([&] {
+  ASSERT_TRUE(roadtest::WaitFor([&] {
     if (seen.empty() || seen.back() != ClipboardModule::gPrevText) seen.push_back(ClipboardModule::gPrevText);
     return gClipPasteTimer->Mode() == platform::Timer::ModeOff;
   }));

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,7 +73,7 @@ class StoreTest : public ::testing::Test {
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     mHome = testsupport::ScratchDir(std::string("store-") + info->test_suite_name() + "-" + info->name());
-    setenv("XDG_CONFIG_HOME", mHome.c_str(), 1);
+    mConfigHome.emplace("XDG_CONFIG_HOME", mHome);
     mDir = mHome + "/Ravelo Utilities/Snapquil";
     SnapquilModule::ResetState();
     ClipDataModule::ResetState();
@@ -94,6 +95,7 @@ class StoreTest : public ::testing::Test {
   }
 
   std::string mHome, mDir;
+  std::optional<testsupport::ScopedEnv> mConfigHome;
   std::vector<std::string> mLog;
 };
 

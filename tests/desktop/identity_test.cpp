@@ -7,7 +7,9 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
+#include "platform/log.h"
 #include "plugins/system_information_mbs.h"
 #include "tests/support/test_support.h"
 
@@ -109,11 +111,15 @@ TEST(Identity, MACAddressChoiceIsStableAndSkipsVirtualInterfaces) {
 
 TEST(Identity, MACAddressOverrideForTwoCopiesOnOneHost) {
   std::string real = plugins::ChooseMACAddress("/sys/class/net");
-  setenv("SNAPQUIL_MAC_ADDRESS", "0a:1b:2c:3d:4e:5f", 1);
+  testsupport::ScopedEnv mac("SNAPQUIL_MAC_ADDRESS", "0a:1b:2c:3d:4e:5f");
   EXPECT_EQ(SystemInformationMBS::MACAddressString(), "0A:1B:2C:3D:4E:5F");
-  setenv("SNAPQUIL_MAC_ADDRESS", "0a1b2c3d4e5f", 1);  // not an address: ignored
+  mac.Set("0a1b2c3d4e5f");  // not an address: ignored, and said so
+  std::vector<std::string> log;
+  platform::SetLogSink([&](const std::string& line) { log.push_back(line); });
   EXPECT_EQ(SystemInformationMBS::MACAddressString(), real);
-  unsetenv("SNAPQUIL_MAC_ADDRESS");
+  platform::SetLogSink({});
+  EXPECT_EQ(log, std::vector<std::string>{"SystemInformationMBS: SNAPQUIL_MAC_ADDRESS is no MAC address; ignored"});
+  mac.Set(std::nullopt);
   EXPECT_EQ(SystemInformationMBS::MACAddressString(), real);
 }
 

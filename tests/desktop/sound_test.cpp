@@ -89,8 +89,8 @@ TEST(Sound, DISABLED_PlayOnTheOutput) {
 }
 
 TEST(Sound, PlaysOnARealOutput) {
-  if (std::system("command -v pulseaudio >/dev/null && command -v pactl >/dev/null") != 0)
-    GTEST_SKIP() << "no PulseAudio";
+  ASSERT_EQ(std::system("command -v pulseaudio >/dev/null && command -v pactl >/dev/null"), 0)
+      << "PulseAudio is not installed (scripts/install-deps.sh installs it)";
   auto dir = testsupport::ScratchDir("sound-pulse");
   std::string sock = dir + "/native";
   std::string wav = dir + "/tone.wav";
@@ -114,7 +114,7 @@ TEST(Sound, PlaysOnARealOutput) {
                 "' --gtest_also_run_disabled_tests --gtest_filter=Sound.DISABLED_PlayOnTheOutput 2>&1");
   }
   std::system(("kill $(cat '" + pidfile + "') 2>/dev/null").c_str());
-  if (!up) GTEST_SKIP() << "PulseAudio did not start";
+  ASSERT_TRUE(up) << "PulseAudio did not start:\n" << Shell("cat '" + dir + "/pa.log'");
   EXPECT_NE(out.find("PLAYING"), std::string::npos) << out;
   EXPECT_NE(out.find("STREAM[1]"), std::string::npos) << out;
 }

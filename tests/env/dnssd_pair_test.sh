@@ -7,11 +7,13 @@ source "$top/scripts/env/netns.sh"
 netns_init
 netns_pair a b || exit 1
 peer="$top/tests/env/zeroconf_peer.py"
-have_zc=1
-/usr/bin/python3 -c 'import zeroconf' 2>/dev/null || have_zc=0
 
 status=0
 fail() { echo "FAIL: $*"; status=1; }
+/usr/bin/python3 -c 'import zeroconf' 2>/dev/null || {
+  echo "FAIL: python3-zeroconf is not installed (scripts/install-deps.sh installs it)"
+  exit 1
+}
 
 addr_a=$(netns_addr a)
 addr_b=$(netns_addr b)
@@ -35,9 +37,6 @@ cases=(
 )
 for c in "${cases[@]}"; do
   read -r ptool phost btool bhost <<<"$c"
-  if [ $have_zc = 0 ] && [ "$ptool$btool" != avahiavahi ]; then
-    echo "skip ($c): python3-zeroconf missing"; continue
-  fi
   svc="$ptool-$phost-$btool-$$"
   log="$(netns_dir "$phost")/$svc.log"
   paddr=$(netns_addr "$phost")

@@ -20,7 +20,7 @@ using linktest::ResolvedLine;
 class LinkNetns : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!linktest::InNamespace()) GTEST_SKIP() << "needs a network namespace: run by tests/link/dnssd_test.sh";
+    ASSERT_TRUE(linktest::InNamespace()) << "needs a network namespace: run by tests/link/dnssd_test.sh";
     linktest::ResetLink();
     ASSERT_TRUE(linktest::WaitFor([] { return plugins::DNSServiceAvailable(); })) << "no avahi-daemon";
   }

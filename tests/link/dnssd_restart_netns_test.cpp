@@ -26,8 +26,8 @@ constexpr const char* kUp = "DNS-SD: the daemon is running";
 class LinkRestart : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!linktest::InNamespace() || !std::getenv("SNAPQUIL_NETNS_RUN"))
-      GTEST_SKIP() << "needs a network namespace: run by tests/link/dnssd_restart_test.sh";
+    ASSERT_TRUE(linktest::InNamespace() && std::getenv("SNAPQUIL_NETNS_RUN"))
+        << "needs a network namespace: run by tests/link/dnssd_restart_test.sh";
     platform::SetLogSink([this](const std::string& line) { mLog.push_back(line); });
   }
   void TearDown() override {
@@ -138,7 +138,7 @@ TEST_F(LinkRestart, RegistrationsAndBrowsesComeBackAfterTheDaemonRestarts) {
 
 // Only as the first thing a process does: no DNS-SD client may exist before the daemon stops.
 TEST_F(LinkRestart, DaemonStartedAfterTheProgram) {
-  if (!std::getenv("SNAPQUIL_NETNS_LATE_DAEMON")) GTEST_SKIP() << "run alone by tests/link/dnssd_restart_test.sh";
+  ASSERT_TRUE(std::getenv("SNAPQUIL_NETNS_LATE_DAEMON")) << "run alone by tests/link/dnssd_restart_test.sh";
   ASSERT_TRUE(Daemon("avahi-stop"));
   linktest::ResetLink();
   SyncWinState::Open();
@@ -167,7 +167,7 @@ TEST_F(LinkRestart, DaemonStartedAfterTheProgram) {
 // for the bus grow further apart; a bus that appears later is still found, and what was asked for
 // meanwhile is announced.
 TEST_F(LinkRestart, BusThatAppearsLateIsFound) {
-  if (!std::getenv("SNAPQUIL_NETNS_LATE_BUS")) GTEST_SKIP() << "run alone by tests/link/dnssd_restart_test.sh";
+  ASSERT_TRUE(std::getenv("SNAPQUIL_NETNS_LATE_BUS")) << "run alone by tests/link/dnssd_restart_test.sh";
   const std::string real = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
   ASSERT_EQ(real.rfind("unix:path=", 0), 0u) << real;
   const std::string dir = testsupport::ScratchDir("late-bus");

@@ -4,15 +4,16 @@
 # its bus can be reached.
 set -u
 top=${SNAPQUIL_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
-bin=${SNAPQUIL_BINARY_DIR:-$top/build}/tests/test_link
-if [ "$(id -u)" -ne 0 ]; then
-  echo "skipped: network namespaces need root"
-  exit 77
-fi
-[ -x "$bin" ] || { echo "skipped: $bin is not built"; exit 77; }
+source "$top/tests/link/netns_program.sh"
+again='LinkRestart.RegistrationsAndBrowsesComeBackAfterTheDaemonRestarts'
+late='LinkRestart.DaemonStartedAfterTheProgram'
+bus='LinkRestart.BusThatAppearsLateIsFound'
+netns_program_check "$again"
+netns_program_check "$late"
+netns_program_check "$bus"
 run() {
   bash "$top/scripts/env/netns.sh" host -- env SNAPQUIL_NETNS_TEST=1 QT_QPA_PLATFORM=offscreen "$@"
 }
-run "$bin" --gtest_filter='LinkRestart.RegistrationsAndBrowsesComeBackAfterTheDaemonRestarts' || exit
-run env SNAPQUIL_NETNS_LATE_DAEMON=1 "$bin" --gtest_filter='LinkRestart.DaemonStartedAfterTheProgram' || exit
-run env SNAPQUIL_NETNS_LATE_BUS=1 "$bin" --gtest_filter='LinkRestart.BusThatAppearsLateIsFound'
+run "$bin" --gtest_filter="$again" || exit
+run env SNAPQUIL_NETNS_LATE_DAEMON=1 "$bin" --gtest_filter="$late" || exit
+run env SNAPQUIL_NETNS_LATE_BUS=1 "$bin" --gtest_filter="$bus"

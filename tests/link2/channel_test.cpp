@@ -20,7 +20,7 @@
 namespace {
 
 using namespace SnapquilModule;
-using link2test::PumpUntil;
+using link2test::WaitFor;
 
 std::string Frame(const std::string& list) {
   std::string f = std::string("\0HTP", 4);
@@ -89,12 +89,12 @@ class Channel : public link2test::Link2Test {
     gRegistSyncListen = gRegistKeyListen = false;
     gListC->DeleteAllRows();
     StopCheckTimer();
-    link2test::PumpUntil([] { return platform::RunningThreadCount() == 0; }, 5000);
+    link2test::WaitFor([] { return platform::RunningThreadCount() == 0; }, 5000);
     Link2Test::TearDown();
   }
   static std::string ReadSome(QTcpSocket& s, std::size_t atLeast, int ms = 5000) {
     std::string out;
-    PumpUntil([&] {
+    WaitFor([&] {
       out += s.readAll().toStdString();
       return out.size() >= atLeast;
     }, ms);
@@ -108,9 +108,9 @@ TEST_F(Channel, SyncModeAnswersDeviceInformationOnlyAndReadsClips) {
   gMode = 0;
   gSyncIP = "127.0.0.1:" + std::to_string(server.serverPort());
   SyncConnect();
-  ASSERT_TRUE(PumpUntil([&] { return server.hasPendingConnections(); }));
+  ASSERT_TRUE(WaitFor([&] { return server.hasPendingConnections(); }));
   QTcpSocket* peer = server.nextPendingConnection();
-  ASSERT_TRUE(PumpUntil([] { return gTCPSync->IsConnected(); }));
+  ASSERT_TRUE(WaitFor([] { return gTCPSync->IsConnected(); }));
 
   const std::string info = CreateSnapquilSyncData("Phone", "Kitchen");
   ASSERT_EQ(info.size(), 99u);
@@ -119,7 +119,7 @@ TEST_F(Channel, SyncModeAnswersDeviceInformationOnlyAndReadsClips) {
     peer->write(info.substr(at, at == 40 ? std::string::npos : (at == 0 ? 5 : 35)).c_str(),
                 static_cast<qint64>(at == 40 ? info.size() - 40 : (at == 0 ? 5 : 35)));
     peer->flush();
-    link2test::Pump(30);
+    link2test::Settle(30);
   }
   std::string xml = link2test::PlistlibFrame(R"({"4": {"name": "Kitchen", "localizedModel": "Phone"}})");
   std::string empty = CreateSnapquilRecieveBplistData(0, "", "", "", "");
@@ -128,14 +128,14 @@ TEST_F(Channel, SyncModeAnswersDeviceInformationOnlyAndReadsClips) {
   peer->write(all.data(), static_cast<qint64>(all.size()));
 
   std::string back = ReadSome(*peer, 2 * 99);
-  link2test::Pump(300);
+  link2test::Settle(300);
   back += peer->readAll().toStdString();
   ASSERT_EQ(back.size(), 2u * 99);
   EXPECT_EQ(back.substr(0, 99), info);
   QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(link2test::PlistlibJson(back.substr(99)))).object();
   EXPECT_EQ(o.value("4").toObject().value("name").toString(), "Kitchen");
   EXPECT_EQ(o.value("4").toObject().value("localizedModel").toString(), "Phone");
-  ASSERT_TRUE(PumpUntil([] { return !AddsPending() && platform::RunningThreadCount() == 0; }));
+  ASSERT_TRUE(WaitFor([] { return !AddsPending() && platform::RunningThreadCount() == 0; }));
   ASSERT_EQ(gCpt.size(), 1u);
   EXPECT_EQ(gCpt[0]->mStr, "hello");
   EXPECT_EQ(gData.size(), 1u);
@@ -147,16 +147,23 @@ TEST_F(Channel, HugeLengthClosesTheConnectionAndRetriesLater) {
   gMode = 0;
   ResetSyncRetry();
   gSyncIP = "127.0.0.1:" + std::to_string(server.serverPort());
+  // Paired with the server at that address, so the link check that the retry runs connects again.
+  gActivated = true;
+  gServerName = "Desk";
+  gServerService = "766178696c0242ac110009";
+  gListS->AddRow(gServerService);
+  gListS->mIP.at(0) = gSyncIP;
   SyncConnect();
-  ASSERT_TRUE(PumpUntil([&] { return server.hasPendingConnections(); }));
+  ASSERT_TRUE(WaitFor([&] { return server.hasPendingConnections(); }));
   QTcpSocket* peer = server.nextPendingConnection();
-  ASSERT_TRUE(PumpUntil([] { return gTCPSync->IsConnected(); }));
+  ASSERT_TRUE(WaitFor([] { return gTCPSync->IsConnected(); }));
   peer->write(QByteArray("\0HTP\xF0\xFF\xFF\xFF", 8));
-  EXPECT_TRUE(PumpUntil([&] { return peer->state() != QAbstractSocket::ConnectedState; }));
+  EXPECT_TRUE(WaitFor([&] { return peer->state() != QAbstractSocket::ConnectedState; }));
   EXPECT_FALSE(gTCPSync->IsConnected());
   EXPECT_EQ(SyncRetryDelay(), 1000);  // the first retry (500 ms) is under way
   EXPECT_TRUE(Logged("TCPSync: frame beyond the size limit"));
-  EXPECT_TRUE(PumpUntil([] { return gCheckTimer && gCheckTimer->mFired > 0; }, 5000));
+  // The retry connects again by itself.
+  EXPECT_TRUE(WaitFor([&] { return server.hasPendingConnections(); }, 5000));
 }
 
 TEST_F(Channel, AppModeTakesOnlyThePartnersAddress) {
@@ -171,16 +178,16 @@ TEST_F(Channel, AppModeTakesOnlyThePartnersAddress) {
   gListC->mIP.at(0) = "10.9.9.9:5000";  // the partner is elsewhere
   QTcpSocket stranger;
   stranger.connectToHost("127.0.0.1", static_cast<quint16>(gTCPSync->Port));
-  EXPECT_TRUE(PumpUntil([&] { return stranger.state() == QAbstractSocket::UnconnectedState; }));
+  EXPECT_TRUE(WaitFor([&] { return stranger.state() == QAbstractSocket::UnconnectedState; }));
   EXPECT_FALSE(gTCPSync->IsConnected());
-  EXPECT_TRUE(PumpUntil([] { return gTCPSync->IsListening(); }));
+  EXPECT_TRUE(WaitFor([] { return gTCPSync->IsListening(); }));
   EXPECT_TRUE(Logged("refused"));
 
   gListC->mIP.at(0) = "127.0.0.1:5000";
   QTcpSocket partner;
   partner.connectToHost("127.0.0.1", static_cast<quint16>(gTCPSync->Port));
-  EXPECT_TRUE(PumpUntil([] { return gTCPSync->IsConnected(); }));
-  link2test::Pump(200);
+  EXPECT_TRUE(WaitFor([] { return gTCPSync->IsConnected(); }));
+  link2test::Settle(200);
   EXPECT_EQ(partner.state(), QAbstractSocket::ConnectedState);
 
   // Another host announcing the client's presence too: not even the partner's address is taken.
@@ -209,11 +216,10 @@ TEST_F(Channel, WrongCodesCloseTheConnectionAndDrawANewCode) {
   gTCPKey->Port = BonjourModule::MakeRegistPortNum();
   ASSERT_TRUE(gTCPKey->Listen());
   auto connect = [&](QTcpSocket& s) {
-    PumpUntil([] { return gTCPKey->IsListening(); });
+    WaitFor([] { return gTCPKey->IsListening(); });
     s.connectToHost("127.0.0.1", static_cast<quint16>(gTCPKey->Port));
-    return PumpUntil([&] { return gTCPKey->IsConnected(); });
+    return WaitFor([&] { return gTCPKey->IsConnected(); });
   };
-  const std::string firstCode = gPassCode;
   std::string wrong = CreateSnapquilRegistData("0000");
   for (int conn = 0; conn < TCPKeyClass::kFailedConnectionsPerCode; ++conn) {
     QTcpSocket guesser;
@@ -221,10 +227,11 @@ TEST_F(Channel, WrongCodesCloseTheConnectionAndDrawANewCode) {
     // Three wrong codes in one write: each is analysed, none answered, then the line is cut.
     std::string three = wrong + wrong + wrong;
     guesser.write(three.data(), static_cast<qint64>(three.size()));
-    EXPECT_TRUE(PumpUntil([&] { return guesser.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(WaitFor([&] { return guesser.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_TRUE(guesser.readAll().isEmpty());
   }
-  EXPECT_NE(gPassCode, firstCode);
+  // A new draw (of 9,000 codes) may repeat the old one, so the draw is read from the log.
+  EXPECT_TRUE(Logged("TCPKey: repeated wrong pass codes, a new code was drawn"));
   EXPECT_TRUE(gClientName.empty());
 
   QTcpSocket phone;
@@ -235,10 +242,10 @@ TEST_F(Channel, WrongCodesCloseTheConnectionAndDrawANewCode) {
   // The request split over two writes still pairs.
   phone.write(right.data(), 10);
   phone.flush();
-  link2test::Pump(50);
+  link2test::Settle(50);
   phone.write(right.data() + 10, static_cast<qint64>(right.size() - 10));
   std::string answer;
-  PumpUntil([&] {
+  WaitFor([&] {
     answer += phone.readAll().toStdString();
     return answer.size() >= 8 && answer.size() >= 8u + static_cast<unsigned char>(answer[4]);
   });
@@ -258,13 +265,13 @@ TEST_F(Channel, SyncSideGivesUpWhenThePeerGoesAway) {
   EXPECT_TRUE(PairingPanel::gControlsEnabled);
   ASSERT_TRUE(PairingPanel::Add("127.0.0.1:" + std::to_string(server.serverPort()), "1234"));
   EXPECT_FALSE(PairingPanel::gControlsEnabled);
-  ASSERT_TRUE(PumpUntil([&] { return server.hasPendingConnections(); }));
+  ASSERT_TRUE(WaitFor([&] { return server.hasPendingConnections(); }));
   QTcpSocket* peer = server.nextPendingConnection();
   std::string request = ReadSome(*peer, 150);
   QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(link2test::PlistlibJson(request))).object();
   EXPECT_EQ(o.value("registerCode").toString(), "1234");
   peer->close();  // no answer: a wrong code
-  EXPECT_TRUE(PumpUntil([] { return PairingPanel::gControlsEnabled; }));
+  EXPECT_TRUE(WaitFor([] { return PairingPanel::gControlsEnabled; }));
   EXPECT_FALSE(hasTargetServer());
 }
 

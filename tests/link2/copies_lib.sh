@@ -3,7 +3,7 @@
 # through the test-only control folder (SNAPQUIL_TEST_CONTROL, link/test_control.h).
 #
 #   source "$SNAPQUIL_SOURCE_DIR/tests/link2/copies_lib.sh"
-#   copies_init                     # root, tools, scratch folder, netns_init (exit 77 if missing)
+#   copies_init                     # root, tools, scratch folder, netns_init (fails if one is missing)
 #   netns_pair a b
 #   copy_start s a 0 02:00:00:00:00:0a   # copy "s" in host a, Sync mode (0) or App mode (1)
 #   ctl s detect; wait_state s devices 1 30; state s passcode; copy_stop s
@@ -29,9 +29,9 @@ copies_cleanup() {
 copies_init() {
   local t
   for t in Xvfb xclip convert /usr/bin/python3; do
-    command -v "$t" >/dev/null || { echo "skipped: $t missing"; exit 77; }
+    command -v "$t" >/dev/null || { echo "FAIL: $t is not installed (scripts/install-deps.sh installs it)"; exit 1; }
   done
-  [ -x "$BIN" ] || { echo "skipped: $BIN not built"; exit 77; }
+  [ -x "$BIN" ] || { echo "FAIL: $BIN is not built"; exit 1; }
   netns_init
   trap copies_cleanup EXIT
   WORK=$(mktemp -d)

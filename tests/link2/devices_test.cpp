@@ -98,7 +98,7 @@ TEST_F(Devices, SyncCheckMovesToAPresentRegisteredServer) {
   }
   auto pass = std::make_shared<BonjourCheckThread>();
   pass->Start();
-  ASSERT_TRUE(link2test::PumpUntil([&] { return pass->State() == platform::Thread::kNotRunning; }));
+  ASSERT_TRUE(link2test::WaitFor([&] { return pass->State() == platform::Thread::kNotRunning; }));
   EXPECT_EQ(gServerService, "id0");
   EXPECT_EQ(gSyncIP, "127.0.0.1:1");
   EXPECT_NE(InfoText().find("\nZero\nid0\n"), std::string::npos);
@@ -108,7 +108,7 @@ TEST_F(Devices, SyncCheckMovesToAPresentRegisteredServer) {
   gServerName = "One";
   gServerService = "id1";
   pass->Start();
-  ASSERT_TRUE(link2test::PumpUntil([&] { return pass->State() == platform::Thread::kNotRunning; }));
+  ASSERT_TRUE(link2test::WaitFor([&] { return pass->State() == platform::Thread::kNotRunning; }));
   EXPECT_EQ(gServerService, "id1");
   EXPECT_EQ(gSyncIP, "127.0.0.1:3");
 }

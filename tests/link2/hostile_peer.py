@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Hostile peers for the desktop program's two channels, from the wire description alone.
+"""Hostile peers for the desktop program's pairing and sync channels.
 
   hostile_peer.py pairing ADDRESS PORT SECONDS STATEFILE   garbage, a truncated frame, a 4 GB
       length, then wrong pass codes for SECONDS (never the code STATEFILE shows)

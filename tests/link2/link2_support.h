@@ -3,13 +3,12 @@
 // and Python's plistlib as the reader and writer of property lists.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,20 +41,9 @@ inline const bool kSoundsReleased = [] {
   return true;
 }();
 
-inline bool PumpUntil(const std::function<bool()>& cond, int ms = 15000) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-inline void Pump(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+// The event pump (the cooperative threads run from it) is the one in tests/support.
+using testsupport::Settle;
+using testsupport::WaitFor;
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -108,8 +96,8 @@ class Link2Test : public ::testing::Test {
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     mHome = testsupport::ScratchDir(std::string("link2-") + info->test_suite_name() + "-" + info->name());
-    setenv("XDG_CONFIG_HOME", mHome.c_str(), 1);
-    setenv("SNAPQUIL_MAC_ADDRESS", "02:42:AC:11:00:02", 1);
+    mConfigHome.emplace("XDG_CONFIG_HOME", mHome);
+    mMac.emplace("SNAPQUIL_MAC_ADDRESS", "02:42:AC:11:00:02");
     SnapquilModule::ResetState();
     SnapquilModule::gMyClientName = "Alpha";
     SnapquilModule::gMyClientService = "4D79436F-D707-7465-2861-8A7D82803971";
@@ -119,6 +107,8 @@ class Link2Test : public ::testing::Test {
   void TearDown() override {
     platform::SetLogSink({});
     std::filesystem::remove_all(mHome);
+    mMac.reset();
+    mConfigHome.reset();
   }
   std::string InfoText() const { return ReadFile(mHome + "/Ravelo Utilities/Snapquil/info.txt"); }
   bool Logged(const std::string& text) const {
@@ -127,6 +117,7 @@ class Link2Test : public ::testing::Test {
     return false;
   }
   std::string mHome;
+  std::optional<testsupport::ScopedEnv> mConfigHome, mMac;
   std::vector<std::string> mLog;
 };
 

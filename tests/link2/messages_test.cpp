@@ -33,7 +33,7 @@ class Messages : public link2test::Link2Test {
     return s;
   }
   static void Drain() {
-    link2test::PumpUntil([] { return !AddsPending() && platform::RunningThreadCount() == 0; });
+    link2test::WaitFor([] { return !AddsPending() && platform::RunningThreadCount() == 0; });
   }
 };
 
@@ -174,6 +174,10 @@ sys.stdout.buffer.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBB
 )");
   ASSERT_EQ(png.compare(1, 3, "PNG"), 0);
   const std::string b64 = platform::EncodeBase64(png);
+  // Of a longer message the first 80 items are pasted, in their order; each after the first starts
+  // on a new line.
+  std::vector<std::string> first80{"0"};
+  for (int i = 1; i < 80; ++i) first80.push_back("\n" + std::to_string(i));
   struct Case {
     const char* what;
     std::string items;  // Python list of item dicts
@@ -186,7 +190,7 @@ sys.stdout.buffer.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBB
       {"text, picture, text", "[{'string': 'a'}, {'imageData': base64.b64decode('" + b64 + "')}, {'string': 'c'}]", {"a", "P", "\nc"}, 1, ""},
       {"undecodable first picture", "[{'imageData': b'not a picture'}, {'string': 'b'}]", {"\nb"}, 0, ""},
       {"no content", "[{'string': ''}]", {}, 0, ""},
-      {"two hundred items", "[{'string': str(i), 'createdBy': 2, 'oid': 'x'} for i in range(200)]", {}, 1, "", "xml"},
+      {"two hundred items", "[{'string': str(i), 'createdBy': 2, 'oid': 'x'} for i in range(200)]", first80, 1, "", "xml"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -196,13 +200,9 @@ sys.stdout.buffer.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBB
                                       c.fmt);
     AnalizeSnapquilRecieveData(frame);
     Drain();
-    if (std::string(c.what) == "two hundred items") {
-      EXPECT_EQ(gCpt.size(), kMaxReceivedItems);
-    } else {
-      ASSERT_EQ(gCpt.size(), c.pastes.size());
-      for (std::size_t i = 0; i < gCpt.size(); ++i)
-        EXPECT_EQ(gCpt[i]->mType == 1 ? std::string("P") : gCpt[i]->mStr, c.pastes[i]);
-    }
+    ASSERT_EQ(gCpt.size(), c.pastes.size());
+    for (std::size_t i = 0; i < gCpt.size(); ++i)
+      EXPECT_EQ(gCpt[i]->mType == 1 ? std::string("P") : gCpt[i]->mStr, c.pastes[i]);
     ASSERT_EQ(static_cast<int>(gData.size()), c.clips);
     if (c.clips) {
       EXPECT_EQ(gData[0]->mTitle, c.title);
@@ -211,15 +211,12 @@ sys.stdout.buffer.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBB
 }
 
 TEST_F(Messages, XmlDatesAndImageDataText) {
-  setenv("TZ", "UTC", 1);
-  tzset();
+  testsupport::ScopedEnv utc("TZ", "UTC");
   // 2012-06-01 12:00 UTC, read in UTC: 41 B5 78 E6 40 00 00 00.
   EXPECT_EQ(Hex(XmlDateToBplistDate("2012-06-01T12:00:00Z"), 8), "41B578E640000000");
   EXPECT_EQ(XmlDateToBplistDate("yesterday").size(), 8u);
   EXPECT_EQ(DecodeImageData("aGVs\n\tbG8=\r\n"), "hello");
   EXPECT_THROW(DecodeImageData("aGVs*bG8="), platform::UnsupportedFormatException);
-  unsetenv("TZ");
-  tzset();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""A phone-side peer for the desktop program in Sync mode, written from the wire description alone.
+"""A phone-side peer speaking the sync and pairing protocol, for the desktop program in Sync mode.
 
 It plays the App side: announces a pairing service, shows (writes) a pass code, answers a right
 request with its name and pairing id, announces the sync service, accepts the sync connection from

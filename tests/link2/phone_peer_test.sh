@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The program in Sync mode pairs with a phone-side peer written from the wire description
+# The program in Sync mode pairs with a phone-side peer speaking the sync and pairing protocol
 # (phone_peer.py: python3-zeroconf and plistlib) and exchanges clips with it: the phone's text, XML
 # text and three-item group arrive once each (the group as one clip whose items are pasted in
 # turn), device information is answered, nothing of the phone's is sent back, and a text set on
@@ -9,7 +9,8 @@
 set -euo pipefail
 source "${SNAPQUIL_SOURCE_DIR:?}/tests/link2/copies_lib.sh"
 copies_init
-/usr/bin/python3 -c 'import zeroconf' 2>/dev/null || { echo "skipped: python3-zeroconf missing"; exit 77; }
+/usr/bin/python3 -c 'import zeroconf' 2>/dev/null ||
+  fail "python3-zeroconf is not installed (scripts/install-deps.sh installs it)"
 netns_pair a b
 copy_start s a 0 02:00:00:00:00:0a
 mkdir -m 700 "$WORK/phone"

@@ -15,7 +15,7 @@ namespace {
 class Codecs : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveConvert()) GTEST_SKIP() << "convert is not installed";
+    ASSERT_TRUE(HaveConvert()) << "ImageMagick's convert is not installed (scripts/install-deps.sh installs it)";
     dir = testsupport::ScratchDir("pictures-codecs");
     MakeSources(dir);
   }

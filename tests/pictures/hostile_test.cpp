@@ -131,7 +131,7 @@ TEST(HostilePictures, GiveNoPicture) {
 }
 
 TEST(HostilePictures, TruncatedFilesAndForcedFormats) {
-  if (!HaveConvert()) GTEST_SKIP() << "convert is not installed";
+  ASSERT_TRUE(HaveConvert()) << "ImageMagick's convert is not installed (scripts/install-deps.sh installs it)";
   std::string dir = testsupport::ScratchDir("pictures-hostile");
   MakeSources(dir);
   std::string png = ReadFile(dir + "/rgba.png");
@@ -148,7 +148,7 @@ TEST(HostilePictures, TruncatedFilesAndForcedFormats) {
 }
 
 TEST(HostilePictures, DecodeLimitRefusesLargerPictures) {
-  if (!HaveConvert()) GTEST_SKIP() << "convert is not installed";
+  ASSERT_TRUE(HaveConvert()) << "ImageMagick's convert is not installed (scripts/install-deps.sh installs it)";
   std::string dir = testsupport::ScratchDir("pictures-limit");
   std::vector<std::string> files = {"big.png", "big.jpg", "big.gif", "big.bmp", "big.tif", "big.psd"};
   for (const auto& f : files)

@@ -9,30 +9,11 @@
 
 #include "platform/date.h"
 #include "platform/random.h"
+#include "tests/support/test_support.h"
 
 using platform::Date;
 
 namespace {
-
-// Sets the time zone for one test and restores it afterwards.
-class ZoneGuard {
- public:
-  explicit ZoneGuard(const char* tz) {
-    const char* old = std::getenv("TZ");
-    if (old) mOld = old, mHad = true;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ZoneGuard() {
-    if (mHad) setenv("TZ", mOld.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::string mOld;
-  bool mHad = false;
-};
 
 // Local times of several moments, one per line, as Python's time module gives them.
 std::vector<std::string> PythonLocalTimes(const std::vector<long long>& times) {
@@ -85,7 +66,7 @@ TEST(Date, Scales) {
   EXPECT_EQ(Date::FromSQL("2001-01-01")->SecondsSince2001(), 0.0);
   // Wall-clock seconds ignore daylight saving: a summer day is still 86400 seconds after the
   // winter one, counted in days.
-  ZoneGuard zone("Europe/Berlin");
+  testsupport::ScopedEnv zone("TZ", "Europe/Berlin");
   double winter = Date::FromSQL("2020-01-01 12:00:00")->SecondsSince2001();
   double summer = Date::FromSQL("2020-07-01 12:00:00")->SecondsSince2001();
   EXPECT_EQ(summer - winter, 182 * 86400.0);
@@ -99,7 +80,7 @@ TEST(Date, Scales) {
 
 TEST(Date, LocalTimeMatchesTheSystem) {
   for (const char* tz : {"UTC", "Europe/Berlin", "America/New_York", "Asia/Tokyo"}) {
-    ZoneGuard zone(tz);
+    testsupport::ScopedEnv zone("TZ", tz);
     const std::vector<long long> times = {0, 1700000000, 1711846800 /* near a change of clocks */,
                                           1699999999, -86400 * 365};
     const std::vector<std::string> expected = PythonLocalTimes(times);

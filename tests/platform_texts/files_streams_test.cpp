@@ -34,21 +34,7 @@ std::set<std::string> Names(const std::string& dir) {
   return names;
 }
 
-class EnvGuard {
- public:
-  EnvGuard(const char* name, const std::string& value) : mName(name) {
-    if (const char* old = std::getenv(name)) mOld = old, mHad = true;
-    setenv(name, value.c_str(), 1);
-  }
-  ~EnvGuard() {
-    if (mHad) setenv(mName.c_str(), mOld.c_str(), 1);
-    else unsetenv(mName.c_str());
-  }
-
- private:
-  std::string mName, mOld;
-  bool mHad = false;
-};
+using EnvGuard = testsupport::ScopedEnv;
 
 }  // namespace
 

@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <unistd.h>
 
@@ -30,6 +32,30 @@ std::string SourcePath(const std::string& rel) {
 bool HaveDisplay() {
   const char* d = std::getenv("DISPLAY");
   return d && *d;
+}
+
+ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : mName(std::move(name)) {
+  if (const char* old = std::getenv(mName.c_str())) mOld = old;
+  Set(value);
+}
+
+ScopedEnv::~ScopedEnv() { Set(mOld); }
+
+void ScopedEnv::Set(const std::optional<std::string>& value) {
+  if (value) {
+    setenv(mName.c_str(), value->c_str(), 1);
+  } else {
+    unsetenv(mName.c_str());
+  }
+  if (mName == "TZ") tzset();
+}
+
+::testing::AssertionResult OnXDisplay() {
+  if (!HaveDisplay()) return ::testing::AssertionFailure() << "no X display: DISPLAY is not set";
+  const std::string platform = QGuiApplication::platformName().toStdString();
+  if (platform != "xcb")
+    return ::testing::AssertionFailure() << "Qt runs on the '" << platform << "' platform, not on the X display (xcb)";
+  return ::testing::AssertionSuccess();
 }
 
 std::string ShellOutput(const std::string& cmd) {

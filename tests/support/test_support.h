@@ -1,5 +1,8 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,8 +11,27 @@ namespace testsupport {
 std::string ScratchDir(const std::string& name);
 // Path of a file in the source tree.
 std::string SourcePath(const std::string& rel);
-// True when a process can use the display (x11 tests); tests GTEST_SKIP() otherwise.
+// True when a process can use the display.
 bool HaveDisplay();
+// For the x11 tests: success when this process draws on a real X display (DISPLAY set and Qt on
+// its xcb platform), else a failure that says what is missing. ASSERT_TRUE(OnXDisplay()).
+::testing::AssertionResult OnXDisplay();
+
+// Sets an environment variable (or removes it, for nullopt) while the guard lives, and gives the
+// variable its old value, or its absence, back when the guard goes. TZ is applied (tzset) both ways.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, std::optional<std::string> value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  // Changes the value again; the destructor still restores the value from before the guard.
+  void Set(const std::optional<std::string>& value);
+
+ private:
+  std::string mName;
+  std::optional<std::string> mOld;
+};
 
 // Runs a shell command and returns what it printed on standard output.
 std::string ShellOutput(const std::string& cmd);

@@ -23,7 +23,7 @@ std::string Read(const std::string& path) {
 }  // namespace
 
 TEST(PictureDecode, EveryCarriedFormatDecodesFromMemory) {
-  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick missing";
+  ASSERT_EQ(std::system("command -v convert >/dev/null 2>&1"), 0) << "ImageMagick's convert is not installed (scripts/install-deps.sh installs it)";
   std::string dir = testsupport::ScratchDir("picture_decode");
   struct Case {
     std::string file, extra, code;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/clip_paste.h"
 #include "platform/clipboard.h"
 #include "platform/picture.h"
 #include "plugins/clipboard_mbs.h"
@@ -41,15 +42,10 @@ void Settle(const plugins::ClipboardMBS& marker) {
   }
 }
 
-bool NeedX() {
-  if (!testsupport::HaveDisplay() || QGuiApplication::platformName() != "xcb") return false;
-  return true;
-}
-
 }  // namespace
 
 TEST(DesktopClipboard, ReadsWhatAnotherProgramSet) {
-  if (!NeedX()) GTEST_SKIP() << "no X display";
+  ASSERT_TRUE(testsupport::OnXDisplay());
   plugins::ClipboardMBS marker;
   Settle(marker);
   int32_t before = marker.Handle();
@@ -81,7 +77,7 @@ TEST(DesktopClipboard, ReadsWhatAnotherProgramSet) {
 }
 
 TEST(DesktopClipboard, OtherProgramsReadWhatWeSet) {
-  if (!NeedX()) GTEST_SKIP() << "no X display";
+  ASSERT_TRUE(testsupport::OnXDisplay());
   plugins::ClipboardMBS marker;
   Settle(marker);
   int32_t before = marker.Handle();
@@ -124,7 +120,7 @@ struct Layout {
 };
 
 TEST(DesktopClipboard, CommandVPastesIntoTheFocusedWindowOfAnotherProcess) {
-  if (!NeedX()) GTEST_SKIP() << "no X display";
+  ASSERT_TRUE(testsupport::OnXDisplay());
   EXPECT_EQ(plugins::KeyCodesMBS::AsciiToKeyCode(0x01), 0);
   int usKey = plugins::KeyCodesMBS::AsciiToKeyCode('v');
   EXPECT_GT(usKey, 7);  // X key codes start at 8
@@ -145,13 +141,8 @@ TEST(DesktopClipboard, CommandVPastesIntoTheFocusedWindowOfAnotherProcess) {
     testsupport::PasteTarget target("DesktopClipboard.DISABLED_PasteTarget");
     ASSERT_TRUE(target.WaitReady()) << target.Output();
 
-    // As the paste queue does it: Command with the key that types "v" in the current layout.
-    plugins::PresskeyMBS press;
-    press.Command = true;
-    press.Charcode = 118;
-    press.Keycode = plugins::KeyCodesMBS::AsciiToKeyCode(118);
-    press.VirtualCode = -1;
-    press.Press();
+    // The paste queue's own key press: Command with the key that types "v" in the current layout.
+    SnapquilModule::ClipPasteThread("").DoPressPasteKey();
 
     // This process serves the selection while the target asks for it.
     EXPECT_TRUE(target.WaitForText(text)) << target.Output();

@@ -34,8 +34,7 @@ QString RootPixelByImport(QPoint p) {
 }
 
 TEST(Display, ShownWidgetReachesTheServerInItsColour) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no DISPLAY";
-  ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+  ASSERT_TRUE(testsupport::OnXDisplay());
 
   const QColor colour(0x20, 0xb0, 0x60);
   QWidget w;
@@ -73,7 +72,7 @@ TEST(Display, ShownWidgetReachesTheServerInItsColour) {
 }
 
 TEST(Display, TrayHostIsThereAndAnIconDocks) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no DISPLAY";
+  ASSERT_TRUE(testsupport::OnXDisplay());
   EXPECT_TRUE(WaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); })) << "no tray host";
 
   QPixmap pm(22, 22);

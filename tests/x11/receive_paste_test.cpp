@@ -29,8 +29,6 @@ using namespace SnapquilModule;
 
 namespace {
 
-bool NeedX() { return testsupport::HaveDisplay() && QGuiApplication::platformName() == "xcb"; }
-
 std::string ReadFile(const std::string& path) {
   QFile f(QString::fromStdString(path));
   if (!f.open(QIODevice::ReadOnly)) return {};
@@ -65,7 +63,7 @@ std::string TextOf(const std::shared_ptr<DataClass>& c) {
 TEST(ReceivedPaste, DISABLED_Target) { testsupport::RunPasteTarget(); }
 
 TEST(ReceivedPaste, ItemsArePastedIntoAnotherProgramAndTheMessageBecomesOneClip) {
-  if (!NeedX()) GTEST_SKIP() << "no X display";
+  ASSERT_TRUE(testsupport::OnXDisplay());
   std::string dir = testsupport::ScratchDir("received-paste");
   std::string png = dir + "/blue.png";
   ASSERT_EQ(std::system(("convert -size 9x7 xc:'#1e64c8' '" + png + "'").c_str()), 0);

@@ -2,9 +2,14 @@
 # The program end to end on the test display: the first-use question, clipboard texts and a
 # picture set by xclip taken into the history without duplicates, everything saved on SIGTERM.
 set -euo pipefail
-[ -n "${DISPLAY:-}" ] || exit 77
-for t in xclip xdotool convert /usr/bin/python3; do command -v $t >/dev/null || { echo "missing $t"; exit 1; }; done
+[ -n "${DISPLAY:-}" ] || { echo "FAIL: no X display (DISPLAY is not set)"; exit 1; }
+for t in xclip xdotool convert /usr/bin/python3; do
+  command -v $t >/dev/null || { echo "FAIL: $t is not installed (scripts/install-deps.sh installs it)"; exit 1; }
+done
 bin="${SNAPQUIL_BINARY_DIR:?}/bin/SnapquilVaxil"
+# The program runs on the test display whatever the caller's platform setting, and reaches no
+# system bus (so no DNS-SD daemon of the machine).
+export QT_QPA_PLATFORM=xcb DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/snapquil-test-bus
 work=$(mktemp -d)
 pids=()
 cleanup() {

@@ -6,7 +6,7 @@
 #include "tests/support/test_support.h"
 
 TEST(Screen, MainScreenHasTheSizeTheXServerReports) {
-  if (!testsupport::HaveDisplay()) GTEST_SKIP() << "no display";
+  ASSERT_TRUE(testsupport::OnXDisplay());
   QProcess p;
   p.start("xdotool", {"getdisplaygeometry"});
   ASSERT_TRUE(p.waitForFinished(30000));
