@@ -192,7 +192,7 @@ TEST_F(Channel, AppModeTakesOnlyThePartnersAddress) {
 
   // Another host announcing the client's presence too: not even the partner's address is taken.
   partner.abort();
-  EXPECT_TRUE(PumpUntil([] { return !gTCPSync->IsConnected(); }));
+  EXPECT_TRUE(WaitFor([] { return !gTCPSync->IsConnected(); }));
   gListC->mHost.at(0) = "phone.local";
   gListC->AddRow(gClientService);
   gListC->mIP.at(1) = "10.9.9.8:5000";
@@ -201,7 +201,7 @@ TEST_F(Channel, AppModeTakesOnlyThePartnersAddress) {
   ASSERT_TRUE(gTCPSync->IsListening() || gTCPSync->Listen());
   QTcpSocket again;
   again.connectToHost("127.0.0.1", static_cast<quint16>(gTCPSync->Port));
-  EXPECT_TRUE(PumpUntil([&] { return again.state() == QAbstractSocket::UnconnectedState; }));
+  EXPECT_TRUE(WaitFor([&] { return again.state() == QAbstractSocket::UnconnectedState; }));
   EXPECT_FALSE(gTCPSync->IsConnected());
   EXPECT_TRUE(Logged("two hosts announce the partner's service: phone.local and rogue.local"));
   EXPECT_EQ(SyncWinState::StatusST, "Connect error");

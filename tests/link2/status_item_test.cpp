@@ -14,7 +14,7 @@
 namespace {
 
 using namespace SnapquilModule;
-using link2test::PumpUntil;
+using testsupport::WaitFor;
 using StatusItemModule::gConnectStatus;
 
 class StatusItem : public link2test::Link2Test {
@@ -30,7 +30,7 @@ class StatusItem : public link2test::Link2Test {
     if (gTCPSync) gTCPSync->Disconnect();
     gActivated = false;
     StopCheckTimer();
-    PumpUntil([] { return platform::RunningThreadCount() == 0; }, 5000);
+    WaitFor([] { return platform::RunningThreadCount() == 0; }, 5000);
     ResetResourceCaches();
     Link2Test::TearDown();
   }
@@ -57,14 +57,14 @@ TEST_F(StatusItem, ConnectStatusFollowsTheLinkAndGatesTheAddedSound) {
   ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
   gSyncIP = "127.0.0.1:" + std::to_string(server.serverPort());
   SyncConnect();
-  ASSERT_TRUE(PumpUntil([&] { return server.hasPendingConnections(); }));
+  ASSERT_TRUE(WaitFor([&] { return server.hasPendingConnections(); }));
   QTcpSocket* peer = server.nextPendingConnection();
-  ASSERT_TRUE(PumpUntil([] { return gTCPSync->IsConnected(); }));
+  ASSERT_TRUE(WaitFor([] { return gTCPSync->IsConnected(); }));
   EXPECT_EQ(gConnectStatus, 2);
   data_cell_added_m()->SetVolume(100);
   const std::string clip = CreateSnapquilRecieveBplistData(0, "from the phone", "", "", "Memo");
   peer->write(clip.data(), static_cast<qint64>(clip.size()));
-  ASSERT_TRUE(PumpUntil([] { return gData.size() == 2 && !AddsPending(); }));
+  ASSERT_TRUE(WaitFor([] { return gData.size() == 2 && !AddsPending(); }));
   EXPECT_TRUE(AddedSoundPlayed());
 
   // Sound off: connected, and still silent.
@@ -85,7 +85,7 @@ TEST_F(StatusItem, ConnectStatusFollowsTheLinkAndGatesTheAddedSound) {
   StatusItemModule::SetStatusItemIcon(1);
   EXPECT_EQ(gConnectStatus, 2);
   peer->close();
-  ASSERT_TRUE(PumpUntil([] { return !gTCPSync->IsConnected(); }));
+  ASSERT_TRUE(WaitFor([] { return !gTCPSync->IsConnected(); }));
   EXPECT_EQ(gConnectStatus, 1);
   Add("after the link went down");
   EXPECT_FALSE(AddedSoundPlayed());
