@@ -9,6 +9,7 @@
 #include "core/clip_store.h"
 #include "core/clipboard_watcher.h"
 #include "core/core_state.h"
+#include "core/data_add.h"
 #include "core/resources.h"
 #include "core/settings_file.h"
 #include "link/activation.h"
@@ -90,6 +91,7 @@ void Init() {
 }
 
 void SaveForQuit() {
+  FinishWaitingAdds();
   if (gSavedForQuit) return;
   gSavedForQuit = true;
   SnapquilDataWrite();
