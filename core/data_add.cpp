@@ -23,9 +23,6 @@ namespace {
 uint64_t gNextAddTurn = 1;
 std::map<uint64_t, DataAddThread*> gAddLine;
 
-// Most a quit waits for the adds still in line.
-constexpr int kFinishAddsMs = 5000;
-
 void LeaveLine(uint64_t turn) {
   auto it = gAddLine.find(turn);
   if (it == gAddLine.end()) return;
@@ -93,8 +90,8 @@ std::shared_ptr<DataAddThread> StartDataAdd(const std::shared_ptr<DataClass>& cl
 
 bool AddsPending() { return !gAddLine.empty(); }
 
-void FinishWaitingAdds() {
-  if (!platform::RunThreadsUntil([] { return !AddsPending(); }, kFinishAddsMs))
+void FinishWaitingAdds(int milliseconds) {
+  if (!platform::RunThreadsUntil([] { return !AddsPending(); }, milliseconds))
     platform::DebugLog("FinishWaitingAdds");
 }
 

@@ -58,9 +58,10 @@ bool DoUndo();
 // True while an add is in progress or waiting (for tests and the benchmark).
 bool AddsPending();
 
-// Runs the add jobs still in line to their end from the main context, for at most a few seconds,
+// Runs the add jobs still in line to their end from the main context, for at most `milliseconds`,
 // before the program saves at quit (when StopAllThreads would unwind them): a clip received in the
-// last moment is then in the saved store. Other threads run meanwhile as they come due.
-void FinishWaitingAdds();
+// last moment is then in the saved store. Other threads run meanwhile as they come due. Logs
+// "FinishWaitingAdds" when adds are left.
+void FinishWaitingAdds(int milliseconds = 5000);
 
 }  // namespace SnapquilModule

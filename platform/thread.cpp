@@ -314,8 +314,11 @@ class Scheduler {
     for (Impl* t : started) {
       if (std::find(mStarted.begin(), mStarted.end(), t) == mStarted.end()) continue;
       if (t->keepAlive) {
+        std::weak_ptr<Thread> weak = t->keepAlive;
         std::shared_ptr<Thread> keep = std::move(t->keepAlive);
-        keep.reset();  // the last owner: ~Thread unwinds it
+        keep.reset();  // when the last owner: ~Thread unwinds it
+        std::shared_ptr<Thread> owned = weak.lock();
+        if (owned && owned->d->fiber) Unwind(owned->d.get());
       } else if (t->fiber) {
         Unwind(t);
       }
