@@ -309,19 +309,13 @@ class Scheduler {
     Finish(t);
   }
 
+  // Each suspended thread is unwound while its object is whole (the frames of Run may still refer
+  // to its members); one kept alive only by the scheduler goes once it has ended.
   void StopAll() {
     std::vector<Impl*> started(mStarted.begin(), mStarted.end());
     for (Impl* t : started) {
-      if (std::find(mStarted.begin(), mStarted.end(), t) == mStarted.end()) continue;
-      if (t->keepAlive) {
-        std::weak_ptr<Thread> weak = t->keepAlive;
-        std::shared_ptr<Thread> keep = std::move(t->keepAlive);
-        keep.reset();  // when the last owner: ~Thread unwinds it
-        std::shared_ptr<Thread> owned = weak.lock();
-        if (owned && owned->d->fiber) Unwind(owned->d.get());
-      } else if (t->fiber) {
-        Unwind(t);
-      }
+      if (std::find(mStarted.begin(), mStarted.end(), t) == mStarted.end()) continue;  // ended meanwhile
+      if (t->fiber) Unwind(t);
     }
   }
 

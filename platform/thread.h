@@ -121,7 +121,8 @@ void RunOnMainContext(const std::function<void()>& f);
 // thread it gives way until done() holds or the time is up.
 bool RunThreadsUntil(const std::function<bool()>& done, int milliseconds);
 
-// Unwinds and drops every thread still suspended (at shutdown, after the event loop has ended).
+// Unwinds and drops every thread still suspended (at shutdown, after the event loop has ended),
+// each while its object is still whole; threads kept alive by the scheduler go afterwards.
 void StopAllThreads();
 
 // Number of threads started and not yet ended (for tests and diagnostics).

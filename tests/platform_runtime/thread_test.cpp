@@ -40,6 +40,25 @@ class FailingThread : public Thread {
   void Run() override { fail(); }
 };
 
+// A local of Run reads a member of the subclass as it is destroyed.
+class MemberReadingThread : public Thread {
+ public:
+  explicit MemberReadingThread(std::string* seen) : mSeen(seen) {}
+
+ protected:
+  void Run() override {
+    struct Reader {
+      MemberReadingThread* self;
+      ~Reader() { *self->mSeen = self->mText; }
+    } reader{this};
+    for (;;) Thread::Suspend();
+  }
+
+ private:
+  std::string* mSeen;
+  std::string mText = "a member long enough to live outside the string object";
+};
+
 // Notes its start and end hooks, with the state each one saw.
 class HookedThread : public Thread {
  public:
@@ -412,8 +431,12 @@ TEST(Thread, StopAllThreadsUnwindsEverySuspendedThread) {
     Thread::Suspend();
   });
   shared->Start();
+  // Kept alive by the scheduler alone: unwound before its subclass part goes.
+  std::string seen;
+  std::make_shared<MemberReadingThread>(&seen)->Start();
   ASSERT_TRUE(RunEventsUntil([&] { return started == 3; }));
   platform::StopAllThreads();
+  EXPECT_EQ(seen, "a member long enough to live outside the string object");
   EXPECT_TRUE(unwoundJob);
   EXPECT_TRUE(unwoundOwned);
   EXPECT_TRUE(unwoundShared);
