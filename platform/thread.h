@@ -10,10 +10,10 @@
 // again.
 //
 // Lifetime: a thread owned by a std::shared_ptr is kept alive by the scheduler while it runs, so
-// a job can be started and forgotten. Destroying a suspended thread (one not held that way, or at
-// shutdown) unwinds its stack: the destructors of Run's locals run, then the thread is gone.
-// Run must not touch members of a subclass from destructors of its locals: by then the subclass
-// part of the object is already destroyed.
+// a job can be started and forgotten. Kill and StopAllThreads unwind a suspended thread's stack
+// while the object is whole. Destroying a suspended thread (one not held by the scheduler) unwinds
+// it too: the destructors of Run's locals run, then the thread is gone; there they must not touch
+// members of a subclass, whose part of the object is already destroyed by then.
 #include <functional>
 #include <memory>
 #include <string>
