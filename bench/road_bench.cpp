@@ -1,6 +1,8 @@
 // The road into the history: one clipboard watcher pass that finds no change (the work of every
 // 700 ms tick while the program idles), and adding a clip to a store of 10,000 clips, directly and
-// as an add job run by the scheduler. Target: an add under 5 ms at that size. The idle program's
+// as an add job run by the scheduler. Target: an add under 5 ms at that size. A burst of add jobs
+// started at once (a folder import, received clips) costs per add what a single job does, within
+// 1.2 times, with 1,000 in line. The idle program's
 // CPU share (target under 0.1 % of one core) is measured by bench/idle_cpu.sh.
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -95,5 +97,26 @@ void BM_DataAddJob(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DataAddJob)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// n add jobs started together into a store of 1,000 clips and run until the last has added; the
+// jobs behind the first wait in line. All bring the same text, so each add after the first
+// replaces the one before and the store keeps its size: every add scans as much as a single one.
+// "per_add" is the time of one add.
+void BM_QueuedAddJobs(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  FillStore(1000);
+  for (auto _ : state) {
+    for (int k = 0; k < n; ++k) StartDataAdd(Text("a clip received again and again"), true);
+    while (AddsPending() || platform::RunningThreadCount() > 0)
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+    state.PauseTiming();
+    gData.erase(gData.begin());
+    state.ResumeTiming();
+  }
+  if (gData.size() != 1000) state.SkipWithError("the store did not keep its size");
+  state.counters["per_add"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_QueuedAddJobs)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

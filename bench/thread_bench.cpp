@@ -1,9 +1,13 @@
 // Cost of the cooperative threads: a yield inside a thread (time-sliced: mostly no switch), a
-// forced switch through the event loop and back, and one thread from start to end.
+// forced switch through the event loop and back, one thread from start to end, and many threads
+// asleep at once (the scheduler keeps sleepers by wake time: the cost per sleeper stays flat).
 #include <QCoreApplication>
 #include <QEventLoop>
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
 
 #include "platform/thread.h"
 
@@ -45,5 +49,24 @@ void BM_ThreadStartToEnd(benchmark::State& state) {
   benchmark::DoNotOptimize(runs);
 }
 BENCHMARK(BM_ThreadStartToEnd);
+
+// n threads each sleeping a few times for 1 to 4 ms, until all have ended; "per_sleep" is the
+// processor time of one sleep (start and end of the threads included), not the time slept.
+void BM_ManySleepers(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  constexpr int kSleeps = 4;
+  std::vector<std::unique_ptr<platform::FunctionThread>> threads;
+  for (int i = 0; i < n; ++i)
+    threads.push_back(std::make_unique<platform::FunctionThread>([i] {
+      for (int k = 0; k < kSleeps; ++k) platform::Thread::Sleep(1 + (i + k) % 4);
+    }));
+  for (auto _ : state) {
+    for (auto& t : threads) t->Start();
+    for (auto& t : threads) RunUntilEnded(*t);
+  }
+  state.counters["per_sleep"] = benchmark::Counter(static_cast<double>(n) * kSleeps * static_cast<double>(state.iterations()),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ManySleepers)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/clip_store.h"
 #include "core/clipboard_watcher.h"
 #include "core/core_state.h"
+#include "core/data_add.h"
 #include "core/resources.h"
 #include "core/settings_file.h"
 #include "link/activation.h"
@@ -109,6 +110,8 @@ void Init() {
 void SaveForQuit() {
   // A way out before the start has read the files would replace them with the start values.
   if (gSavedForQuit || !gRead) return;
+  // Clips still in the line of adds belong in the file.
+  FinishWaitingAdds();
   gSavedForQuit = true;
   SnapquilDataWrite();
   SnapquilInfoWrite();

@@ -1,7 +1,7 @@
 #include "core/data_add.h"
 
 #include <algorithm>
-#include <set>
+#include <map>
 #include <vector>
 
 #include "core/clip_list_rows.h"
@@ -20,28 +20,18 @@ namespace SnapquilModule {
 
 namespace {
 
-// Turns in the line of adds: a job takes the next number when started and runs when it is served.
+// The line of adds by turn: a job takes the next number when started and runs when its number is
+// the first; the first leaves when it ends (or goes away) and resumes the next.
 uint64_t gNextAddTurn = 1;
-uint64_t gServedAddTurn = 1;
-std::set<uint64_t> gAbandonedTurns;  // jobs ended before their turn came
+std::map<uint64_t, DataAddThread*> gAddLine;
 
-void NextTurn() {
-  ++gServedAddTurn;
-  while (gAbandonedTurns.erase(gServedAddTurn) > 0) ++gServedAddTurn;
+void LeaveLine(uint64_t turn) {
+  auto it = gAddLine.find(turn);
+  if (it == gAddLine.end()) return;
+  const bool first = it == gAddLine.begin();
+  gAddLine.erase(it);
+  if (first && !gAddLine.empty()) gAddLine.begin()->second->Resume();
 }
-
-// Leaves the line however the job ends (also when it is unwound while waiting). Holds the turn by
-// value: the job object may be half destroyed by then.
-struct TurnGuard {
-  uint64_t turn;
-  ~TurnGuard() {
-    if (turn == gServedAddTurn) {
-      NextTurn();
-    } else if (turn > gServedAddTurn) {
-      gAbandonedTurns.insert(turn);
-    }
-  }
-};
 
 enum class Kind { None, Text, Picture };
 
@@ -81,16 +71,17 @@ DataAddThread::DataAddThread(std::shared_ptr<DataClass> clip, bool force)
   SetName("DataAddThread");
 }
 
-void DataAddThread::Start() {
-  platform::Thread::Start();
+DataAddThread::~DataAddThread() { LeaveLine(mTurn); }
+
+void DataAddThread::Starting() {
   mTurn = gNextAddTurn++;
+  gAddLine.emplace(mTurn, this);
 }
 
+void DataAddThread::Ended() { LeaveLine(mTurn); }
+
 void DataAddThread::Run() {
-  // A job started with Thread::Start alone has no turn: it queues behind what was started so far.
-  if (mTurn == 0) mTurn = gNextAddTurn++;
-  TurnGuard guard{mTurn};
-  while (gServedAddTurn != guard.turn) platform::Thread::Sleep(1);
+  while (!gAddLine.empty() && gAddLine.begin()->first != mTurn) platform::Thread::Suspend();
   DataAddList(mData, mForceAdd);
 }
 
@@ -100,7 +91,12 @@ std::shared_ptr<DataAddThread> StartDataAdd(const std::shared_ptr<DataClass>& cl
   return job;
 }
 
-bool AddsPending() { return gServedAddTurn != gNextAddTurn; }
+bool AddsPending() { return !gAddLine.empty(); }
+
+void FinishWaitingAdds(int milliseconds) {
+  if (!platform::RunThreadsUntil([] { return !AddsPending(); }, milliseconds))
+    platform::DebugLog("FinishWaitingAdds");
+}
 
 void DataAddList(const std::shared_ptr<DataClass>& clip, bool force) {
   if (force || gClipCheck) DataAddMem(clip);

@@ -12,7 +12,8 @@
 namespace SnapquilModule {
 
 // One clip to add. Adds run one at a time, in the order their jobs were started, so a scan that
-// has given way never sees the store shift under it.
+// has given way never sees the store shift under it. Each start takes a new place in the line of
+// adds; a job waits there suspended until the job before it has ended.
 class DataAddThread : public platform::Thread {
  public:
   std::shared_ptr<DataClass> mData;
@@ -22,12 +23,12 @@ class DataAddThread : public platform::Thread {
   DataAddThread(DataValue value, std::string strPic, std::string raw, std::string title,
                 std::string creationDate, std::string fileType);
   DataAddThread(std::shared_ptr<DataClass> clip, bool force);
-
-  // Takes the job's turn in the line of adds and starts it.
-  void Start();
+  ~DataAddThread() override;
 
  protected:
   void Run() override;
+  void Starting() override;
+  void Ended() override;
 
  private:
   uint64_t mTurn = 0;
@@ -56,5 +57,11 @@ bool DoUndo();
 
 // True while an add is in progress or waiting (for tests and the benchmark).
 bool AddsPending();
+
+// Runs the add jobs still in line to their end from the main context, for at most `milliseconds`,
+// before the program saves at quit (when StopAllThreads would unwind them): a clip received in the
+// last moment is then in the saved store. Other threads run meanwhile as they come due. Logs
+// "FinishWaitingAdds" when adds are left.
+void FinishWaitingAdds(int milliseconds = 5000);
 
 }  // namespace SnapquilModule

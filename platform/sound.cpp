@@ -1,7 +1,10 @@
 #include "platform/sound.h"
 
 #include <QAudio>
+#include <QAudioDevice>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMediaDevices>
 #include <QSoundEffect>
 #include <QUrl>
 
@@ -25,12 +28,18 @@ uint16_t Le16(const std::string& b, size_t at) {
 }
 
 // Qt's ffmpeg media backend crashes when there is no audio device; the GStreamer one copes.
-// Sound effects only need the audio output, so pick the safe backend before Qt loads one.
+// Sound effects only need the audio output, so pick the safe backend before Qt loads one. Qt reads
+// the choice from the environment once, when it loads the backend: the variable is set only for
+// that moment, so programs started later (a browser) do not inherit it. A choice already in the
+// environment stays.
 void ChooseMediaBackend() {
   static bool done = false;
   if (done) return;
   done = true;
-  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
+  if (!qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) return;
+  qputenv("QT_MEDIA_BACKEND", "gstreamer");
+  QMediaDevices::defaultAudioOutput();  // loads the backend
+  qunsetenv("QT_MEDIA_BACKEND");
 }
 }  // namespace
 
@@ -66,6 +75,9 @@ namespace {
 // Qt's sample cache is a global of its library that goes at exit, before the program's own
 // globals; an effect destroyed after it writes into freed memory (heap corruption found later, at
 // exit). So every effect goes with the application object, and a sound kept longer is silent.
+// A sample still loading at that point must be let finish first: the cache stops its loader
+// thread at exit, and what that thread had under way (its network request and file) would be
+// left behind. So an effect whose sound goes while it loads is parked until it has loaded.
 struct Output {
   std::unique_ptr<QSoundEffect> effect = std::make_unique<QSoundEffect>();
   Output();
@@ -77,11 +89,44 @@ std::set<Output*>& Outputs() {
   return *outputs;
 }
 
+std::set<QSoundEffect*>& Parked() {
+  static auto* parked = new std::set<QSoundEffect*>;
+  return *parked;
+}
+
 bool gReleaseArmed = false;
+// Most the end of the application waits for samples still loading.
+constexpr int kLoadingWaitMs = 3000;
+
+bool Loading(const QSoundEffect* e) { return e && e->status() == QSoundEffect::Loading; }
+
+bool AnyLoading() {
+  for (Output* o : Outputs())
+    if (Loading(o->effect.get())) return true;
+  for (QSoundEffect* e : Parked())
+    if (Loading(e)) return true;
+  return false;
+}
 
 void ReleaseOutputs() {
   gReleaseArmed = false;
+  QElapsedTimer waited;
+  waited.start();
+  while (AnyLoading() && waited.elapsed() < kLoadingWaitMs)
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
   for (Output* o : Outputs()) o->effect.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (QSoundEffect* e : Parked()) delete e;
+  Parked().clear();
+}
+
+void Park(QSoundEffect* e) {
+  e->stop();
+  Parked().insert(e);
+  QObject::connect(e, &QSoundEffect::statusChanged, e, [e] {
+    if (Loading(e) || Parked().erase(e) == 0) return;
+    e->deleteLater();
+  });
 }
 
 Output::Output() {
@@ -92,7 +137,10 @@ Output::Output() {
   }
 }
 
-Output::~Output() { Outputs().erase(this); }
+Output::~Output() {
+  Outputs().erase(this);
+  if (Loading(effect.get())) Park(effect.release());
+}
 
 }  // namespace
 
@@ -110,9 +158,9 @@ SoundPtr Sound::Open(const std::string& path) {
   head.resize(size_t(in.gcount()));
   if (!IsPCMWave(head)) return nullptr;
 
-  ChooseMediaBackend();
   SoundPtr s(new Sound(path));
   if (QCoreApplication::instance()) {
+    ChooseMediaBackend();
     s->mImpl = std::make_unique<Impl>();
     s->mImpl->effect->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
     s->SetVolume(s->mVolume);

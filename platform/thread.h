@@ -6,13 +6,14 @@
 // Naming: subclasses override the event `Run()`; callers start a thread with `Start()`. Start only
 // queues the thread: its Run begins from the event loop after the caller has returned.
 // `State()` is 4 before the first start and after the run has ended, 0 from Start until the end
-// (also while suspended in a yield or a sleep). A thread that has ended can be started again.
+// (also while suspended in a yield, a sleep or a Suspend). A thread that has ended can be started
+// again.
 //
 // Lifetime: a thread owned by a std::shared_ptr is kept alive by the scheduler while it runs, so
-// a job can be started and forgotten. Destroying a suspended thread (one not held that way, or at
-// shutdown) unwinds its stack: the destructors of Run's locals run, then the thread is gone.
-// Run must not touch members of a subclass from destructors of its locals: by then the subclass
-// part of the object is already destroyed.
+// a job can be started and forgotten. Kill and StopAllThreads unwind a suspended thread's stack
+// while the object is whole. Destroying a suspended thread (one not held by the scheduler) unwinds
+// it too: the destructors of Run's locals run, then the thread is gone; there they must not touch
+// members of a subclass, whose part of the object is already destroyed by then.
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,10 @@ namespace platform {
 
 struct ThreadAlreadyRunningException : RuntimeException {
   ThreadAlreadyRunningException() : RuntimeException("ThreadAlreadyRunningException") {}
+};
+// The thread's stack could not be made (the address space or the map count is exhausted).
+struct ThreadStartException : RuntimeException {
+  ThreadStartException() : RuntimeException("ThreadStartException") {}
 };
 
 class Thread : public std::enable_shared_from_this<Thread> {
@@ -35,7 +40,8 @@ class Thread : public std::enable_shared_from_this<Thread> {
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;
 
-  // Queues the thread to run. Throws ThreadAlreadyRunningException while it runs.
+  // Queues the thread to run. Throws ThreadAlreadyRunningException while it runs, and
+  // ThreadStartException when its stack cannot be made; the thread is then as before (state 4).
   void Start();
   int State() const;
   bool IsRunning() const { return State() == kRunning; }
@@ -52,9 +58,25 @@ class Thread : public std::enable_shared_from_this<Thread> {
   // Outside a thread it blocks the caller (there is nothing else to suspend).
   static void Sleep(int milliseconds);
 
+  // Suspends the calling thread until another context calls Resume() on it, at no cost while it
+  // waits. A Resume that came while the thread was not suspended makes the next Suspend return at
+  // once (one is remembered, not a count). Outside a thread it returns at once. Waiters should
+  // check their condition again when it returns.
+  static void Suspend();
+  // Lets a thread waiting in Suspend go on (from the next scheduler pass). Does nothing to a thread
+  // that is not running.
+  void Resume();
+
  protected:
   // The thread's work; a failure escaping it is logged with Name() and ends the thread.
   virtual void Run() {}
+  // Called by Start once the thread is queued (state 0), before Start returns; not called when the
+  // start fails.
+  virtual void Starting() {}
+  // Called once the run has ended however it ended (returned, failed, killed, unwound by
+  // StopAllThreads), on the context that ended it; not called while the thread is destroyed (by
+  // then the subclass is gone: its destructor does what Ended would).
+  virtual void Ended() {}
 
  private:
   friend class Scheduler;
@@ -92,7 +114,15 @@ Thread* CurrentThread();
 // on to its end: let it hold copies (or shared pointers), not references to the thread's locals.
 void RunOnMainContext(const std::function<void()>& f);
 
-// Unwinds and drops every thread still suspended (at shutdown, after the event loop has ended).
+// Runs the threads from the main context, without the event loop, until done() holds or
+// `milliseconds` have passed; true when done() held. For the end of the program, after the event
+// loop has ended: ready threads and sleepers run as they come due, while threads waiting for the
+// main context (RunOnMainContext) or for a Resume that nothing gives get no further. Inside a
+// thread it gives way until done() holds or the time is up.
+bool RunThreadsUntil(const std::function<bool()>& done, int milliseconds);
+
+// Unwinds and drops every thread still suspended (at shutdown, after the event loop has ended),
+// each while its object is still whole; threads kept alive by the scheduler go afterwards.
 void StopAllThreads();
 
 // Number of threads started and not yet ended (for tests and diagnostics).

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the test environment (a virtual display with a tray
-# host), runs every test and the fuzz targets for a bounded time, and stops what it started.
+# host), runs every test, the offscreen unit tests again under the sanitizers, and the fuzz targets
+# for a bounded time, and stops what it started.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${SNAPQUIL_BUILD_DIR:-$top/build}
@@ -18,6 +19,9 @@ ctest_log=$(mktemp)
 (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@") 2>&1 | tee "$ctest_log" ||
   status=$?
 
+if [ -x "$top/scripts/sanitize.sh" ]; then
+  "$top/scripts/sanitize.sh" || status=$?
+fi
 if [ -x "$top/scripts/fuzz.sh" ]; then
   "$top/scripts/fuzz.sh" || status=$?
 fi

@@ -1,14 +1,22 @@
 // The add road: the duplicate rule, the add rule, adds in start order, undo.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <vector>
 
+#include "core/clip_catalogue.h"
+#include "core/clip_store.h"
+#include "core/core_init.h"
+#include "core/resources.h"
 #include "core/text_constants.h"
 #include "platform/log.h"
 #include "platform/picture.h"
 #include "platform/random.h"
 #include "plugins/picture_plugins.h"
 #include "tests/core_road/road_support.h"
+#include "tests/support/test_support.h"
 
 using namespace SnapquilModule;
 using roadtest::TextClip;
@@ -39,6 +47,23 @@ class DataAdd : public ::testing::Test {
   void SetUp() override { ResetState(); }
   void TearDown() override { ResetState(); }
 };
+
+// An add job that keeps its place at the front of the line until released.
+class HeldAdd : public DataAddThread {
+ public:
+  HeldAdd(std::shared_ptr<DataClass> clip, const bool* release) : DataAddThread(std::move(clip), false), mRelease(release) {}
+
+ protected:
+  void Run() override {
+    while (!*mRelease) platform::YieldNow();
+    DataAddThread::Run();
+  }
+
+ private:
+  const bool* mRelease;
+};
+
+void RunEventsFor(int ms) { roadtest::PumpUntil([] { return false; }, ms); }
 
 }  // namespace
 
@@ -145,4 +170,92 @@ TEST_F(DataAdd, FailedScanIsLoggedAndAddsNothing) {
   platform::SetLogSink({});
   EXPECT_EQ(log, std::vector<std::string>{"DataAddList"});
   EXPECT_EQ(Titles(), std::vector<std::string>{"x"});
+}
+
+TEST_F(DataAdd, ARestartedJobTakesANewPlaceInLine) {
+  auto first = std::make_shared<DataAddThread>(TextClip("one", "one"), false);
+  first->Start();
+  ASSERT_TRUE(roadtest::PumpUntilIdle());
+  // Started again through the base class, behind a job that is already waiting.
+  auto second = std::make_shared<DataAddThread>(TextClip("two", "two"), false);
+  second->Start();
+  first->mData = TextClip("three", "three");
+  platform::Thread& base = *first;
+  base.Start();
+  ASSERT_TRUE(roadtest::PumpUntilIdle());
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"three", "two", "one"}));
+}
+
+TEST_F(DataAdd, AJobThatEndsEarlyLeavesTheLineToTheNext) {
+  struct Case {
+    const char* what;
+    int victim;         // 0: the job at the front, 1: a job waiting behind it
+    bool letItBegin;    // run the event loop before the job is ended
+    bool destroy;       // destroyed rather than killed
+  };
+  const std::vector<Case> cases = {
+      {"front killed while it works", 0, true, false},
+      {"front destroyed while it works", 0, true, true},
+      {"waiting job killed", 1, true, false},
+      {"waiting job destroyed", 1, true, true},
+      {"killed before it ever ran", 1, false, false},
+      {"destroyed before it ever ran", 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetState();
+    bool release = false;
+    std::vector<std::unique_ptr<DataAddThread>> jobs;
+    jobs.push_back(std::make_unique<HeldAdd>(TextClip("front", "front"), &release));
+    jobs.push_back(std::make_unique<DataAddThread>(TextClip("waiting", "waiting"), false));
+    jobs.push_back(std::make_unique<DataAddThread>(TextClip("last", "last"), false));
+    for (auto& j : jobs) j->Start();
+    if (c.letItBegin) RunEventsFor(30);
+    if (c.destroy) {
+      jobs[c.victim].reset();
+    } else {
+      jobs[c.victim]->Kill();
+    }
+    release = true;
+    ASSERT_TRUE(roadtest::PumpUntilIdle());
+    std::vector<std::string> titles = {"last", "waiting", "front"};
+    titles.erase(titles.end() - 1 - c.victim);
+    EXPECT_EQ(Titles(), titles);
+  }
+}
+
+TEST_F(DataAdd, AddsStillInLineAtQuitAreInTheSavedStore) {
+  const std::string home = testsupport::ScratchDir("adds-at-quit");
+  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  ClipDataModule::ResetState();
+  SetResourcesFolderOverride(platform::FolderItem::FromPath(std::string(SNAPQUIL_BINARY_DIR) + "/Resources"));
+  gData = {TextClip("stored", "stored")};
+  ResetSaveForQuit();
+  // Received just before the quit: none of them has run yet.
+  for (const char* text : {"late 1", "late 2", "stored"}) StartDataAdd(TextClip(text, text), false);
+  SaveForQuit();
+  EXPECT_FALSE(AddsPending());
+  gData.clear();
+  SnapquilDataRead();
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"stored", "late 2", "late 1"}));
+
+  // A job that cannot finish holds the quit up only for the given time.
+  std::vector<std::string> log;
+  platform::SetLogSink([&](const std::string& line) { log.push_back(line); });
+  bool release = false;
+  auto held = std::make_shared<HeldAdd>(TextClip("held", "held"), &release);
+  held->Start();
+  auto start = std::chrono::steady_clock::now();
+  FinishWaitingAdds(200);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_TRUE(AddsPending());
+  platform::SetLogSink({});
+  EXPECT_EQ(log, std::vector<std::string>{"FinishWaitingAdds"});
+  release = true;
+  ASSERT_TRUE(roadtest::PumpUntilIdle());
+
+  ResetSaveForQuit();
+  SetResourcesFolderOverride(nullptr);
+  unsetenv("XDG_CONFIG_HOME");
+  std::filesystem::remove_all(home);
 }

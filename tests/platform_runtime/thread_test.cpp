@@ -2,7 +2,11 @@
 
 #include <QMetaObject>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -35,6 +39,48 @@ class FailingThread : public Thread {
  protected:
   void Run() override { fail(); }
 };
+
+// A local of Run reads a member of the subclass as it is destroyed.
+class MemberReadingThread : public Thread {
+ public:
+  explicit MemberReadingThread(std::string* seen) : mSeen(seen) {}
+
+ protected:
+  void Run() override {
+    struct Reader {
+      MemberReadingThread* self;
+      ~Reader() { *self->mSeen = self->mText; }
+    } reader{this};
+    for (;;) Thread::Suspend();
+  }
+
+ private:
+  std::string* mSeen;
+  std::string mText = "a member long enough to live outside the string object";
+};
+
+// Notes its start and end hooks, with the state each one saw.
+class HookedThread : public Thread {
+ public:
+  explicit HookedThread(std::function<void()> body) : mBody(std::move(body)) {}
+  std::vector<std::string> events;
+
+ protected:
+  void Run() override { mBody(); }
+  void Starting() override { events.push_back("starting " + std::to_string(State())); }
+  void Ended() override { events.push_back("ended " + std::to_string(State())); }
+
+ private:
+  std::function<void()> mBody;
+};
+
+// The process's mapped address space in bytes.
+std::size_t AddressSpaceInUse() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
 
 }  // namespace
 
@@ -202,6 +248,7 @@ TEST(Thread, DestroyingASuspendedThreadUnwindsItsStack) {
   const std::vector<Case> cases = {
       {"yield", [] { for (;;) platform::YieldNow(); }, true},
       {"sleep", [] { Thread::Sleep(600000); }, true},
+      {"suspend", [] { for (;;) Thread::Suspend(); }, true},
       {"never resumed", [] { for (;;) platform::YieldNow(); }, false},
   };
   for (const Case& c : cases) {
@@ -376,11 +423,210 @@ TEST(Thread, StopAllThreadsUnwindsEverySuspendedThread) {
     for (;;) platform::YieldNow();
   });
   owned.Start();
-  ASSERT_TRUE(RunEventsUntil([&] { return started == 2; }));
+  // Shared, and held by another owner as well (as a global holds a watcher).
+  bool unwoundShared = false;
+  auto shared = std::make_shared<FunctionThread>([&] {
+    Guard g{&unwoundShared};
+    ++started;
+    Thread::Suspend();
+  });
+  shared->Start();
+  // Kept alive by the scheduler alone: unwound before its subclass part goes.
+  std::string seen;
+  std::make_shared<MemberReadingThread>(&seen)->Start();
+  ASSERT_TRUE(RunEventsUntil([&] { return started == 3; }));
   platform::StopAllThreads();
+  EXPECT_EQ(seen, "a member long enough to live outside the string object");
   EXPECT_TRUE(unwoundJob);
   EXPECT_TRUE(unwoundOwned);
+  EXPECT_TRUE(unwoundShared);
   EXPECT_TRUE(job.expired());  // the scheduler let go of the job it kept alive
   EXPECT_TRUE(Ended(owned));
+  EXPECT_TRUE(Ended(*shared));
+  EXPECT_EQ(shared.use_count(), 1);
   EXPECT_EQ(platform::RunningThreadCount(), 0);
+}
+
+TEST(Thread, SleepersWakeInTheOrderOfTheirWakeTimes) {
+  std::vector<int> woke;
+  std::vector<std::unique_ptr<FunctionThread>> threads;
+  for (int ms : {90, 30, 60, 0, 30}) {
+    threads.push_back(std::make_unique<FunctionThread>([&woke, ms] {
+      Thread::Sleep(ms);
+      woke.push_back(ms);
+    }));
+    threads.back()->Start();
+  }
+  // One sleeper goes away before its time; the others are not held up by it.
+  bool goneRan = false;
+  auto gone = std::make_unique<FunctionThread>([&] {
+    Thread::Sleep(45);
+    goneRan = true;
+  });
+  gone->Start();
+  ASSERT_TRUE(RunEventsUntil([&] { return woke.size() >= 2; }));
+  gone.reset();
+  ASSERT_TRUE(RunEventsUntil([&] { return woke.size() == 5; }));
+  EXPECT_EQ(woke, (std::vector<int>{0, 30, 30, 60, 90}));
+  EXPECT_FALSE(goneRan);
+}
+
+TEST(Thread, SuspendWaitsForResumeAndRemembersAnEarlyOne) {
+  std::vector<std::string> steps;
+  bool stop = false;
+  bool goOn = false;
+  int spins = 0;
+  FunctionThread other([&] {
+    while (!stop) {
+      ++spins;
+      platform::YieldNow();
+    }
+  });
+  FunctionThread t([&] {
+    steps.push_back("suspend");
+    Thread::Suspend();
+    steps.push_back("resumed");
+    while (!goOn) platform::YieldNow();
+    Thread::Suspend();  // resumed before it got here: returns at once
+    steps.push_back("early");
+    Thread::Suspend();  // two early ones count as one: this one waits
+    steps.push_back("last");
+  });
+  auto spinAWhile = [&] {
+    const int from = spins;
+    return RunEventsUntil([&] { return spins > from + 20; });
+  };
+  EXPECT_NO_THROW(Thread::Suspend());  // outside a thread: nothing to wait for
+  t.Resume();                          // not running: forgotten
+  other.Start();
+  t.Start();
+  ASSERT_TRUE(spinAWhile());
+  // Suspended: the thread stays put while the others go on.
+  EXPECT_EQ(steps, std::vector<std::string>{"suspend"});
+  EXPECT_EQ(t.State(), 0);
+  t.Resume();
+  ASSERT_TRUE(RunEventsUntil([&] { return steps.size() == 2; }));
+  t.Resume();
+  t.Resume();
+  goOn = true;
+  ASSERT_TRUE(RunEventsUntil([&] { return steps.size() == 3; }));
+  ASSERT_TRUE(spinAWhile());
+  EXPECT_EQ(steps.size(), 3u);
+  t.Resume();
+  ASSERT_TRUE(RunEventsUntil([&] { return Ended(t); }));
+  EXPECT_EQ(steps, (std::vector<std::string>{"suspend", "resumed", "early", "last"}));
+  stop = true;
+  ASSERT_TRUE(RunEventsUntil([&] { return Ended(other); }));
+}
+
+TEST(Thread, StartAndEndHooksFollowEveryWayARunEnds) {
+  struct Case {
+    const char* what;
+    std::function<void()> body;
+    std::function<void(HookedThread&)> end;  // from outside, once it has begun
+    std::vector<std::string> events;
+  };
+  auto suspended = [] { for (;;) Thread::Suspend(); };
+  const std::vector<Case> cases = {
+      {"returns", [] {}, nullptr, {"starting 0", "ended 4"}},
+      {"fails", [] { throw std::runtime_error("no"); }, nullptr, {"starting 0", "ended 4"}},
+      {"killed from outside", suspended, [](HookedThread& t) { t.Kill(); }, {"starting 0", "ended 4"}},
+      {"unwound at shutdown", suspended, [](HookedThread&) { platform::StopAllThreads(); },
+       {"starting 0", "ended 4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture quiet;
+    bool begun = false;
+    HookedThread t([&] {
+      begun = true;
+      c.body();
+    });
+    t.Start();
+    ASSERT_TRUE(RunEventsUntil([&] { return begun; }));
+    if (c.end) c.end(t);
+    ASSERT_TRUE(RunEventsUntil([&] { return Ended(t); }));
+    EXPECT_EQ(t.events, c.events);
+  }
+  // Killed before it ever ran; then run again.
+  bool ran = false;
+  HookedThread t([&] { ran = true; });
+  t.Start();
+  t.Kill();
+  EXPECT_FALSE(ran);
+  t.Start();
+  ASSERT_TRUE(RunEventsUntil([&] { return Ended(t); }));
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(t.events, (std::vector<std::string>{"starting 0", "ended 4", "starting 0", "ended 4"}));
+}
+
+TEST(Thread, AStartThatCannotMakeItsStackLeavesTheThreadAsItWas) {
+  // Started threads hold every pooled stack, so the next start has to map a new one.
+  std::vector<std::unique_ptr<FunctionThread>> holders;
+  for (int i = 0; i < 24; ++i) {
+    holders.push_back(std::make_unique<FunctionThread>([] {}));
+    holders.back()->Start();
+  }
+  bool ran = false;
+  auto job = std::make_shared<HookedThread>([&] { ran = true; });
+  const int before = platform::RunningThreadCount();
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = AddressSpaceInUse() + 256 * 1024;  // less than one stack
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  bool failed = false;
+  try {
+    job->Start();
+  } catch (const platform::ThreadStartException&) {
+    failed = true;
+  }
+  setrlimit(RLIMIT_AS, &saved);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(job->State(), Thread::kNotRunning);
+  EXPECT_EQ(job.use_count(), 1);  // no reference kept for a run that never comes
+  EXPECT_EQ(platform::RunningThreadCount(), before);
+  EXPECT_TRUE(job->events.empty());
+  holders.clear();
+  // Runnable again once stacks can be had.
+  job->Start();
+  ASSERT_TRUE(RunEventsUntil([&] { return Ended(*job); }));
+  EXPECT_TRUE(ran);
+}
+
+TEST(Thread, RunThreadsUntilRunsThemWithoutTheEventLoop) {
+  // Nothing here runs the event loop: a pass of the scheduler's timer never comes.
+  std::vector<std::string> done;
+  FunctionThread yielding([&] {
+    for (int i = 0; i < 5; ++i) platform::YieldNow();
+    done.push_back("yielding");
+  });
+  FunctionThread sleeping([&] {
+    Thread::Sleep(50);
+    done.push_back("sleeping");
+  });
+  FunctionThread suspended([&] {
+    Thread::Suspend();
+    done.push_back("suspended");
+  });
+  yielding.Start();
+  sleeping.Start();
+  suspended.Start();
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(platform::RunThreadsUntil([&] { return done.size() == 2; }, 10000));
+  EXPECT_EQ(done, (std::vector<std::string>{"yielding", "sleeping"}));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+  // Nothing left that could change: it returns at once rather than at the time limit.
+  start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(platform::RunThreadsUntil([&] { return done.size() == 3; }, 10000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // A thread that never gets there: the time limit ends the wait.
+  suspended.Resume();
+  FunctionThread spinning([] { for (;;) platform::YieldNow(); });
+  spinning.Start();
+  start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(platform::RunThreadsUntil([] { return false; }, 100));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  EXPECT_EQ(done.back(), "suspended");
+  spinning.Kill();
 }

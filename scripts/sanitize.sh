@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the unit tests that run offscreen with AddressSanitizer (leaks included) and
+# UndefinedBehaviorSanitizer into build-asan/ (or $SNAPQUIL_ASAN_BUILD_DIR) and runs them. Any
+# sanitizer report, from a test or from a program a test starts, fails the run.
+# Left out: the x11 tests (they need the display) and the DNS-SD tests that need network
+# namespaces (LinkNetns, LinkRestart and the shell tests that run them), as are the other shell
+# tests, which drive whole programs of the normal build.
+#   SNAPQUIL_ASAN_JOBS  tests run side by side (default: the number of processors)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${SNAPQUIL_ASAN_BUILD_DIR:-$top/build-asan}
+jobs=${SNAPQUIL_ASAN_JOBS:-$(nproc)}
+logs="$build/sanitizer-logs"
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNAPQUIL_SANITIZE=ON \
+    -DSNAPQUIL_BENCH=OFF
+fi
+
+# Every report lands in a file of its own (log_path adds the process id), so reports of child
+# processes count as well as those of the tests themselves. halt_on_error ends a process at its
+# first report.
+rm -rf "$logs"
+mkdir -p "$logs"
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0:log_path=$logs/asan"
+export LSAN_OPTIONS="log_path=$logs/lsan"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$logs/ubsan"
+
+# The test programs of the offscreen folders, and the program and artwork some of them start.
+targets=(SnapquilVaxil)
+for dir in "$top"/tests/*/; do
+  name=$(basename "$dir")
+  case $name in support | fuzz | data | x11) continue ;; esac
+  if compgen -G "$dir*_test.cpp" >/dev/null; then targets+=("test_$name"); fi
+done
+status=0
+cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}" || status=1
+
+if [ $status -eq 0 ]; then
+  labels=$(printf '%s|' "${targets[@]#test_}")
+  (cd "$build" && ctest --output-on-failure --parallel "$jobs" --timeout 600 -L "^(${labels%|})\$" \
+     -E '_test$|^LinkNetns\.|^LinkRestart\.') || status=1
+fi
+
+reports=$(find "$logs" -type f | sort)
+if [ -n "$reports" ]; then
+  echo "sanitize: sanitizer reports:" >&2
+  for r in $reports; do
+    echo "== $r" >&2
+    head -60 "$r" >&2
+  done
+  status=1
+fi
+[ $status -eq 0 ] && echo "sanitize: no reports"
+exit $status
