@@ -63,7 +63,7 @@ class HeldAdd : public DataAddThread {
   const bool* mRelease;
 };
 
-void RunEventsFor(int ms) { roadtest::PumpUntil([] { return false; }, ms); }
+void RunEventsFor(int ms) { testsupport::Settle(ms); }
 
 }  // namespace
 
