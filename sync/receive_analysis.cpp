@@ -20,6 +20,7 @@
 #include "platform/thread.h"
 #include "platform/timer.h"
 #include "plugins/picture_plugins.h"
+#include "plugins/run_aside.h"
 #include "sync/bplist_encoding.h"
 #include "sync/clip_message.h"
 #include "sync/device_message.h"
@@ -37,6 +38,44 @@ bool Has(const std::string& s, const char* text) { return s.find(text) != std::s
 platform::PicturePtr DecodeReceived(const std::string& bytes) {
   if (bytes.size() > kMaxReceivedPictureBytes) return nullptr;
   return StringToPictureRAV(bytes, "", "");
+}
+
+// The pictures of one message, each distinct byte string decoded once (off the event loop's
+// thread while the analysis waits).
+class MessagePictures {
+ public:
+  struct Entry {
+    std::shared_ptr<const std::string> bytes;
+    platform::PicturePtr picture;  // kept only until the first item has taken it
+    int64_t pixels = 0;            // 0: the bytes hold no picture
+  };
+  Entry& Decode(std::string bytes) {
+    for (Entry& e : mSeen)
+      if (*e.bytes == bytes) return e;
+    Entry e;
+    e.bytes = std::make_shared<const std::string>(std::move(bytes));
+    auto out = std::make_shared<platform::PicturePtr>();
+    plugins::RunAside([out, b = e.bytes] { *out = DecodeReceived(*b); });
+    e.picture = *out;
+    if (e.picture) e.pixels = int64_t(e.picture->Width()) * e.picture->Height();
+    mSeen.push_back(std::move(e));
+    return mSeen.back();
+  }
+
+ private:
+  std::vector<Entry> mSeen;
+};
+
+void LogCut(int32_t item, const std::string& why) {
+  platform::DebugLog("AnalizeSnapquilRecieveData: message cut at item " + std::to_string(item) + ": " + why);
+}
+
+// An identifier as the sender wrote it, unless it is no safe text for the clip file.
+bool SafeOid(const std::string& oid) {
+  if (oid.empty() || oid.size() > kMaxReceivedOidBytes || !platform::IsValidUTF8(oid)) return false;
+  for (unsigned char c : oid)
+    if (c < 0x20 || c == 0x7F) return false;
+  return true;
 }
 
 // True when the message's root dictionary has the device-information key "4".
@@ -124,8 +163,8 @@ std::string CheckSnapquilRecieveDataToBplist(const std::string& xml) {
     std::string oid, title;
     if (const PlistValue* v = clip->Find("oid")) oid = v->text;
     if (const PlistValue* v = clip->Find("title")) title = v->text;
-    // An identifier that is not of the usual shape is replaced by a new one.
-    if (oid.size() != 36 || !platform::IsValidUTF8(oid) || platform::TextLength(oid) != 36) oid.clear();
+    // An identifier that is no safe text is replaced by a new one.
+    if (!SafeOid(oid)) oid.clear();
     std::string encodedDate = XmlDateToBplistDate(date);
     if (values.size() == 1) return CreateSnapquilRecieveBplistData(kinds[0], values[0], encodedDate, oid, title);
     return CreateSnapquilBindDataRaw(kinds, values, encodedDate, oid, title);
@@ -160,40 +199,61 @@ void AnalizeSnapquilRecieveData(const std::string& data) {
 
     std::shared_ptr<ClipPasteThread> paste;
     std::shared_ptr<DataAddThread> add;
+    MessagePictures pictures;
+    int64_t pixels = 0;  // of the pictures queued from this message
     if (!text.empty()) {
       paste = std::make_shared<ClipPasteThread>(text);
       add = std::make_shared<DataAddThread>(text, "", message, title, date, "");
     } else if (!bytes.empty()) {
       if (title.empty()) title = RemoveFileNameExtension(tree->GetKeyValue("items", 1, "string"));
-      if (platform::PicturePtr picture = DecodeReceived(bytes)) {
-        paste = std::make_shared<ClipPasteThread>(plugins::CloneMBS(picture), bytes);
-        add = std::make_shared<DataAddThread>(picture, bytes, message, title, date, "");
+      MessagePictures::Entry& first = pictures.Decode(std::move(bytes));
+      if (first.picture) {
+        paste = std::make_shared<ClipPasteThread>(first.bytes, first.pixels);
+        pixels = first.pixels;
+        add = std::make_shared<DataAddThread>(first.picture, *first.bytes, message, title, date, "");
+        first.picture.reset();
       }
     } else if (IsDeviceInformation(*tree)) {
       // Only device information is answered; a clip message without content is dropped, so two
       // copies of the program never bounce one back and forth.
       WriteBack(message);
       return;
-    } else {
-      return;
     }
-    if (paste) gCpt.push_back(paste);
+    // A first item without content still lets the later items be pasted.
+    bool full = paste && !QueuePasteJob(paste);
+    if (full) LogCut(1, "the paste queue is full");
     if (add) add->Start();
 
     int32_t count = tree->CountItems("items");
-    if (count > static_cast<int32_t>(kMaxReceivedItems)) count = static_cast<int32_t>(kMaxReceivedItems);
-    for (int32_t i = 2; i <= count; ++i) {
+    if (count > static_cast<int32_t>(kMaxReceivedItems)) {
+      LogCut(static_cast<int32_t>(kMaxReceivedItems) + 1, "more than " + std::to_string(kMaxReceivedItems) + " items");
+      count = static_cast<int32_t>(kMaxReceivedItems);
+    }
+    for (int32_t i = 2; i <= count && !full; ++i) {
       platform::Yield();
       auto item = tree->NthItem("items", i);
       if (!item) continue;
+      std::shared_ptr<ClipPasteThread> job;
       std::string itemBytes = item->GetKeyValue("imageData");
       if (!itemBytes.empty()) {
-        if (platform::PicturePtr picture = DecodeReceived(itemBytes))
-          gCpt.push_back(std::make_shared<ClipPasteThread>(plugins::CloneMBS(picture), itemBytes));
-        continue;
+        MessagePictures::Entry& e = pictures.Decode(std::move(itemBytes));
+        e.picture.reset();
+        if (e.pixels == 0) continue;
+        if (pixels + e.pixels > kMaxReceivedPixels) {
+          LogCut(i, "its pictures come to more than " + std::to_string(kMaxReceivedPixels) + " pixels");
+          break;
+        }
+        pixels += e.pixels;
+        job = std::make_shared<ClipPasteThread>(e.bytes, e.pixels);
+      } else {
+        std::string itemText = item->GetKeyValue("string");
+        if (itemText.empty()) continue;
+        job = std::make_shared<ClipPasteThread>(platform::EndOfLineText() + itemText);
       }
-      std::string itemText = item->GetKeyValue("string");
-      if (!itemText.empty()) gCpt.push_back(std::make_shared<ClipPasteThread>(platform::EndOfLineText() + itemText));
+      if (!QueuePasteJob(job)) {
+        LogCut(i, "the paste queue is full");
+        full = true;
+      }
     }
     if (!gCpt.empty() && gClipPasteTimer) gClipPasteTimer->SetMode(platform::Timer::ModeMultiple);
   });

@@ -2,6 +2,7 @@
 // Messages received on the sync channel: normalising (XML property lists converted to the binary
 // frame), and the analysis that turns a clip message into paste jobs and one clip.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace SnapquilModule {
@@ -10,6 +11,11 @@ namespace SnapquilModule {
 inline constexpr std::size_t kMaxReceivedItems = 80;
 // Largest picture bytes of one received item that are decoded.
 inline constexpr std::size_t kMaxReceivedPictureBytes = 32u << 20;
+// Pixels that the picture items of one message may decode to, all together (a picture named by
+// several items counts for each); the items beyond are not pasted.
+inline constexpr int64_t kMaxReceivedPixels = int64_t(128) << 20;
+// Longest identifier of an XML clip message kept as it came.
+inline constexpr std::size_t kMaxReceivedOidBytes = 128;
 
 // A binary frame as it came; an XML clip, device-information or pairing-answer message converted
 // to its binary frame; anything else without its first 8 bytes.
