@@ -44,13 +44,13 @@ RecieveDataThread::RecieveDataThread(std::string data) : mData(std::move(data)) 
 
 void RecieveDataThread::Run() {
   ThreadCount count;
-  AnalizeSnapquilRecieveData(mData);
+  AnalizeSnapquilRecieveData(std::move(mData));
   mData = std::string();
   std::string next;
   for (;;) {
     auto socket = std::dynamic_pointer_cast<TCPSyncClass>(gTCPSync);
     if (!socket || !socket->NextWaitingFrame(next)) break;
-    AnalizeSnapquilRecieveData(next);
+    AnalizeSnapquilRecieveData(std::move(next));
     next = std::string();
   }
 }
@@ -131,7 +131,8 @@ void TCPSyncClass::DataAvailable() {
                          " bytes outside whole frames skipped");
     for (auto& f : frames) {
       ++mFramesReceived;
-      HandReceivedFrame(std::move(f));
+      if (mFrameSink) mFrameSink(std::move(f));
+      else HandReceivedFrame(std::move(f));
     }
     if (!ok || mWaitingBytes > kMaxWaitingBytes) {
       platform::DebugLog("TCPSync: frame beyond the size limit, connection closed");

@@ -2,6 +2,7 @@
 // The sync channel's socket: one connection to the paired partner, frames reassembled from its
 // byte stream and each analysed by a job of its own.
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,8 @@ class TCPSyncClass : public platform::TCPSocket {
   FrameReader mReader;
   // Frames handed to analysis over the connection's life (for tests and the benchmark).
   uint64_t mFramesReceived = 0;
+  // Takes the whole frames instead of the analysis when set (for the benchmark).
+  std::function<void(std::string&&)> mFrameSink;
 
   // The same steps as the Error event, for a connection this side gives up itself.
   void Fail(int32_t code);

@@ -186,9 +186,11 @@ std::string CheckSnapquilRecieveData(const std::string& data) {
   return rest;
 }
 
-void AnalizeSnapquilRecieveData(const std::string& data) {
+void AnalizeSnapquilRecieveData(std::string data) {
   platform::CatchAndLog("AnalizeSnapquilRecieveData", [&] {
-    std::string message = CheckSnapquilRecieveData(data);
+    // A binary frame is the message as it came: no copy of it is made.
+    bool binary = data.size() >= 16 && data.compare(8, 8, "bplist00") == 0;
+    std::string message = binary ? std::move(data) : CheckSnapquilRecieveData(data);
     auto tree = GetSnapquilBplist(message);
     if (!tree) return;
     std::string title = tree->GetKeyValue("title");
@@ -203,14 +205,14 @@ void AnalizeSnapquilRecieveData(const std::string& data) {
     int64_t pixels = 0;  // of the pictures queued from this message
     if (!text.empty()) {
       paste = std::make_shared<ClipPasteThread>(text);
-      add = std::make_shared<DataAddThread>(text, "", message, title, date, "");
+      add = std::make_shared<DataAddThread>(text, "", std::move(message), title, date, "");
     } else if (!bytes.empty()) {
       if (title.empty()) title = RemoveFileNameExtension(tree->GetKeyValue("items", 1, "string"));
       MessagePictures::Entry& first = pictures.Decode(std::move(bytes));
       if (first.picture) {
         paste = std::make_shared<ClipPasteThread>(first.bytes, first.pixels);
         pixels = first.pixels;
-        add = std::make_shared<DataAddThread>(first.picture, *first.bytes, message, title, date, "");
+        add = std::make_shared<DataAddThread>(first.picture, *first.bytes, std::move(message), title, date, "");
         first.picture.reset();
       }
     } else if (IsDeviceInformation(*tree)) {

@@ -28,7 +28,7 @@ std::string CheckSnapquilRecieveDataToBplist(const std::string& xml);
 std::string DecodeImageData(const std::string& text);
 // One whole received frame: paste jobs for its items, one add job for the clip; a device-
 // information message is written back. Failures are logged "AnalizeSnapquilRecieveData".
-void AnalizeSnapquilRecieveData(const std::string& data);
+void AnalizeSnapquilRecieveData(std::string data);
 
 // The encoded 8 date bytes for an XML property-list date ("2012-06-01T12:00:00Z", UTC); the
 // current moment when the text is no such date.
