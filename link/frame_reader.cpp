@@ -93,7 +93,7 @@ void FrameReader::Drop(std::size_t upTo) {
 
 void FrameReader::Begin(uint64_t length) {
   mFrameSize = 8 + length;
-  mRestarts.clear();
+  ForgetRestartsUpTo(mStart);
   mInner.clear();
   mScanned = mStart + 8;
   std::size_t have = mBuffer.size() - mStart;
@@ -102,6 +102,7 @@ void FrameReader::Begin(uint64_t length) {
   if (mStart > 0) {
     mBuffer.erase(0, mStart);
     mScanned -= mStart;
+    for (std::size_t& r : mRestarts) r -= mStart;
     mStart = 0;
   }
   if (mBuffer.capacity() < mFrameSize) mBuffer.reserve(static_cast<std::size_t>(mFrameSize));
@@ -109,25 +110,35 @@ void FrameReader::Begin(uint64_t length) {
 
 void FrameReader::Hand(std::size_t from, std::size_t size, std::vector<std::string>& frames) {
   std::size_t rest = mBuffer.size() - from - size;
+  // Read starts inside the frame were part of it; those after it are looked at from here on.
+  mStart = from + size;
+  ForgetRestartsUpTo(mStart);
   if (from == 0 && rest <= size) {
     // The buffer itself goes with the frame; what follows moves to a new one.
     std::string tail = mBuffer.substr(size);
     mBuffer.resize(size);
     frames.push_back(std::move(mBuffer));
     mBuffer = std::move(tail);
+    for (std::size_t& r : mRestarts) r -= size;
     mStart = 0;
   } else {
     frames.emplace_back(mBuffer, from, size);
-    mStart = from + size;
   }
   mFrameSize = 0;
-  mRestarts.clear();
   mInner.clear();
 }
 
-bool FrameReader::TryRestart() {
+void FrameReader::ForgetRestartsUpTo(std::size_t at) {
+  std::erase_if(mRestarts, [at](std::size_t r) { return r <= at; });
+}
+
+bool FrameReader::TryRestart(uint64_t before) {
   for (std::size_t k = 0; k < mRestarts.size();) {
     std::size_t at = mRestarts[k];
+    if (at >= before) {
+      ++k;
+      continue;
+    }
     uint64_t len = 0;
     Header h;
     while ((h = HeaderAt(at, &len)) == Header::KeepAlive) at += static_cast<std::size_t>(len);
@@ -208,7 +219,7 @@ bool FrameReader::Feed(std::string_view chunk, std::vector<std::string>& frames)
 }
 
 bool FrameReader::Process(std::size_t chunkStart, bool readStart, std::vector<std::string>& frames) {
-  if (readStart && mFrameSize && chunkStart > mStart && chunkStart < mStart + mFrameSize &&
+  if (readStart && chunkStart > mStart && (mFrameSize == 0 || chunkStart < mStart + mFrameSize) &&
       mRestarts.size() < kMaxRestarts)
     mRestarts.push_back(chunkStart);
   while (!mFailed) {
@@ -221,9 +232,20 @@ bool FrameReader::Process(std::size_t chunkStart, bool readStart, std::vector<st
         Drop(next == std::string_view::npos ? b.size() - 3 : next - 1);
         continue;
       }
+      ForgetRestartsUpTo(mStart);
       uint64_t len = 0;
       Header h = HeaderAt(mStart, &len);
       if (h == Header::KeepAlive) {
+        // A tag or an empty header that runs into a read beginning with a header gives way to it.
+        bool overlaps = false;
+        for (std::size_t r : mRestarts) overlaps |= r < mStart + len;
+        if (overlaps) {
+          if (TryRestart(mStart + len)) continue;
+          if (mFailed) break;
+          bool undecided = false;
+          for (std::size_t r : mRestarts) undecided |= r < mStart + len;
+          if (undecided) break;  // wait for the bytes that tell
+        }
         mStart += static_cast<std::size_t>(len);
       } else if (h == Header::Invalid) {
         Drop(mStart + 1);
@@ -235,7 +257,7 @@ bool FrameReader::Process(std::size_t chunkStart, bool readStart, std::vector<st
       }
       continue;
     }
-    if (TryRestart()) continue;
+    if (TryRestart(mStart + mFrameSize)) continue;
     if (mFailed) break;
     if (b.size() >= mStart + mFrameSize) {
       // Complete: read starts inside it that could not be told apart yet were part of it.

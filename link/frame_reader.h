@@ -56,14 +56,16 @@ class FrameReader {
   void Drop(std::size_t upTo);
   void Begin(uint64_t length);
   void Hand(std::size_t from, std::size_t size, std::vector<std::string>& frames);
-  bool TryRestart();
+  // Starts over at a read start before `before` that begins with a header.
+  bool TryRestart(uint64_t before);
+  void ForgetRestartsUpTo(std::size_t at);
   bool TryInner(std::vector<std::string>& frames);
   void Compact();
 
   std::string mBuffer;
   std::size_t mStart = 0;       // first byte not handed on yet
   uint64_t mFrameSize = 0;      // size of the frame at mStart, header included; 0 while looking
-  std::vector<std::size_t> mRestarts;  // read starts inside the frame, not yet told apart
+  std::vector<std::size_t> mRestarts;  // read starts not yet told apart, after mStart
   struct Inner {
     std::size_t at;
     uint64_t size;

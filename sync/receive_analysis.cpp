@@ -1,9 +1,5 @@
 #include "sync/receive_analysis.h"
 
-#include <bit>
-#include <cmath>
-#include <cstdio>
-#include <ctime>
 #include <vector>
 
 #include "clip/bplist.h"
@@ -13,7 +9,6 @@
 #include "link/link_objects.h"
 #include "link/window_stand_ins.h"
 #include "link/link_status.h"
-#include "platform/date.h"
 #include "platform/exceptions.h"
 #include "platform/log.h"
 #include "platform/text.h"
@@ -21,14 +16,12 @@
 #include "platform/timer.h"
 #include "plugins/picture_plugins.h"
 #include "plugins/run_aside.h"
-#include "sync/bplist_encoding.h"
 #include "sync/clip_message.h"
 #include "sync/device_message.h"
 #include "sync/group_message.h"
 #include "sync/pairing_message.h"
 #include "sync/picture_types.h"
 #include "sync/sync_frame.h"
-#include "sync/xml_plist.h"
 
 namespace SnapquilModule {
 namespace {
@@ -70,14 +63,6 @@ void LogCut(int32_t item, const std::string& why) {
   platform::DebugLog("AnalizeSnapquilRecieveData: message cut at item " + std::to_string(item) + ": " + why);
 }
 
-// An identifier as the sender wrote it, unless it is no safe text for the clip file.
-bool SafeOid(const std::string& oid) {
-  if (oid.empty() || oid.size() > kMaxReceivedOidBytes || !platform::IsValidUTF8(oid)) return false;
-  for (unsigned char c : oid)
-    if (c < 0x20 || c == 0x7F) return false;
-  return true;
-}
-
 // True when the message's root dictionary has the device-information key "4".
 bool IsDeviceInformation(const BplistClass& tree) {
   // The tree's one top node holds the root dictionary's entries.
@@ -102,72 +87,11 @@ void WriteBack(const std::string& message) {
 
 }  // namespace
 
-std::string XmlDateToBplistDate(const std::string& iso) {
-  int y, mo, d, h, mi, s;
-  char z = 0;
-  if (std::sscanf(iso.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &z) == 7 && z == 'Z' &&
-      mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && h < 24 && mi < 60 && s < 61) {
-    std::tm t{};
-    t.tm_year = y - 1900;
-    t.tm_mon = mo - 1;
-    t.tm_mday = d;
-    t.tm_hour = h;
-    t.tm_min = mi;
-    t.tm_sec = s;
-    double unixSeconds = static_cast<double>(timegm(&t));
-    double seconds = platform::Date::FromUnixTime(unixSeconds).SecondsSince2001();
-    uint64_t bits = std::bit_cast<uint64_t>(std::floor(seconds));
-    std::string out(8, '\0');
-    for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(bits >> (56 - 8 * i));
-    return out;
-  }
-  return SQLDateToBplistDate("");
-}
-
-std::string DecodeImageData(const std::string& text) {
-  std::string clean;
-  clean.reserve(text.size());
-  for (char c : text) {
-    if (c == '\t' || c == '\n' || c == '\r' || c == ' ') continue;
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-              c == '/' || c == '=';
-    if (!ok) throw platform::UnsupportedFormatException("DecodeImageData: not Base64");
-    clean += c;
-  }
-  return platform::DecodeBase64(clean);
-}
-
 std::string CheckSnapquilRecieveDataToBplist(const std::string& xml) {
   try {
-    // By key name, so key order and empty elements do not lose the message.
-    PlistValue root = ParseXmlPlist(xml);
-    const PlistValue* clip = root.Find("1");
-    if (!clip || clip->kind != PlistValue::Dict) return xml;
-    const PlistValue* items = clip->Find("items");
-    if (!items || items->kind != PlistValue::Array) return xml;
-    std::vector<int32_t> kinds;
-    std::vector<std::string> values;
-    for (const PlistValue& item : items->items) {
-      if (kinds.size() >= kMaxGroupItems) break;
-      if (const PlistValue* s = item.Find("string")) {
-        kinds.push_back(0);
-        values.push_back(s->text);
-      } else if (const PlistValue* p = item.Find("imageData")) {
-        kinds.push_back(1);
-        values.push_back(DecodeImageData(p->text));
-      }
-      platform::Yield();
-    }
-    std::string date;
-    if (const PlistValue* v = clip->Find("creationDate")) date = v->text;
-    std::string oid, title;
-    if (const PlistValue* v = clip->Find("oid")) oid = v->text;
-    if (const PlistValue* v = clip->Find("title")) title = v->text;
-    // An identifier that is no safe text is replaced by a new one.
-    if (!SafeOid(oid)) oid.clear();
-    std::string encodedDate = XmlDateToBplistDate(date);
-    if (values.size() == 1) return CreateSnapquilRecieveBplistData(kinds[0], values[0], encodedDate, oid, title);
-    return CreateSnapquilBindDataRaw(kinds, values, encodedDate, oid, title);
+    XmlClipMessage m = ReadXmlClipMessage(xml);
+    if (m.values.size() == 1) return CreateSnapquilRecieveBplistData(m.kinds[0], m.values[0], m.date, m.oid, m.title);
+    return CreateSnapquilBindDataRaw(m.kinds, m.values, m.date, m.oid, m.title);
   } catch (const std::exception&) {
     return xml;
   }

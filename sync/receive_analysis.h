@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace SnapquilModule {
 
@@ -29,6 +30,18 @@ std::string DecodeImageData(const std::string& text);
 // One whole received frame: paste jobs for its items, one add job for the clip; a device-
 // information message is written back. Failures are logged "AnalizeSnapquilRecieveData".
 void AnalizeSnapquilRecieveData(std::string data);
+
+// The values of an XML clip message, as the message builders take them.
+struct XmlClipMessage {
+  std::vector<int32_t> kinds;      // 0 text, 1 picture, one per item with content
+  std::vector<std::string> values; // the text, or the picture's bytes
+  std::string date;                // the encoded 8 date bytes
+  std::string oid;                 // empty when a new identifier is to be made
+  std::string title;
+};
+// Reads the XML text of a clip message by key name. Throws platform::RuntimeException (or a
+// subclass) for a text that holds none.
+XmlClipMessage ReadXmlClipMessage(const std::string& xml);
 
 // The encoded 8 date bytes for an XML property-list date ("2012-06-01T12:00:00Z", UTC); the
 // current moment when the text is no such date.
