@@ -88,6 +88,7 @@ TEST(FrameReaderTest, AGoodFrameAlwaysGetsThroughWhatCameBefore) {
       {"junk holding a fake header", "junk\x01HTP\x40\0\0\0not a list at all, just more junk"s, true},
       {"junk ending in a tag", std::string("junk\0HTP", 8), true},
       {"a keep-alive tag", std::string("\0HTP", 4), true},
+      {"an empty header cut short", "\0HTP\0\0\0"s, false},
       {"a header claiming 50 MB", std::string("\0HTP", 4) + LengthField(50000000) + "bplist00" + std::string(3000, 'x'), true},
       {"a forged list inside a 50 MB claim", std::string("\0HTP", 4) + LengthField(50000000) + "bplist00" +
            std::string("\0HTP", 4) + LengthField(400) + "bplist00" + std::string(20, 'y'), true},
