@@ -94,10 +94,12 @@ bool QueuePasteJob(std::shared_ptr<ClipPasteThread> job) {
     if (b && seen.insert(b.get()).second) bytes += b->size();
   };
   count(job->mBytes);
+  bytes += job->mStr.size();
   for (const auto& queued : gCpt) {
     if (!queued) continue;
     pixels += queued->mPixels;
     count(queued->mBytes);
+    bytes += queued->mStr.size();
   }
   if (bytes > kMaxPasteBytes || pixels > kMaxPastePixels) return false;
   gCpt.push_back(std::move(job));

@@ -43,7 +43,7 @@ class ClipPasteThread : public platform::Thread {
 
 // What the paste queue may hold at once.
 inline constexpr std::size_t kMaxPasteJobs = 400;
-inline constexpr std::size_t kMaxPasteBytes = std::size_t(256) << 20;   // picture bytes, each buffer once
+inline constexpr std::size_t kMaxPasteBytes = std::size_t(256) << 20;   // texts and picture bytes (each buffer once)
 inline constexpr int64_t kMaxPastePixels = int64_t(256) << 20;          // pixels the jobs decode to
 // Appends the job to gCpt unless the queue would then hold more than the limits above; false
 // when it was not queued.
