@@ -41,7 +41,7 @@ void Transfer(benchmark::State& state, const std::string& frame, Until until) {
   if (until == Until::Handed) socket->mFrameSink = [](std::string&& f) { benchmark::DoNotOptimize(f); };
   if (until == Until::Parsed)
     socket->mFrameSink = [](std::string&& f) {
-      auto tree = GetSnapquilBplist(CheckSnapquilRecieveData(f));
+      auto tree = GetSnapquilBplist(CheckSnapquilRecieveData(std::move(f)));
       benchmark::DoNotOptimize(tree);
     };
   for (auto _ : state) {

@@ -97,9 +97,10 @@ std::string CheckSnapquilRecieveDataToBplist(const std::string& xml) {
   }
 }
 
-std::string CheckSnapquilRecieveData(const std::string& data) {
+std::string CheckSnapquilRecieveData(std::string data) {
+  // A binary frame goes back as it came, without a copy.
+  if (data.size() >= 16 && data.compare(8, 8, "bplist00") == 0) return data;
   std::string rest = data.size() > 8 ? data.substr(8) : std::string();
-  if (rest.compare(0, 8, "bplist00") == 0) return data;
   if (Has(rest, "<key>1</key>") && Has(rest, "<key>creationDate</key>") && Has(rest, "<key>items</key>") &&
       Has(rest, "<key>createdBy</key>") && Has(rest, "<key>oid</key>"))
     return CheckSnapquilRecieveDataToBplist(rest);
@@ -112,9 +113,7 @@ std::string CheckSnapquilRecieveData(const std::string& data) {
 
 void AnalizeSnapquilRecieveData(std::string data) {
   platform::CatchAndLog("AnalizeSnapquilRecieveData", [&] {
-    // A binary frame is the message as it came: no copy of it is made.
-    bool binary = data.size() >= 16 && data.compare(8, 8, "bplist00") == 0;
-    std::string message = binary ? std::move(data) : CheckSnapquilRecieveData(data);
+    std::string message = CheckSnapquilRecieveData(std::move(data));
     auto tree = GetSnapquilBplist(message);
     if (!tree) return;
     std::string title = tree->GetKeyValue("title");

@@ -20,7 +20,7 @@ inline constexpr std::size_t kMaxReceivedOidBytes = 128;
 
 // A binary frame as it came; an XML clip, device-information or pairing-answer message converted
 // to its binary frame; anything else without its first 8 bytes.
-std::string CheckSnapquilRecieveData(const std::string& data);
+std::string CheckSnapquilRecieveData(std::string data);
 // The frame of the clip message that the XML text holds, read by key name; the text unchanged
 // when it holds none.
 std::string CheckSnapquilRecieveDataToBplist(const std::string& xml);
