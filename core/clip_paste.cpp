@@ -1,11 +1,14 @@
 #include "core/clip_paste.h"
 
+#include <unordered_set>
+
 #include "core/clipboard_watcher.h"
 #include "core/core_state.h"
 #include "platform/clipboard.h"
 #include "platform/text.h"
 #include "plugins/keys_mbs.h"
 #include "plugins/picture_plugins.h"
+#include "plugins/run_aside.h"
 #include "sync/picture_types.h"
 
 namespace SnapquilModule {
@@ -14,20 +17,43 @@ ClipPasteThread::ClipPasteThread(std::string text) : mStr(std::move(text)), mTyp
   SetName("ClipPasteThread");
 }
 
-ClipPasteThread::ClipPasteThread(platform::PicturePtr picture, std::string bytes)
-    : mStr(std::move(bytes)), mPic(std::move(picture)), mType(1) {
+ClipPasteThread::ClipPasteThread(std::shared_ptr<const std::string> bytes, int64_t pixels)
+    : mBytes(std::move(bytes)), mPixels(pixels), mType(1) {
   SetName("ClipPasteThread");
-  mFileType = CheckFileType(mStr);
+  if (mBytes) mFileType = CheckFileType(*mBytes);
 }
 
 void ClipPasteThread::Run() {
-  mRun = true;
   if (mType == 0) {
     DoClipCopy(mStr);
   } else if (mType == 1) {
-    DoClipCopy(mPic);
+    DoClipCopy(DecodePicture());
   }
   DoPressPasteKey();
+}
+
+platform::PicturePtr ClipPasteThread::DecodePicture() {
+  if (!mBytes || mBytes->empty()) return nullptr;
+  // The job before it often pasted the same bytes (a message naming one picture several times):
+  // its picture is taken again while the clipboard still holds it.
+  static std::weak_ptr<const std::string> lastBytes;
+  static std::weak_ptr<platform::Picture> lastPicture;
+  if (lastBytes.lock() == mBytes)
+    if (platform::PicturePtr same = lastPicture.lock()) return same;
+  auto out = std::make_shared<platform::PicturePtr>();
+  plugins::RunAside([out, bytes = mBytes, type = mFileType] {
+    if (type == "PNGf") {
+      *out = plugins::PNGStringToPNGPictureMBS(*bytes, 0, false)->Pict;
+    } else if (type == "TIFF") {
+      *out = plugins::TIFFStringToTiffPictureMBS(*bytes)->Pict;
+    }
+    if (!*out) *out = StringToPictureRAV(*bytes, "", "");
+  });
+  if (*out) {
+    lastBytes = mBytes;
+    lastPicture = *out;
+  }
+  return *out;
 }
 
 void ClipPasteThread::DoClipCopy(const std::string& text) {
@@ -43,14 +69,8 @@ void ClipPasteThread::DoClipCopy(const std::string& text) {
 void ClipPasteThread::DoClipCopy(const platform::PicturePtr& picture) {
   if (!picture) return;
   platform::Clipboard board;
-  platform::PicturePtr chosen = picture;
-  if (mFileType == "PNGf") {
-    chosen = plugins::CloneMBS(plugins::PNGStringToPNGPictureMBS(mStr, 0, false)->Pict);
-  } else if (mFileType == "TIFF") {
-    chosen = plugins::CloneMBS(plugins::TIFFStringToTiffPictureMBS(mStr)->Pict);
-  }
-  board.SetPicture(chosen);
-  ClipboardModule::gPrevPicture = chosen;
+  board.SetPicture(picture);
+  ClipboardModule::gPrevPicture = picture;
   board.Close();
   MarkSelfClipping();
 }
@@ -64,6 +84,28 @@ void ClipPasteThread::DoPressPasteKey() {
   press.Press();
 }
 
+bool QueuePasteJob(std::shared_ptr<ClipPasteThread> job) {
+  if (!job) return false;
+  if (gCpt.size() >= kMaxPasteJobs) return false;
+  std::size_t bytes = 0;
+  int64_t pixels = job->mPixels;
+  std::unordered_set<const std::string*> seen;
+  auto count = [&](const std::shared_ptr<const std::string>& b) {
+    if (b && seen.insert(b.get()).second) bytes += b->size();
+  };
+  count(job->mBytes);
+  bytes += job->mStr.size();
+  for (const auto& queued : gCpt) {
+    if (!queued) continue;
+    pixels += queued->mPixels;
+    count(queued->mBytes);
+    bytes += queued->mStr.size();
+  }
+  if (bytes > kMaxPasteBytes || pixels > kMaxPastePixels) return false;
+  gCpt.push_back(std::move(job));
+  return true;
+}
+
 ClipPasteTimer::ClipPasteTimer() {
   SetName("ClipPasteTimer");
   SetMode(ModeOff);
@@ -75,8 +117,10 @@ void ClipPasteTimer::Action() {
     SetMode(ModeOff);
     return;
   }
-  const std::shared_ptr<ClipPasteThread>& head = gCpt.front();
+  const std::shared_ptr<ClipPasteThread> head = gCpt.front();
   if (!head->mRun) {
+    // Marked when started, so a tick before the job's first run does not start it again.
+    head->mRun = true;
     head->Start();
     return;
   }

@@ -20,11 +20,10 @@
 namespace SnapquilModule {
 namespace {
 
-std::deque<std::string> gWaitingFrames;
-std::size_t gWaitingBytes = 0;
 int gRecieveThreads = 0;
-// Bytes that may wait for analysis before the connection is given up.
-constexpr std::size_t kMaxWaitingBytes = 128u << 20;
+// Largest part of a read taken while no frame is in progress; the rest follows once the frame's
+// buffer is sized from its header.
+constexpr std::size_t kLookingRead = 64u << 10;
 
 constexpr int kFirstRetry = 500;
 constexpr int kLastRetry = 30000;
@@ -47,32 +46,52 @@ RecieveDataThread::RecieveDataThread(std::string data) : mData(std::move(data)) 
 
 void RecieveDataThread::Run() {
   ThreadCount count;
-  AnalizeSnapquilRecieveData(mData);
-  mData.clear();
-  while (!gWaitingFrames.empty()) {
-    std::string next = std::move(gWaitingFrames.front());
-    gWaitingFrames.pop_front();
-    gWaitingBytes -= next.size();
-    AnalizeSnapquilRecieveData(next);
+  AnalizeSnapquilRecieveData(std::move(mData));
+  mData = std::string();
+  std::string next;
+  for (;;) {
+    auto socket = std::dynamic_pointer_cast<TCPSyncClass>(gTCPSync);
+    if (!socket || !socket->NextWaitingFrame(next)) break;
+    AnalizeSnapquilRecieveData(std::move(next));
+    next = std::string();
   }
 }
 
-void HandReceivedFrame(std::string frame) {
-  if (gRecieveThreads < RecieveDataThread::kMaxRecieveThreads) {
+void TCPSyncClass::HandReceivedFrame(std::string frame) {
+  if (mWaiting.empty() && gRecieveThreads < RecieveDataThread::kMaxRecieveThreads) {
     std::make_shared<RecieveDataThread>(std::move(frame))->Start();
     // Counted from the start, so a burst in one read starts no more than the limit.
     ++gRecieveThreads;
     return;
   }
-  gWaitingBytes += frame.size();
-  gWaitingFrames.push_back(std::move(frame));
+  mWaitingBytes += frame.size();
+  mWaiting.push_back(std::move(frame));
 }
 
-std::size_t ReceivedFramesWaiting() { return gWaitingFrames.size(); }
+bool TCPSyncClass::NextWaitingFrame(std::string& frame) {
+  if (mWaiting.empty()) return false;
+  if (!IsConnected()) {
+    DropWaitingFrames();
+    return false;
+  }
+  frame = std::move(mWaiting.front());
+  mWaiting.pop_front();
+  mWaitingBytes -= frame.size();
+  return true;
+}
+
+void TCPSyncClass::DropWaitingFrames() {
+  if (!mWaiting.empty())
+    platform::DebugLog("TCPSync: " + std::to_string(mWaiting.size()) +
+                       " frames of a closed connection dropped before analysis");
+  mWaiting.clear();
+  mWaitingBytes = 0;
+}
 
 void TCPSyncClass::Connected() {
   platform::CatchAndLog("TCPSync", [&] {
     mReader.Reset();
+    DropWaitingFrames();
     if (gMode == 1) {
       // The protocol has no authentication: only the paired partner's address may connect.
       std::string why;
@@ -102,13 +121,24 @@ void TCPSyncClass::Connected() {
 void TCPSyncClass::DataAvailable() {
   platform::CatchAndLog("TCPSync", [&] {
     std::vector<std::string> frames;
-    bool ok = mReader.Feed(ReadAll(), frames);
+    uint64_t dropped = mReader.Dropped();
+    bool ok = true;
+    // One read, taken in parts so that a frame's bytes go straight into its own buffer: up to the
+    // end of the frame in progress, or a header's worth of look-ahead while none is.
+    for (bool first = true; ok && BytesAvailable() > 0; first = false) {
+      std::size_t want = mReader.Wanted();
+      ok = mReader.FeedFrom([&](std::string& b) { ReadInto(b, want ? want : kLookingRead); }, frames, first);
+    }
+    if (mReader.Dropped() != dropped)
+      platform::DebugLog("TCPSync: " + std::to_string(mReader.Dropped() - dropped) +
+                         " bytes outside whole frames skipped");
     for (auto& f : frames) {
       ++mFramesReceived;
       NotePartnerFrame(RemoteAddress(), f);
-      HandReceivedFrame(std::move(f));
+      if (mFrameSink) mFrameSink(std::move(f));
+      else HandReceivedFrame(std::move(f));
     }
-    if (!ok || gWaitingBytes > kMaxWaitingBytes) {
+    if (!ok || mWaitingBytes > kMaxWaitingBytes) {
       platform::DebugLog("TCPSync: frame beyond the size limit, connection closed");
       Disconnect();
       Fail(kLostConnection);
@@ -121,6 +151,7 @@ void TCPSyncClass::Error() { Fail(LastErrorCode()); }
 void TCPSyncClass::Fail(int32_t code) {
   platform::CatchAndLog("TCPSync", [&] {
     mReader.Reset();
+    DropWaitingFrames();
     if (gExSyncWin) SetErrData(code);
     platform::DebugLog("TCPSync: " + ErrorName(code));
     if (gMode == 1) gRegistSyncListen = false;

@@ -1,6 +1,8 @@
 #pragma once
 // The sync channel's socket: one connection to the paired partner, frames reassembled from its
 // byte stream and each analysed by a job of its own.
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,17 +15,34 @@ namespace SnapquilModule {
 
 class TCPSyncClass : public platform::TCPSocket {
  public:
+  // Bytes of one connection that may wait for analysis before the connection is given up.
+  static constexpr std::size_t kMaxWaitingBytes = 128u << 20;
+
   FrameReader mReader;
   // Frames handed to analysis over the connection's life (for tests and the benchmark).
   uint64_t mFramesReceived = 0;
+  // Takes the whole frames instead of the analysis when set (for the benchmark).
+  std::function<void(std::string&&)> mFrameSink;
 
   // The same steps as the Error event, for a connection this side gives up itself.
   void Fail(int32_t code);
+
+  // Starts a job for the frame, or queues the frame while enough jobs run.
+  void HandReceivedFrame(std::string frame);
+  // The next frame waiting for a job, while the connection it came on is still up; a closed
+  // connection's frames are dropped instead.
+  bool NextWaitingFrame(std::string& frame);
+  std::size_t FramesWaiting() const { return mWaiting.size(); }
 
  protected:
   void Connected() override;
   void DataAvailable() override;
   void Error() override;
+
+ private:
+  void DropWaitingFrames();
+  std::deque<std::string> mWaiting;  // frames of the current connection waiting for a job
+  std::size_t mWaitingBytes = 0;
 };
 
 // Analyses one whole frame. At most kMaxRecieveThreads run at once; frames that arrive meanwhile
@@ -37,10 +56,6 @@ class RecieveDataThread : public platform::Thread {
  protected:
   void Run() override;
 };
-// Starts a job for the frame, or queues the frame while enough jobs run.
-void HandReceivedFrame(std::string frame);
-// Frames waiting for a job, and their bytes.
-std::size_t ReceivedFramesWaiting();
 
 // Connects the sync socket to gSyncIP (Sync mode).
 void SyncConnect();

@@ -6,6 +6,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 #include "platform/log.h"
 
 namespace platform {
@@ -189,6 +191,17 @@ std::string TCPSocket::ReadAll() {
   if (!mImpl->socket) return {};
   QByteArray b = mImpl->socket->readAll();
   return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+std::size_t TCPSocket::ReadInto(std::string& dest, std::size_t max) {
+  if (!mImpl->socket) return 0;
+  std::size_t n = std::min(max, static_cast<std::size_t>(mImpl->socket->bytesAvailable()));
+  if (n == 0) return 0;
+  std::size_t at = dest.size();
+  dest.resize(at + n);
+  qint64 got = mImpl->socket->read(dest.data() + at, static_cast<qint64>(n));
+  dest.resize(at + (got > 0 ? static_cast<std::size_t>(got) : 0));
+  return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
 void TCPSocket::Write(const std::string& bytes) {

@@ -49,6 +49,9 @@ class TCPSocket {
   std::size_t BytesAvailable() const;
   std::string Read(std::size_t count);
   std::string ReadAll();
+  // Appends up to max bytes that are waiting to dest, copied once from the connection's buffer;
+  // returns how many.
+  std::size_t ReadInto(std::string& dest, std::size_t max);
   // Queues bytes for sending while connected; dropped otherwise.
   void Write(const std::string& bytes);
   void Flush();

@@ -40,6 +40,7 @@ XmlDocument::XmlDocument(std::string_view text) {
   r.setNamespaceProcessing(false);
   r.setEntityExpansionLimit(1024);
   std::vector<std::shared_ptr<XmlNode>> open;
+  std::size_t elements = 0;
   auto fail = [](const std::string& why) { throw UnsupportedFormatException("XML: " + why); };
   while (!r.atEnd()) {
     switch (r.readNext()) {
@@ -50,6 +51,7 @@ XmlDocument::XmlDocument(std::string_view text) {
         break;
       case QXmlStreamReader::StartElement: {
         if (open.size() >= static_cast<std::size_t>(kMaxDepth)) fail("nested too deeply");
+        if (++elements > kMaxElements) fail("more than " + std::to_string(kMaxElements) + " elements");
         auto node = std::make_shared<XmlNode>();
         node->mName = r.name().toString().toStdString();
         if (open.empty()) {

@@ -1,8 +1,8 @@
 #pragma once
 // A small XML document tree: elements and their texts, with whitespace-only text between
 // elements dropped. Built for documents from outside: no DTD is ever fetched, entity declarations
-// are refused, and size and nesting are bounded. A text that is not such a document throws
-// UnsupportedFormatException.
+// are refused, and size, element count and nesting are bounded. A text that is not such a
+// document throws UnsupportedFormatException.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -39,6 +39,8 @@ class XmlDocument {
  public:
   static constexpr std::size_t kMaxBytes = 64u << 20;
   static constexpr int kMaxDepth = 128;
+  // Elements of one document; a document with more is refused before its tree grows further.
+  static constexpr std::size_t kMaxElements = 1u << 16;
   explicit XmlDocument(std::string_view text);
   std::shared_ptr<XmlNode> DocumentElement() const { return mRoot; }
 

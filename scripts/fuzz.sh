@@ -29,9 +29,16 @@ for t in $targets; do
     /usr/bin/python3 "$top/tests/clip_bplist/plist_oracle.py" cases "$seeds" && cp "$seeds"/*.bplist "$corpus"/
     rm -rf "$seeds"
   fi
+  # The XML conversion starts from property lists of the shapes the sync messages take.
+  if [ "$t" = xml_conversion_fuzz ] && [ -z "$(ls -A "$corpus")" ] && [ -x /usr/bin/python3 ]; then
+    /usr/bin/python3 "$top/tests/fuzz/xml_seeds.py" "$corpus"
+  fi
+  # A target's dictionary of tokens, when it has one: tests/fuzz/<name without _fuzz>.dict.
+  dict=()
+  [ -f "$top/tests/fuzz/${t%_fuzz}.dict" ] && dict=(-dict="$top/tests/fuzz/${t%_fuzz}.dict")
   echo "fuzz: $t for ${seconds}s"
   if ! (cd "$build/crashes/$t" && ASAN_OPTIONS=detect_leaks=1 "$build/$t" -max_total_time="$seconds" \
-        -rss_limit_mb=1024 -timeout=5 -max_len=65536 -print_final_stats=0 \
+        "${dict[@]}" -rss_limit_mb=1024 -timeout=5 -max_len=65536 -print_final_stats=0 \
         -artifact_prefix="$build/crashes/$t/" "$corpus" >"$build/$t.log" 2>&1); then
     echo "fuzz: $t failed; see $build/$t.log and $build/crashes/$t/" >&2
     tail -40 "$build/$t.log" >&2

@@ -1,9 +1,5 @@
 #include "sync/receive_analysis.h"
 
-#include <bit>
-#include <cmath>
-#include <cstdio>
-#include <ctime>
 #include <vector>
 
 #include "clip/bplist.h"
@@ -11,21 +7,19 @@
 #include "core/core_state.h"
 #include "core/data_add.h"
 #include "link/link_status.h"
-#include "platform/date.h"
 #include "platform/exceptions.h"
 #include "platform/log.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "platform/timer.h"
 #include "plugins/picture_plugins.h"
-#include "sync/bplist_encoding.h"
+#include "plugins/run_aside.h"
 #include "sync/clip_message.h"
 #include "sync/device_message.h"
 #include "sync/group_message.h"
 #include "sync/pairing_message.h"
 #include "sync/picture_types.h"
 #include "sync/sync_frame.h"
-#include "sync/xml_plist.h"
 
 namespace SnapquilModule {
 namespace {
@@ -35,6 +29,36 @@ bool Has(const std::string& s, const char* text) { return s.find(text) != std::s
 platform::PicturePtr DecodeReceived(const std::string& bytes) {
   if (bytes.size() > kMaxReceivedPictureBytes) return nullptr;
   return StringToPictureRAV(bytes, "", "");
+}
+
+// The pictures of one message, each distinct byte string decoded once (off the event loop's
+// thread while the analysis waits).
+class MessagePictures {
+ public:
+  struct Entry {
+    std::shared_ptr<const std::string> bytes;
+    platform::PicturePtr picture;  // kept only until the first item has taken it
+    int64_t pixels = 0;            // 0: the bytes hold no picture
+  };
+  Entry& Decode(std::string bytes) {
+    for (Entry& e : mSeen)
+      if (*e.bytes == bytes) return e;
+    Entry e;
+    e.bytes = std::make_shared<const std::string>(std::move(bytes));
+    auto out = std::make_shared<platform::PicturePtr>();
+    plugins::RunAside([out, b = e.bytes] { *out = DecodeReceived(*b); });
+    e.picture = *out;
+    if (e.picture) e.pixels = int64_t(e.picture->Width()) * e.picture->Height();
+    mSeen.push_back(std::move(e));
+    return mSeen.back();
+  }
+
+ private:
+  std::vector<Entry> mSeen;
+};
+
+void LogCut(int32_t item, const std::string& why) {
+  platform::DebugLog("AnalizeSnapquilRecieveData: message cut at item " + std::to_string(item) + ": " + why);
 }
 
 // True when the message's root dictionary has the device-information key "4".
@@ -61,80 +85,20 @@ void WriteBack(const std::string& message) {
 
 }  // namespace
 
-std::string XmlDateToBplistDate(const std::string& iso) {
-  int y, mo, d, h, mi, s;
-  char z = 0;
-  if (std::sscanf(iso.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &z) == 7 && z == 'Z' &&
-      mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && h < 24 && mi < 60 && s < 61) {
-    std::tm t{};
-    t.tm_year = y - 1900;
-    t.tm_mon = mo - 1;
-    t.tm_mday = d;
-    t.tm_hour = h;
-    t.tm_min = mi;
-    t.tm_sec = s;
-    double unixSeconds = static_cast<double>(timegm(&t));
-    double seconds = platform::Date::FromUnixTime(unixSeconds).SecondsSince2001();
-    uint64_t bits = std::bit_cast<uint64_t>(std::floor(seconds));
-    std::string out(8, '\0');
-    for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(bits >> (56 - 8 * i));
-    return out;
-  }
-  return SQLDateToBplistDate("");
-}
-
-std::string DecodeImageData(const std::string& text) {
-  std::string clean;
-  clean.reserve(text.size());
-  for (char c : text) {
-    if (c == '\t' || c == '\n' || c == '\r' || c == ' ') continue;
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-              c == '/' || c == '=';
-    if (!ok) throw platform::UnsupportedFormatException("DecodeImageData: not Base64");
-    clean += c;
-  }
-  return platform::DecodeBase64(clean);
-}
-
 std::string CheckSnapquilRecieveDataToBplist(const std::string& xml) {
   try {
-    // By key name, so key order and empty elements do not lose the message.
-    PlistValue root = ParseXmlPlist(xml);
-    const PlistValue* clip = root.Find("1");
-    if (!clip || clip->kind != PlistValue::Dict) return xml;
-    const PlistValue* items = clip->Find("items");
-    if (!items || items->kind != PlistValue::Array) return xml;
-    std::vector<int32_t> kinds;
-    std::vector<std::string> values;
-    for (const PlistValue& item : items->items) {
-      if (kinds.size() >= kMaxGroupItems) break;
-      if (const PlistValue* s = item.Find("string")) {
-        kinds.push_back(0);
-        values.push_back(s->text);
-      } else if (const PlistValue* p = item.Find("imageData")) {
-        kinds.push_back(1);
-        values.push_back(DecodeImageData(p->text));
-      }
-      platform::Yield();
-    }
-    std::string date;
-    if (const PlistValue* v = clip->Find("creationDate")) date = v->text;
-    std::string oid, title;
-    if (const PlistValue* v = clip->Find("oid")) oid = v->text;
-    if (const PlistValue* v = clip->Find("title")) title = v->text;
-    // An identifier that is not of the usual shape is replaced by a new one.
-    if (oid.size() != 36 || !platform::IsValidUTF8(oid) || platform::TextLength(oid) != 36) oid.clear();
-    std::string encodedDate = XmlDateToBplistDate(date);
-    if (values.size() == 1) return CreateSnapquilRecieveBplistData(kinds[0], values[0], encodedDate, oid, title);
-    return CreateSnapquilBindDataRaw(kinds, values, encodedDate, oid, title);
+    XmlClipMessage m = ReadXmlClipMessage(xml);
+    if (m.values.size() == 1) return CreateSnapquilRecieveBplistData(m.kinds[0], m.values[0], m.date, m.oid, m.title);
+    return CreateSnapquilBindDataRaw(m.kinds, m.values, m.date, m.oid, m.title);
   } catch (const std::exception&) {
     return xml;
   }
 }
 
-std::string CheckSnapquilRecieveData(const std::string& data) {
+std::string CheckSnapquilRecieveData(std::string data) {
+  // A binary frame goes back as it came, without a copy.
+  if (data.size() >= 16 && data.compare(8, 8, "bplist00") == 0) return data;
   std::string rest = data.size() > 8 ? data.substr(8) : std::string();
-  if (rest.compare(0, 8, "bplist00") == 0) return data;
   if (Has(rest, "<key>1</key>") && Has(rest, "<key>creationDate</key>") && Has(rest, "<key>items</key>") &&
       Has(rest, "<key>createdBy</key>") && Has(rest, "<key>oid</key>"))
     return CheckSnapquilRecieveDataToBplist(rest);
@@ -145,9 +109,9 @@ std::string CheckSnapquilRecieveData(const std::string& data) {
   return rest;
 }
 
-void AnalizeSnapquilRecieveData(const std::string& data) {
+void AnalizeSnapquilRecieveData(std::string data) {
   platform::CatchAndLog("AnalizeSnapquilRecieveData", [&] {
-    std::string message = CheckSnapquilRecieveData(data);
+    std::string message = CheckSnapquilRecieveData(std::move(data));
     auto tree = GetSnapquilBplist(message);
     if (!tree) return;
     std::string title = tree->GetKeyValue("title");
@@ -158,40 +122,64 @@ void AnalizeSnapquilRecieveData(const std::string& data) {
 
     std::shared_ptr<ClipPasteThread> paste;
     std::shared_ptr<DataAddThread> add;
+    MessagePictures pictures;
+    int64_t pixels = 0;  // of the pictures queued from this message
     if (!text.empty()) {
       paste = std::make_shared<ClipPasteThread>(text);
-      add = std::make_shared<DataAddThread>(text, "", message, title, date, "");
+      add = std::make_shared<DataAddThread>(text, "", std::move(message), title, date, "");
     } else if (!bytes.empty()) {
       if (title.empty()) title = RemoveFileNameExtension(tree->GetKeyValue("items", 1, "string"));
-      if (platform::PicturePtr picture = DecodeReceived(bytes)) {
-        paste = std::make_shared<ClipPasteThread>(plugins::CloneMBS(picture), bytes);
-        add = std::make_shared<DataAddThread>(picture, bytes, message, title, date, "");
+      MessagePictures::Entry& first = pictures.Decode(std::move(bytes));
+      if (first.picture) {
+        paste = std::make_shared<ClipPasteThread>(first.bytes, first.pixels);
+        pixels = first.pixels;
+        add = std::make_shared<DataAddThread>(first.picture, *first.bytes, std::move(message), title, date, "");
+        first.picture.reset();
       }
     } else if (IsDeviceInformation(*tree)) {
       // Only device information is answered; a clip message without content is dropped, so two
       // copies of the program never bounce one back and forth.
       WriteBack(message);
       return;
-    } else {
-      return;
     }
-    if (paste) gCpt.push_back(paste);
+    // The tree reads the message's bytes in place, and they now belong to the add job's clip: the
+    // clip is held here until the last item is read, whatever the job does with it meanwhile.
+    const std::shared_ptr<DataClass> messageOwner = add ? add->mData : nullptr;
+    // A first item without content still lets the later items be pasted.
+    bool full = paste && !QueuePasteJob(paste);
+    if (full) LogCut(1, "the paste queue is full");
     if (add) add->Start();
 
     int32_t count = tree->CountItems("items");
-    if (count > static_cast<int32_t>(kMaxReceivedItems)) count = static_cast<int32_t>(kMaxReceivedItems);
-    for (int32_t i = 2; i <= count; ++i) {
+    if (count > static_cast<int32_t>(kMaxReceivedItems)) {
+      LogCut(static_cast<int32_t>(kMaxReceivedItems) + 1, "more than " + std::to_string(kMaxReceivedItems) + " items");
+      count = static_cast<int32_t>(kMaxReceivedItems);
+    }
+    for (int32_t i = 2; i <= count && !full; ++i) {
       platform::Yield();
       auto item = tree->NthItem("items", i);
       if (!item) continue;
+      std::shared_ptr<ClipPasteThread> job;
       std::string itemBytes = item->GetKeyValue("imageData");
       if (!itemBytes.empty()) {
-        if (platform::PicturePtr picture = DecodeReceived(itemBytes))
-          gCpt.push_back(std::make_shared<ClipPasteThread>(plugins::CloneMBS(picture), itemBytes));
-        continue;
+        MessagePictures::Entry& e = pictures.Decode(std::move(itemBytes));
+        e.picture.reset();
+        if (e.pixels == 0) continue;
+        if (pixels + e.pixels > kMaxReceivedPixels) {
+          LogCut(i, "its pictures come to more than " + std::to_string(kMaxReceivedPixels) + " pixels");
+          break;
+        }
+        pixels += e.pixels;
+        job = std::make_shared<ClipPasteThread>(e.bytes, e.pixels);
+      } else {
+        std::string itemText = item->GetKeyValue("string");
+        if (itemText.empty()) continue;
+        job = std::make_shared<ClipPasteThread>(platform::EndOfLineText() + itemText);
       }
-      std::string itemText = item->GetKeyValue("string");
-      if (!itemText.empty()) gCpt.push_back(std::make_shared<ClipPasteThread>(platform::EndOfLineText() + itemText));
+      if (!QueuePasteJob(job)) {
+        LogCut(i, "the paste queue is full");
+        full = true;
+      }
     }
     if (!gCpt.empty() && gClipPasteTimer) gClipPasteTimer->SetMode(platform::Timer::ModeMultiple);
   });

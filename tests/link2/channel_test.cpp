@@ -21,6 +21,7 @@ namespace {
 
 using namespace SnapquilModule;
 using link2test::WaitFor;
+using namespace std::string_literals;
 
 std::string Frame(const std::string& list) {
   std::string f = std::string("\0HTP", 4);
@@ -28,9 +29,22 @@ std::string Frame(const std::string& list) {
   return f + list;
 }
 
+std::string LengthField(uint32_t n) {
+  std::string f;
+  for (int i = 0; i < 4; ++i) f += static_cast<char>(n >> (8 * i) & 0xFF);
+  return f;
+}
+
+// Feeds the parts as reads of their own; returns the frames handed on.
+std::vector<std::string> Read(FrameReader& r, const std::vector<std::string>& reads) {
+  std::vector<std::string> got;
+  for (const std::string& part : reads) EXPECT_TRUE(r.Feed(part, got));
+  return got;
+}
+
 TEST(FrameReaderTest, SplitsAnywhereGiveTheSameFrames) {
   const std::string a = Frame("bplist00-first-" + std::string("\0HTP\x05\0\0\0", 8) + "-inside");
-  const std::string b = Frame(std::string(300, 'b'));
+  const std::string b = Frame("<?xml " + std::string(300, 'b'));
   const std::string stream = std::string("\0HTP", 4) + a + Frame("") + std::string("\x01HTP", 4) + b;
   struct Case {
     const char* what;
@@ -40,35 +54,97 @@ TEST(FrameReaderTest, SplitsAnywhereGiveTheSameFrames) {
       {"header split after 3 bytes", {3}},
       {"length field cut", {4 + 6}},
       {"inside the tag that sits in the data", {4 + 8 + 16}},
+      {"a read begins with the tag that sits in the data", {4 + 8 + 15}},
       {"end of one and start of the next", {4 + a.size() + 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FrameReader r;
-    std::vector<std::string> got;
+    std::vector<std::string> reads;
     std::size_t from = 0;
     for (std::size_t cut : c.cuts) {
-      EXPECT_TRUE(r.Feed(stream.substr(from, cut - from), got));
+      reads.push_back(stream.substr(from, cut - from));
       from = cut;
     }
-    EXPECT_TRUE(r.Feed(stream.substr(from), got));
-    EXPECT_EQ(got, (std::vector<std::string>{a, b}));
+    reads.push_back(stream.substr(from));
+    EXPECT_EQ(Read(r, reads), (std::vector<std::string>{a, b}));
     EXPECT_EQ(r.Pending(), 0u);
   }
   // Byte by byte too.
   FrameReader r;
-  std::vector<std::string> got;
-  for (char ch : stream) r.Feed(std::string(1, ch), got);
-  EXPECT_EQ(got, (std::vector<std::string>{a, b}));
+  std::vector<std::string> bytes;
+  for (char ch : stream) bytes.emplace_back(1, ch);
+  EXPECT_EQ(Read(r, bytes), (std::vector<std::string>{a, b}));
 }
 
-TEST(FrameReaderTest, GarbageIsSkippedAndHugeLengthsGiveUp) {
+TEST(FrameReaderTest, AGoodFrameAlwaysGetsThroughWhatCameBefore) {
+  const std::string good = CreateSnapquilRecieveBplistData(0, "the good one", "", "", "Memo");
+  const std::string xmlGood = Frame("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>\n");
+  struct Case {
+    const char* what;
+    std::string before;
+    bool sameRead;  // the good frame also gets through when it follows in the same read
+  } cases[] = {
+      {"a frame cut off by its sender", std::string("\0HTP", 4) + LengthField(1000) + "bplist00" + std::string(100, 'x'), false},
+      {"junk holding a fake header", "junk\x01HTP\x40\0\0\0not a list at all, just more junk"s, true},
+      {"junk ending in a tag", std::string("junk\0HTP", 8), true},
+      {"a keep-alive tag", std::string("\0HTP", 4), true},
+      {"an empty header cut short", "\0HTP\0\0\0"s, false},
+      {"a header claiming 50 MB", std::string("\0HTP", 4) + LengthField(50000000) + "bplist00" + std::string(3000, 'x'), true},
+      {"a forged list inside a 50 MB claim", std::string("\0HTP", 4) + LengthField(50000000) + "bplist00" +
+           std::string("\0HTP", 4) + LengthField(400) + "bplist00" + std::string(20, 'y'), true},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& frame : {good, xmlGood}) {
+      SCOPED_TRACE(std::string(c.what) + (frame == good ? " / binary" : " / xml"));
+      {
+        SCOPED_TRACE("in one read after it");
+        FrameReader r;
+        EXPECT_EQ(Read(r, {c.before, frame}), std::vector<std::string>{frame});
+        EXPECT_EQ(r.Pending(), 0u);
+      }
+      {
+        SCOPED_TRACE("split at every byte");
+        FrameReader r;
+        std::vector<std::string> reads{c.before};
+        for (char ch : frame) reads.emplace_back(1, ch);
+        EXPECT_EQ(Read(r, reads), std::vector<std::string>{frame});
+      }
+      if (c.sameRead) {
+        SCOPED_TRACE("in the same read");
+        FrameReader r;
+        EXPECT_EQ(Read(r, {c.before + frame}), std::vector<std::string>{frame});
+        EXPECT_EQ(r.Pending(), 0u);
+      }
+    }
+  }
+}
+
+TEST(FrameReaderTest, ALongFrameIsNotBrokenByWhatItCarries) {
+  // Picture bytes that hold a tag, a header without a list behind it, or a whole other frame stay
+  // inside their frame however the reads fall.
+  const std::string inner = CreateSnapquilRecieveBplistData(0, "inner", "", "", "");
+  std::string bytes = std::string(5000, 'p') + std::string("\0HTP", 4) + LengthField(64) + "not a list" + inner +
+                      std::string(5000, 'q');
+  const std::string frame = CreateSnapquilRecieveBplistData(1, bytes, "", "", "");
+  std::size_t tag = frame.find(std::string("\0HTP", 4), 8);
+  std::size_t inside = frame.find(inner);
+  // (A read that begins exactly at the carried frame's header is taken for a new frame.)
+  for (std::size_t cut : {tag, tag + 1, inside + 1, inside + inner.size()}) {
+    SCOPED_TRACE(cut);
+    FrameReader r;
+    EXPECT_EQ(Read(r, {frame.substr(0, cut), frame.substr(cut)}), std::vector<std::string>{frame});
+  }
+}
+
+TEST(FrameReaderTest, HugeLengthsGiveUp) {
   FrameReader r;
   std::vector<std::string> got;
-  const std::string a = Frame("payload");
+  const std::string a = Frame("<?xml payload");
   EXPECT_TRUE(r.Feed("garbage with no tag at all" + a, got));
   EXPECT_EQ(got, std::vector<std::string>{a});
-  EXPECT_FALSE(r.Feed(std::string("\0HTP\xF0\xFF\xFF\xFF", 8), got));
+  EXPECT_GT(r.Dropped(), 0u);
+  EXPECT_FALSE(r.Feed("\0HTP\xF0\xFF\xFF\xFF"s + "bplist00", got));
   EXPECT_TRUE(r.Failed());
   EXPECT_FALSE(r.Feed(a, got));  // nothing more from this stream
   EXPECT_EQ(got.size(), 1u);
@@ -157,13 +233,41 @@ TEST_F(Channel, HugeLengthClosesTheConnectionAndRetriesLater) {
   ASSERT_TRUE(WaitFor([&] { return server.hasPendingConnections(); }));
   QTcpSocket* peer = server.nextPendingConnection();
   ASSERT_TRUE(WaitFor([] { return gTCPSync->IsConnected(); }));
-  peer->write(QByteArray("\0HTP\xF0\xFF\xFF\xFF", 8));
+  peer->write(QByteArray("\0HTP\xF0\xFF\xFF\xFF" "bplist00", 16));
   EXPECT_TRUE(WaitFor([&] { return peer->state() != QAbstractSocket::ConnectedState; }));
   EXPECT_FALSE(gTCPSync->IsConnected());
   EXPECT_EQ(SyncRetryDelay(), 1000);  // the first retry (500 ms) is under way
   EXPECT_TRUE(Logged("TCPSync: frame beyond the size limit"));
   // The retry connects again by itself.
   EXPECT_TRUE(WaitFor([&] { return server.hasPendingConnections(); }, 5000));
+}
+
+// Frames that wait for an analysis job belong to their connection: once it has closed they are
+// dropped, never pasted.
+TEST_F(Channel, WaitingFramesEndWithTheirConnection) {
+  for (bool closeFirst : {false, true}) {
+    SCOPED_TRACE(closeFirst ? "closed before the jobs ran" : "still connected");
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    gMode = 0;
+    gCpt.clear();
+    gSyncIP = "127.0.0.1:" + std::to_string(server.serverPort());
+    SyncConnect();
+    ASSERT_TRUE(WaitFor([&] { return server.hasPendingConnections(); }));
+    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+    ASSERT_TRUE(WaitFor([] { return gTCPSync->IsConnected(); }));
+    auto sync = std::dynamic_pointer_cast<TCPSyncClass>(gTCPSync);
+    const int frames = RecieveDataThread::kMaxRecieveThreads + 2;
+    for (int i = 0; i < frames; ++i)
+      sync->HandReceivedFrame(CreateSnapquilRecieveBplistData(0, "clip " + std::to_string(i), "", "", ""));
+    EXPECT_EQ(sync->FramesWaiting(), 2u);
+    if (closeFirst) gTCPSync->Disconnect();
+    ASSERT_TRUE(WaitFor([] { return !AddsPending() && platform::RunningThreadCount() == 0; }));
+    EXPECT_EQ(gCpt.size(), static_cast<std::size_t>(closeFirst ? RecieveDataThread::kMaxRecieveThreads : frames));
+    EXPECT_EQ(sync->FramesWaiting(), 0u);
+    EXPECT_EQ(Logged("2 frames of a closed connection dropped"), closeFirst);
+    gTCPSync->Disconnect();
+  }
 }
 
 TEST_F(Channel, AppModeTakesOnlyThePartnersAddress) {

@@ -190,6 +190,7 @@ sys.stdout.buffer.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBB
       {"text, picture, text", "[{'string': 'a'}, {'imageData': base64.b64decode('" + b64 + "')}, {'string': 'c'}]", {"a", "P", "\nc"}, 1, ""},
       {"undecodable first picture", "[{'imageData': b'not a picture'}, {'string': 'b'}]", {"\nb"}, 0, ""},
       {"no content", "[{'string': ''}]", {}, 0, ""},
+      {"first item empty, later ones not", "[{'string': ''}, {'string': 'b'}, {'imageData': base64.b64decode('" + b64 + "')}]", {"\nb", "P"}, 0, ""},
       {"two hundred items", "[{'string': str(i), 'createdBy': 2, 'oid': 'x'} for i in range(200)]", first80, 1, "", "xml"},
   };
   for (const Case& c : cases) {
@@ -208,6 +209,87 @@ sys.stdout.buffer.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBB
       EXPECT_EQ(gData[0]->mTitle, c.title);
     }
   }
+}
+
+TEST_F(Messages, XmlIdentifiersAreKeptUnlessUnsafe) {
+  struct Case {
+    std::string oid;  // as a Python string literal's contents
+    bool kept;
+  } cases[] = {
+      {"0F30F517-9A39-58A3-A861-8A7D82803971", true},
+      {"x", true},
+      {"Gr\\u00fc\\u00dfe-7", true},
+      {"line\\nbreak", false},
+      {"tab\\there", false},
+      {"o" + std::string(300, 'o'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.oid.substr(0, 40));
+    std::string xml = PlistlibFrame(R"({"1": {"title": "T", "oid": ")" + c.oid + R"(",
+        "creationDate": datetime.datetime(2012, 6, 1), "items": [{"string": "one", "createdBy": 2, "oid": "A"}]}})");
+    QJsonObject clip = Json(CheckSnapquilRecieveData(xml)).value("1").toObject();
+    std::string got = clip.value("oid").toString().toStdString();
+    std::string sent = QJsonDocument::fromJson(QByteArray::fromStdString("[\"" + c.oid + "\"]")).array()[0].toString().toStdString();
+    if (c.kept) {
+      EXPECT_EQ(got, sent);
+    } else {
+      EXPECT_NE(got, sent);
+      EXPECT_EQ(got.size(), 36u);
+    }
+  }
+}
+
+// A message of a few hundred KB whose items all name one large, highly compressed picture: the
+// items are decoded once, queued as bytes, and cut at the message's and the queue's pixel limits.
+TEST_F(Messages, OnePictureNamedByManyItemsIsBoundedInPixels) {
+  const std::string b64 = link2test::Python(R"(
+import base64, struct, sys, zlib
+def chunk(t, d): return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xffffffff)
+w = h = 4096
+row = b"\x00" + b"\x1e\x64\xc8" * w
+c = zlib.compressobj(9)
+idat = b"".join(c.compress(row) for _ in range(h)) + c.flush()
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) + chunk(b"IDAT", idat) + chunk(b"IEND", b"")
+sys.stdout.write(base64.b64encode(png).decode())
+)");
+  const int64_t each = 4096 * 4096;
+  const std::string frame = PlistlibFrame("{'1': {'title': '', 'oid': 'x', 'creationDate': datetime.datetime(2012, 6, 1), "
+                                          "'items': [{'imageData': p} for p in [base64.b64decode('" + b64 + "')] * 80]}}",
+                                          "binary");
+  ASSERT_LT(frame.size(), 400000u);
+  const std::size_t perMessage = static_cast<std::size_t>(kMaxReceivedPixels / each);
+  AnalizeSnapquilRecieveData(frame);
+  Drain();
+  ASSERT_EQ(gCpt.size(), perMessage);
+  for (const auto& job : gCpt) {
+    EXPECT_EQ(job->mType, 1);
+    EXPECT_EQ(job->mBytes, gCpt[0]->mBytes);  // one buffer of bytes, no pixels held
+    EXPECT_EQ(job->mPixels, each);
+  }
+  EXPECT_TRUE(Logged("AnalizeSnapquilRecieveData: message cut at item " + std::to_string(perMessage + 1)));
+  EXPECT_EQ(gData.size(), 1u);
+
+  // Further messages fill the queue up to its own limit, then are cut at their first item.
+  for (int m = 0; m < 4; ++m) AnalizeSnapquilRecieveData(frame);
+  Drain();
+  EXPECT_EQ(gCpt.size(), static_cast<std::size_t>(kMaxPastePixels / each));
+  EXPECT_TRUE(Logged("message cut at item 1: the paste queue is full"));
+}
+
+// The paste timer starts its head job once, however often it ticks before the job first runs.
+TEST_F(Messages, PasteQueueStartsItsHeadOnce) {
+  struct Timer : ClipPasteTimer {
+    using ClipPasteTimer::Action;
+  } timer;
+  gCpt.push_back(std::make_shared<ClipPasteThread>(std::string("once")));
+  EXPECT_NO_THROW({
+    timer.Action();
+    timer.Action();
+  });
+  EXPECT_TRUE(testsupport::WaitFor([&] {
+    timer.Action();
+    return gCpt.empty();
+  }));
 }
 
 TEST_F(Messages, XmlDatesAndImageDataText) {

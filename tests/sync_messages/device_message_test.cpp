@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/exceptions.h"
+#include "platform/xml.h"
 #include "sync/device_message.h"
 #include "tests/sync_messages/bytes.h"
 
@@ -78,4 +79,24 @@ TEST(DeviceMessage, XmlThatIsNotDeviceInformationFails) {
       "<key>localizedModel</key><string>P</string></dict></dict></plist>",
   };
   for (const auto& in : inputs) EXPECT_THROW(CheckSnapquilSyncDataToBplist(in), platform::RuntimeException) << in;
+}
+
+TEST(DeviceMessage, DocumentsOfTooManyElementsAreRefused) {
+  // Filler entries before the two that count: each is two elements (a key and an empty value).
+  const std::size_t limit = platform::XmlDocument::kMaxElements;
+  struct Case {
+    std::size_t fillers;
+    bool converts;
+  } cases[] = {{limit / 2 - 16, true}, {limit / 2 + 1, false}, {limit * 4, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fillers);
+    std::string inner;
+    for (std::size_t i = 0; i < c.fillers; ++i) inner += "<key>f</key><true/>";
+    inner += "<key>localizedModel</key><string>Phone</string><key>name</key><string>Kitchen</string>";
+    if (c.converts) {
+      EXPECT_EQ(Hex(CheckSnapquilSyncDataToBplist(Plist(inner))), Hex(kKitchen));
+    } else {
+      EXPECT_THROW(CheckSnapquilSyncDataToBplist(Plist(inner)), platform::RuntimeException);
+    }
+  }
 }
