@@ -18,6 +18,7 @@
 #include "core/core_state.h"
 #include "core/data_add.h"
 #include "platform/thread.h"
+#include "tests/support/core_state_reset.h"
 
 using namespace SnapquilModule;
 
