@@ -146,6 +146,9 @@ void ReleaseStartObjects() {
   ReleaseSounds();
 }
 
-void ResetSaveForQuit() { gSavedForQuit = false; }
+void ResetSaveForQuit(bool filesRead) {
+  gSavedForQuit = false;
+  gRead = filesRead;
+}
 
 }  // namespace SnapquilModule

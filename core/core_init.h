@@ -23,7 +23,7 @@ void SaveForQuit();
 // threads, sockets, service registrations and browsers, cached sounds) and the queued jobs, while
 // the application object still exists: at the end of the run, before it goes. The clips stay.
 void ReleaseStartObjects();
-// Tests: lets SaveForQuit write again.
-void ResetSaveForQuit();
+// Tests: lets SaveForQuit write again, as after a start that has read the files or before one.
+void ResetSaveForQuit(bool filesRead = false);
 
 }  // namespace SnapquilModule

@@ -230,7 +230,7 @@ TEST_F(DataAdd, AddsStillInLineAtQuitAreInTheSavedStore) {
   ClipDataModule::ResetState();
   SetResourcesFolderOverride(platform::FolderItem::FromPath(std::string(SNAPQUIL_BINARY_DIR) + "/Resources"));
   gData = {TextClip("stored", "stored")};
-  ResetSaveForQuit();
+  ResetSaveForQuit(true);
   // Received just before the quit: none of them has run yet.
   for (const char* text : {"late 1", "late 2", "stored"}) StartDataAdd(TextClip(text, text), false);
   SaveForQuit();
