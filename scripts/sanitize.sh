@@ -25,7 +25,7 @@ mkdir -p "$logs"
 # Whole allocation stacks (fast_unwind_on_malloc=0), so that the one suppression of a library's
 # own leak matches by its function and hides nothing of ours.
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0:log_path=$logs/asan"
-export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:log_path=$logs/lsan"
+export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0:log_path=$logs/lsan"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$logs/ubsan"
 
 # The test programs of the offscreen folders, and the program and artwork some of them start.
