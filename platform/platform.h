@@ -3,6 +3,7 @@
 #include "platform/application.h"
 #include "platform/clipboard.h"
 #include "platform/color.h"
+#include "platform/controls.h"
 #include "platform/date.h"
 #include "platform/desktop.h"
 #include "platform/exceptions.h"
@@ -23,3 +24,4 @@
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "platform/timer.h"
+#include "platform/window.h"

@@ -1,0 +1,77 @@
+#pragma once
+// The Qt side of windows and controls, for platform/ sources only.
+#include <QEventLoop>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+#include "platform/controls.h"
+#include "platform/window.h"
+
+namespace platform {
+
+enum class ControlKind { Canvas, Label, PushButton, Container };
+
+struct Control::Impl {
+  ControlKind kind;
+  Control* self = nullptr;
+  QPointer<QWidget> widget;
+  // Where Left and Top count from: the window's client widget or the nearest container's widget.
+  QPointer<QWidget> frame;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  bool visible = true;
+  bool enabled = true;
+  bool opened = false;
+  // The press being held, when MouseDown claimed it.
+  bool claimed = false;
+  Qt::MouseButton claimedButton = Qt::NoButton;
+  QTimer* dragTimer = nullptr;
+  // Canvas
+  PicturePtr backdrop;
+  // Label
+  Color textColor = 0;
+  double textSize = 0;
+  bool bold = false;
+  int align = 0;
+  // PushButton
+  bool isDefault = false;
+  bool isCancel = false;
+
+  Impl(ControlKind k, QWidget* w);
+  std::string EventName(const char* event) const;
+};
+
+// Calls the protected events of controls and windows from the Qt side.
+struct ControlAccess {
+  static bool MouseDown(Control& c, int x, int y) { return c.MouseDown(x, y); }
+  static void MouseDrag(Control& c, int x, int y) { c.MouseDrag(x, y); }
+  static void MouseUp(Control& c, int x, int y) { c.MouseUp(x, y); }
+  static void MouseEnter(Control& c) { c.MouseEnter(); }
+  static void MouseExit(Control& c) { c.MouseExit(); }
+  static void Paint(Canvas& c, Graphics& g) { c.Paint(g); }
+  static void Action(PushButton& b) { b.Action(); }
+};
+
+struct Window::Impl {
+  Window* self = nullptr;
+  Window::Frame frame = Window::Frame::Document;
+  QPointer<QWidget> widget;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  PicturePtr backdrop;
+  bool opened = false;
+  bool closed = false;
+  bool resizable = true;
+  QEventLoop* modalLoop = nullptr;
+};
+
+// Sets a label's font and colours from its properties (the disabled look when not enabled).
+void ApplyLabelLook(Control::Impl& impl);
+
+// The client widget of a window (for platform code that places things on it).
+QWidget* WindowWidget(const Window& window);
+
+}  // namespace platform
