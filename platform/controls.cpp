@@ -81,9 +81,10 @@ void ApplyLabelLook(Control::Impl& d) {
   QColor own = QCol(d.textColor);
   QColor shown = own;
   if (!d.enabled) {
-    // Half-way to the background: the look of a disabled label in any colour.
+    // Faded toward the background: the look of a disabled label in any colour.
     QColor bg = QPalette().color(QPalette::Window);
-    shown = QColor((own.red() + bg.red()) / 2, (own.green() + bg.green()) / 2, (own.blue() + bg.blue()) / 2);
+    auto fade = [](int o, int b) { return (2 * o + 3 * b) / 5; };
+    shown = QColor(fade(own.red(), bg.red()), fade(own.green(), bg.green()), fade(own.blue(), bg.blue()));
   }
   for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
     pal.setColor(group, QPalette::WindowText, shown);
