@@ -46,8 +46,10 @@ _display_xvfb() {
     Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp </dev/null >"$SNAPQUIL_XVFB_LOG" 2>&1 &
     SNAPQUIL_XVFB_PID=$!
     export DISPLAY=":$n"
-    # Another run may have taken the same number a moment earlier: then Xvfb exits; try the next.
-    if _display_wait x 10 && kill -0 "$SNAPQUIL_XVFB_PID" 2>/dev/null; then break; fi
+    # Another run may have taken the same number a moment earlier: then Xvfb exits and the server
+    # that answers is the other one's; the lock file names the server that holds the number.
+    if _display_wait x 10 && kill -0 "$SNAPQUIL_XVFB_PID" 2>/dev/null &&
+      [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$SNAPQUIL_XVFB_PID" ]; then break; fi
     kill "$SNAPQUIL_XVFB_PID" 2>/dev/null
     wait "$SNAPQUIL_XVFB_PID" 2>/dev/null
     SNAPQUIL_XVFB_PID=""
@@ -62,6 +64,9 @@ _display_xvfb() {
 }
 
 display_start() {
+  # Only what this call starts is stopped by display_stop (a caller may have inherited others' PIDs).
+  SNAPQUIL_TRAYER_PID=""
+  SNAPQUIL_OPENBOX_PID=""
   _display_xvfb "${1:-90}" 50 || return 1
   trayer --edge top --align right --widthtype pixel --width 200 --heighttype pixel --height 24 \
     </dev/null >/dev/null 2>&1 &
@@ -76,6 +81,9 @@ display_start() {
 # openbox window manager, so placement, frames, minimizing and focus are real. Every new window
 # gets the focus (no focus-stealing prevention), as a user's click on a freshly opened window would.
 display_start_wm() {
+  # A test run inside the shared display's environment inherits its PIDs: never stop those.
+  SNAPQUIL_TRAYER_PID=""
+  SNAPQUIL_OPENBOX_PID=""
   _display_xvfb "${1:-200}" 300 || return 1
   SNAPQUIL_OPENBOX_DIR=$(mktemp -d)
   cat >"$SNAPQUIL_OPENBOX_DIR/rc.xml" <<'XML'
