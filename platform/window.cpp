@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "platform/controls.h"
+#include "platform/exceptions.h"
 #include "platform/log.h"
 #include "platform/picture_qt.h"
 #include "platform/thread.h"
@@ -229,11 +230,15 @@ Control::~Control() {
 }
 
 void Control::Adopt(std::unique_ptr<Control> child, const std::string& name, int left, int top,
-                    int width, int height, Window* window, Control* parent) {
+                    int width, int height, Window* window, Control* parent, int page) {
   child->mName = name;
   child->mWindow = window;
   child->mParent = parent;
   QWidget* parentWidget = parent ? parent->d->widget.data() : WindowWidget(*window);
+  if (parent && page >= 0) {
+    if (page >= static_cast<int>(parent->d->pages.size())) throw OutOfBoundsException("page " + std::to_string(page));
+    parentWidget = parent->d->pages[page];
+  }
   child->d->frame = parent ? (parent->d->kind == ControlKind::Container ? parent->d->widget : parent->d->frame)
                            : QPointer<QWidget>(parentWidget);
   child->d->widget->setParent(parentWidget);

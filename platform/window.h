@@ -98,11 +98,13 @@ class Control {
   virtual void MouseEnter();
   virtual void MouseExit();
 
+  // Takes a new control into this one; page >= 0 puts it on that page of a page panel.
+  static void Adopt(std::unique_ptr<Control> child, const std::string& name, int left, int top,
+                    int width, int height, Window* window, Control* parent, int page = -1);
+
  private:
   friend class Window;
   friend struct ControlAccess;
-  static void Adopt(std::unique_ptr<Control> child, const std::string& name, int left, int top,
-                    int width, int height, Window* window, Control* parent);
   void RaiseOpen();
 
   std::unique_ptr<Impl> d;

@@ -8,13 +8,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/controls.h"
 #include "platform/window.h"
 
 namespace platform {
 
-enum class ControlKind { Canvas, Label, PushButton, Container };
+enum class ControlKind { Canvas, Label, PushButton, Container, PagePanel, Button, TextField, PopupMenu, Slider };
 
 struct Control::Impl {
   ControlKind kind;
@@ -40,6 +41,10 @@ struct Control::Impl {
   // PushButton
   bool isDefault = false;
   bool isCancel = false;
+  // PagePanel: one widget per page, only the current one shown
+  std::vector<QPointer<QWidget>> pages;
+  // Set while the platform itself changes a value, so the change raises no event twice.
+  bool settingValue = false;
 
   Impl(ControlKind k, QWidget* w);
   std::string EventName(const char* event) const;
@@ -54,6 +59,8 @@ struct ControlAccess {
   static void MouseExit(Control& c) { c.MouseExit(); }
   static void Paint(Canvas& c, Graphics& g) { c.Paint(g); }
   static void Action(PushButton& b) { b.Action(); }
+  template <class T>
+  static void Raise(T& c, void (T::*event)()) { (c.*event)(); }
 };
 
 struct Window::Impl {
