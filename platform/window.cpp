@@ -1,11 +1,13 @@
 #include "platform/window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEnterEvent>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QWindowStateChangeEvent>
@@ -45,6 +47,8 @@ class PressFilter : public QObject {
         return true;
       case QEvent::MouseButtonRelease:
         return Release(static_cast<QMouseEvent*>(event));
+      case QEvent::Wheel:
+        return Wheel(static_cast<QWheelEvent*>(event));
       case QEvent::Enter:
         Dispatch("MouseEnter", [this] { ControlAccess::MouseEnter(*mImpl->self); });
         return false;
@@ -89,6 +93,18 @@ class PressFilter : public QObject {
     mImpl->dragTimer->start();
     Drag(p);
     return true;
+  }
+
+  bool Wheel(QWheelEvent* e) {
+    // Qt counts 120 per notch, positive away from the user and to the left.
+    const QPoint a = e->angleDelta();
+    const int dx = -a.x() / 3, dy = -a.y() / 3;
+    const QPoint p = e->position().toPoint();
+    bool consumed = false;
+    if (!Dispatch("MouseWheel", [&] { consumed = ControlAccess::MouseWheel(*mImpl->self, p.x(), p.y(), dx, dy); }))
+      return true;
+    if (consumed) e->accept();
+    return consumed;
   }
 
   void Drag(QPoint p) {
@@ -221,7 +237,7 @@ Control::Control(std::unique_ptr<Impl> impl) : d(std::move(impl)) {
 Control::~Control() {
   mChildren.clear();
   *d->alive = false;
-  if (d->widget) {
+  if (d->widget && QCoreApplication::instance()) {
     d->widget->setProperty(kControlProperty, QVariant());
     d->widget->hide();
     // Never deleted under a running handler: Qt deletes it once control is back in the loop.
@@ -333,6 +349,9 @@ void Control::MouseDrag(int x, int y) {
 void Control::MouseUp(int x, int y) {
   if (OnMouseUp) OnMouseUp(x, y);
 }
+bool Control::MouseWheel(int x, int y, int deltaX, int deltaY) {
+  return OnMouseWheel ? OnMouseWheel(x, y, deltaX, deltaY) : false;
+}
 void Control::MouseEnter() {
   if (OnMouseEnter) OnMouseEnter();
 }
@@ -373,7 +392,7 @@ Window::~Window() {
   mControls.clear();
   *d->alive = false;
   if (d->modalLoop) d->modalLoop->quit();
-  if (d->widget) {
+  if (d->widget && QCoreApplication::instance()) {
     d->widget->hide();
     d->widget->deleteLater();
   }
@@ -500,6 +519,23 @@ std::string Window::Name() const { return ClassName(typeid(*this)); }
 
 void Window::Open() {
   if (OnOpen) OnOpen();
+}
+
+namespace {
+// Holds a window until Qt's deferred deletion runs at the loop level of the call.
+class WindowGrave : public QObject {
+ public:
+  explicit WindowGrave(std::unique_ptr<Window> w) : mWindow(std::move(w)) {}
+
+ private:
+  std::unique_ptr<Window> mWindow;
+};
+}  // namespace
+
+void DeleteWindowLater(std::unique_ptr<Window> window) {
+  if (!window) return;
+  if (!QCoreApplication::instance()) return;  // nothing can be drawn any more: let it go with the process
+  (new WindowGrave(std::move(window)))->deleteLater();
 }
 bool Window::CancelClose() { return OnCancelClose ? OnCancelClose() : false; }
 void Window::CloseEvent() {

@@ -77,6 +77,7 @@ class Control {
   std::function<void()> OnOpen, OnMouseEnter, OnMouseExit;
   std::function<bool(int x, int y)> OnMouseDown;
   std::function<void(int x, int y)> OnMouseDrag, OnMouseUp;
+  std::function<bool(int x, int y, int deltaX, int deltaY)> OnMouseWheel;
 
   // Platform side (see platform/window_qt.h).
   struct Impl;
@@ -97,6 +98,9 @@ class Control {
   virtual void MouseUp(int x, int y);
   virtual void MouseEnter();
   virtual void MouseExit();
+  // A wheel turn at (x, y). Deltas are pixels, positive to the right and down; a wheel notch counts
+  // 40. True consumes the turn; false lets the control (a list, a text area) scroll as it would.
+  virtual bool MouseWheel(int x, int y, int deltaX, int deltaY);
 
   // Takes a new control into this one; page >= 0 puts it on that page of a page panel.
   static void Adopt(std::unique_ptr<Control> child, const std::string& name, int left, int top,
@@ -205,6 +209,36 @@ class Window {
 
   std::unique_ptr<Impl> d;
   std::vector<std::unique_ptr<Control>> mControls;
+};
+
+// Destroys a window once the event loop is back at the level it runs at now: never inside a nested
+// loop or a handler that still uses it.
+void DeleteWindowLater(std::unique_ptr<Window> window);
+
+// At most one window of class T, through its accessor: Get gives the open one or makes a new one;
+// a window that is closing or closed is never handed out and is released.
+template <class T>
+class SingleWindow {
+ public:
+  static T& Get() {
+    Release();
+    if (!Slot()) Slot() = std::make_unique<T>();
+    return *Slot();
+  }
+  // The open window, or nullptr.
+  static T* Existing() {
+    Release();
+    return Slot().get();
+  }
+
+ private:
+  static void Release() {
+    if (Slot() && Slot()->IsClosed()) DeleteWindowLater(std::move(Slot()));
+  }
+  static std::unique_ptr<T>& Slot() {
+    static std::unique_ptr<T> slot;
+    return slot;
+  }
 };
 
 }  // namespace platform

@@ -57,6 +57,7 @@ struct ControlAccess {
   static void MouseUp(Control& c, int x, int y) { c.MouseUp(x, y); }
   static void MouseEnter(Control& c) { c.MouseEnter(); }
   static void MouseExit(Control& c) { c.MouseExit(); }
+  static bool MouseWheel(Control& c, int x, int y, int dx, int dy) { return c.MouseWheel(x, y, dx, dy); }
   static void Paint(Canvas& c, Graphics& g) { c.Paint(g); }
   static void Action(PushButton& b) { b.Action(); }
   template <class T>

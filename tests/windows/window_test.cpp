@@ -240,3 +240,43 @@ TEST(Canvas, AFailureInAHandlerIsLoggedWithItsNameAndTheProgramGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+using platform::Canvas;
+using platform::Window;
+using testsupport::Settle;
+using testsupport::WaitFor;
+namespace wt = windowtest;
+
+TEST(Canvas, WheelNotchesArePixelsPositiveRightAndDown) {
+  Window w;
+  w.SetBounds(100, 100, 200, 150);
+  auto& pad = w.Add<Canvas>("Pad", 20, 20, 100, 80);
+  int dx = 0, dy = 0, turns = 0, atX = -1;
+  pad.OnMouseWheel = [&](int x, int, int deltaX, int deltaY) {
+    ++turns;
+    atX = x;
+    dx += deltaX;
+    dy += deltaY;
+    return true;
+  };
+  wt::ShowAndWait(w);
+  wt::MoveTo(w, 50, 50);
+  // xdotool buttons: 4 up, 5 down, 6 left, 7 right.
+  struct Case {
+    int button, wantDx, wantDy;
+  };
+  for (Case c : {Case{5, 0, 40}, Case{4, 0, -40}, Case{7, 40, 0}, Case{6, -40, 0}}) {
+    SCOPED_TRACE(c.button);
+    dx = dy = turns = 0;
+    wt::Xdo("click " + std::to_string(c.button));
+    ASSERT_TRUE(WaitFor([&] { return turns > 0; }, 3000));
+    Settle(100);
+    EXPECT_EQ(dx, c.wantDx);
+    EXPECT_EQ(dy, c.wantDy);
+    EXPECT_EQ(atX, 30);
+  }
+}
+
+}  // namespace
