@@ -12,6 +12,7 @@
 #include "platform/localized.h"
 #include "platform/log.h"
 #include "platform/memory_block.h"
+#include "platform/menu.h"
 #include "platform/message_dialog.h"
 #include "platform/picture.h"
 #include "platform/picture_codecs.h"
