@@ -33,17 +33,18 @@ QString QStr(const std::string& s) { return QString::fromUtf8(s.data(), static_c
 // Every control's mouse input passes here first: the press protocol of platform/window.h.
 class PressFilter : public QObject {
  public:
-  explicit PressFilter(Control::Impl* impl) : QObject(impl->widget), mImpl(impl), mAlive(impl->alive) {}
+  PressFilter(Control::Impl* impl, QWidget* input)
+      : QObject(input), mImpl(impl), mInput(input), mAlive(impl->alive) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!*mAlive || watched != mImpl->widget) return false;
+    if (!*mAlive || watched != mInput) return false;
     switch (event->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
         return Press(static_cast<QMouseEvent*>(event));
       case QEvent::MouseMove:
         if (!mImpl->claimed) return false;
-        Drag(static_cast<QMouseEvent*>(event)->position().toPoint());
+        Drag(Pos(static_cast<QMouseEvent*>(event)));
         return true;
       case QEvent::MouseButtonRelease:
         return Release(static_cast<QMouseEvent*>(event));
@@ -61,6 +62,13 @@ class PressFilter : public QObject {
   }
 
  private:
+  // A position in the control's own coordinates (the input may come from a part of it).
+  template <class E>
+  QPoint Pos(E* e) const {
+    const QPoint p = e->position().toPoint();
+    return mInput == mImpl->widget || !mImpl->widget ? p : mInput->mapTo(mImpl->widget, p);
+  }
+
   // Runs one event handler; false when the control is gone afterwards.
   bool Dispatch(const char* event, const std::function<void()>& f) {
     std::shared_ptr<bool> alive = mAlive;
@@ -70,7 +78,7 @@ class PressFilter : public QObject {
 
   bool Press(QMouseEvent* e) {
     if (mImpl->claimed) return true;  // a second button during a claimed press
-    const QPoint p = e->position().toPoint();
+    const QPoint p = Pos(e);
     bool claim = false;
     std::shared_ptr<bool> alive = mAlive;
     if (!Dispatch("MouseDown", [&] { claim = ControlAccess::MouseDown(*mImpl->self, p.x(), p.y()); }))
@@ -99,7 +107,7 @@ class PressFilter : public QObject {
     // Qt counts 120 per notch, positive away from the user and to the left.
     const QPoint a = e->angleDelta();
     const int dx = -a.x() / 3, dy = -a.y() / 3;
-    const QPoint p = e->position().toPoint();
+    const QPoint p = Pos(e);
     bool consumed = false;
     if (!Dispatch("MouseWheel", [&] { consumed = ControlAccess::MouseWheel(*mImpl->self, p.x(), p.y(), dx, dy); }))
       return true;
@@ -116,12 +124,13 @@ class PressFilter : public QObject {
     if (e->button() != mImpl->claimedButton) return true;
     mImpl->claimed = false;
     if (mImpl->dragTimer) mImpl->dragTimer->stop();
-    const QPoint p = e->position().toPoint();
+    const QPoint p = Pos(e);
     Dispatch("MouseUp", [&] { ControlAccess::MouseUp(*mImpl->self, p.x(), p.y()); });
     return true;
   }
 
   Control::Impl* mImpl;
+  QWidget* mInput;
   std::shared_ptr<bool> mAlive;
 };
 
@@ -217,11 +226,12 @@ Control* WindowWidgetImpl::FindControl(QWidget* w) {
 
 // ---- Control
 
-Control::Impl::Impl(ControlKind k, QWidget* w) : kind(k), widget(w) {
+Control::Impl::Impl(ControlKind k, QWidget* w, QWidget* input) : kind(k), widget(w) {
+  if (!input) input = w;
   // A press never reaches the parent, whatever the control does with it.
   w->setAttribute(Qt::WA_NoMousePropagation);
-  w->setMouseTracking(false);
-  w->installEventFilter(new PressFilter(this));
+  input->setAttribute(Qt::WA_NoMousePropagation);
+  input->installEventFilter(new PressFilter(this, input));
 }
 
 std::string Control::Impl::EventName(const char* event) const {

@@ -15,7 +15,7 @@
 
 namespace platform {
 
-enum class ControlKind { Canvas, Label, PushButton, Container, PagePanel, Button, TextField, PopupMenu, Slider };
+enum class ControlKind { Canvas, Label, PushButton, Container, PagePanel, Button, TextField, PopupMenu, Slider, Listbox };
 
 struct Control::Impl {
   ControlKind kind;
@@ -46,7 +46,8 @@ struct Control::Impl {
   // Set while the platform itself changes a value, so the change raises no event twice.
   bool settingValue = false;
 
-  Impl(ControlKind k, QWidget* w);
+  // input: the part of the widget that gets the mouse (a scroll area's viewport), else the widget.
+  Impl(ControlKind k, QWidget* w, QWidget* input = nullptr);
   std::string EventName(const char* event) const;
 };
 
