@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace platform {
 
 const char* const kSystemFontFamily = "DejaVu Sans";
 
-QFont PlatformFont(const std::string& family, double pixelSize, bool bold, bool italic) {
+namespace {
+QFont MakeFont(const std::string& family, double pixelSize, bool bold, bool italic) {
   QFont f;
   if (family.empty() || family == "System") {
     f = QFont(QString::fromLatin1(kSystemFontFamily));
@@ -23,6 +25,26 @@ QFont PlatformFont(const std::string& family, double pixelSize, bool bold, bool 
   f.setBold(bold);
   f.setItalic(italic);
   return f;
+}
+}  // namespace
+
+QFont PlatformFont(const std::string& family, double pixelSize, bool bold, bool italic) {
+  // Text is drawn cell by cell and frame by frame: the last font asked for is kept.
+  static std::string lastFamily;
+  static double lastSize = -1, lastAppSize = -1;
+  static bool lastBold = false, lastItalic = false;
+  static QFont last;
+  const double appSize = pixelSize > 0 ? 0 : QFontInfo(QGuiApplication::font()).pixelSize();
+  if (pixelSize != lastSize || bold != lastBold || italic != lastItalic || family != lastFamily ||
+      appSize != lastAppSize) {
+    last = MakeFont(family, pixelSize, bold, italic);
+    lastFamily = family;
+    lastSize = pixelSize;
+    lastAppSize = appSize;
+    lastBold = bold;
+    lastItalic = italic;
+  }
+  return last;
 }
 
 }  // namespace platform

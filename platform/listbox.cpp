@@ -147,6 +147,10 @@ class ListboxWidget : public QAbstractScrollArea {
     if (!Alive()) return;
     CatchAndLog(owner->impl().EventName(event), f);
   }
+  // The paint events run for every cell of every frame: their names are made once per frame.
+  void RaiseNamed(const std::string& name, const std::function<void()>& f) {
+    if (Alive()) CatchAndLog(name, f);
+  }
 
   void paintEvent(QPaintEvent*) override {
     if (!Alive()) return;
@@ -166,6 +170,8 @@ class ListboxWidget : public QAbstractScrollArea {
     }
     const int slotCount = (RowsHeight() + rowHeight - 1) / std::max(1, rowHeight);
     const QFontMetrics fm(viewport()->font());
+    const std::string backgroundName = owner->impl().EventName("CellBackgroundPaint");
+    const std::string textName = owner->impl().EventName("CellTextPaint");
     for (int i = 0; i < slotCount; ++i) {
       const int r = scroll + i;
       const bool real = r < static_cast<int>(rows.size());
@@ -177,7 +183,7 @@ class ListboxWidget : public QAbstractScrollArea {
         p.setClipRect(0, 0, cell.width(), cell.height());
         std::shared_ptr<Graphics> g = GraphicsForPainter(&p, cell.width(), cell.height());
         bool done = false;
-        Raise("CellBackgroundPaint", [&] { done = ListboxAccess::Background(*owner, *g, r, c); });
+        RaiseNamed(backgroundName, [&] { done = ListboxAccess::Background(*owner, *g, r, c); });
         if (!Alive()) return;
         if (!done && real && rows[static_cast<size_t>(r)].selected)
           p.fillRect(0, 0, cell.width(), cell.height(), pal.color(QPalette::Highlight));
@@ -185,8 +191,7 @@ class ListboxWidget : public QAbstractScrollArea {
           const Row& row = rows[static_cast<size_t>(r)];
           const int baseline = (rowHeight + fm.ascent() - fm.descent()) / 2;
           bool drawn = false;
-          g = GraphicsForPainter(&p, cell.width(), cell.height());
-          Raise("CellTextPaint", [&] { drawn = ListboxAccess::Text(*owner, *g, r, c, 2, baseline); });
+          RaiseNamed(textName, [&] { drawn = ListboxAccess::Text(*owner, *g, r, c, 2, baseline); });
           if (!Alive()) return;
           if (!drawn && r < static_cast<int>(rows.size())) {
             const Row& now = rows[static_cast<size_t>(r)];
