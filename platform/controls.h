@@ -249,4 +249,64 @@ class ScrollBar : public Slider {
   ScrollBar();
 };
 
+// Several lines of plain text (pasted rich text arrives as plain text). TextChange follows every
+// change, from code too.
+class TextArea : public Control {
+ public:
+  TextArea();
+  std::string Text() const;
+  void SetText(const std::string& text);
+  bool ReadOnly() const;
+  void SetReadOnly(bool readOnly);
+  void SetTextSize(double size);
+  void SetBackColor(Color color);
+  std::function<void()> OnTextChange;
+
+ protected:
+  virtual void TextChange();
+
+ private:
+  friend struct ControlAccess;
+};
+
+// A filled rectangle with a border.
+class Rectangle : public Control {
+ public:
+  Rectangle();
+  Color FillColor() const;
+  void SetFillColor(Color color);
+  Color BorderColor() const;
+  void SetBorderColor(Color color);
+  int BorderWidth() const;
+  void SetBorderWidth(int pixels);  // 0: none
+};
+
+// A captioned frame; controls added to it use window coordinates.
+class GroupBox : public Control {
+ public:
+  GroupBox();
+  std::string Caption() const;
+  void SetCaption(const std::string& caption);
+};
+
+// Two small arrow buttons, one above the other, raising Up and Down. They take no focus.
+class UpDownArrows : public Control {
+ public:
+  UpDownArrows();
+  std::function<void()> OnUp, OnDown;
+
+ protected:
+  virtual void Up();
+  virtual void Down();
+
+ private:
+  friend struct ControlAccess;
+};
+
+// A busy indicator: it turns while visible, painted by the event loop (DoEvents included).
+class ProgressWheel : public Control {
+ public:
+  ProgressWheel();
+};
+
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include "platform/exceptions.h"
 #include "platform/executable.h"
 #include "platform/files.h"
+#include "platform/keyboard.h"
 #include "platform/listbox.h"
 #include "platform/localized.h"
 #include "platform/log.h"

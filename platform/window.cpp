@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QWindowStateChangeEvent>
 
 #include <functional>
@@ -148,10 +149,7 @@ class WindowWidgetImpl : public QWidget {
     QWidget::moveEvent(e);
     Raise("Moved");
   }
-  void resizeEvent(QResizeEvent* e) override {
-    QWidget::resizeEvent(e);
-    Raise("Resized");
-  }
+  void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override {
     QWidget::changeEvent(e);
     if (e->type() == QEvent::ActivationChange) {
@@ -196,6 +194,7 @@ class WindowWidgetImpl : public QWidget {
 }  // namespace
 
 struct WindowAccess {
+  static void ApplyLocks(Window& w, int dx, int dy) { w.ApplyLocks(dx, dy); }
   static void Raise(Window& w, const std::string& event) {
     if (event == "Moved") w.Moved();
     else if (event == "Resized") w.Resized();
@@ -207,6 +206,14 @@ struct WindowAccess {
 };
 
 namespace {
+
+void WindowWidgetImpl::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (*mAlive && e->oldSize().isValid())
+    WindowAccess::ApplyLocks(*mImpl->self, e->size().width() - e->oldSize().width(),
+                             e->size().height() - e->oldSize().height());
+  Raise("Resized");
+}
 
 void WindowWidgetImpl::Raise(const char* event) {
   if (!*mAlive || !mImpl->opened || mImpl->closed) return;
@@ -394,7 +401,6 @@ Window::Window(Frame frame) : d(std::make_unique<Impl>()) {
       break;
   }
   w->setWindowFlags(flags);
-  w->setFocusPolicy(Qt::StrongFocus);
   w->resize(300, 300);
 }
 
@@ -423,6 +429,27 @@ Control* Window::Find(const std::string& name) const {
 void Window::Adopt(std::unique_ptr<Control> control, const std::string& name, int left, int top,
                    int width, int height) {
   Control::Adopt(std::move(control), name, left, top, width, height, this, nullptr);
+}
+
+void Window::ApplyLocks(int dx, int dy) {
+  if (dx == 0 && dy == 0) return;
+  // Controls on the window itself (and on its page panels); a container lays out its own.
+  std::function<void(const std::vector<std::unique_ptr<Control>>&)> walk =
+      [&](const std::vector<std::unique_ptr<Control>>& list) {
+        for (const auto& c : list) {
+          if (c->impl().frame != d->widget) continue;
+          if (c->LockRight) {
+            if (c->LockLeft) c->SetWidth(c->Width() + dx);
+            else c->SetLeft(c->Left() + dx);
+          }
+          if (c->LockBottom) {
+            if (c->LockTop) c->SetHeight(c->Height() + dy);
+            else c->SetTop(c->Top() + dy);
+          }
+          walk(c->mChildren);
+        }
+      };
+  walk(mControls);
 }
 
 std::string Window::Title() const { return d->widget->windowTitle().toStdString(); }

@@ -58,6 +58,10 @@ class Control {
   bool Enabled() const;
   void SetEnabled(bool enabled);
 
+  // Edges kept at their distance from the window's edges when the window is resized: left and right
+  // both locked stretch the control, right alone moves it (likewise top and bottom).
+  bool LockLeft = true, LockTop = true, LockRight = false, LockBottom = false;
+
   void SetMouseCursor(MouseCursor cursor);
   MouseCursor GetMouseCursor() const { return mCursor; }
   void SetHelpTag(const std::string& text);
@@ -206,6 +210,7 @@ class Window {
   void Adopt(std::unique_ptr<Control> control, const std::string& name, int left, int top,
              int width, int height);
   void RaiseOpen();
+  void ApplyLocks(int dx, int dy);
 
   std::unique_ptr<Impl> d;
   std::vector<std::unique_ptr<Control>> mControls;
