@@ -3,6 +3,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDropEvent>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
 #include <QEnterEvent>
 #include <QEvent>
 #include <QKeyEvent>
@@ -51,6 +55,24 @@ class PressFilter : public QObject {
         return Release(static_cast<QMouseEvent*>(event));
       case QEvent::Wheel:
         return Wheel(static_cast<QWheelEvent*>(event));
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* e = static_cast<QDragMoveEvent*>(event);
+        if (!(mImpl->dropKinds & DropKindsOffered(e->mimeData()))) return false;
+        e->acceptProposedAction();
+        return true;
+      }
+      case QEvent::Drop: {
+        auto* e = static_cast<QDropEvent*>(event);
+        if (!(mImpl->dropKinds & DropKindsOffered(e->mimeData()))) return false;
+        e->acceptProposedAction();
+        DragItem item = DragItemFrom(e->mimeData(), mImpl->dropKinds);
+        const QPoint p = Pos(e);
+        item.DropLeft = p.x();
+        item.DropTop = p.y();
+        Dispatch("DropObject", [&] { ControlAccess::DropObject(*mImpl->self, item); });
+        return true;
+      }
       case QEvent::Enter:
         Dispatch("MouseEnter", [this] { ControlAccess::MouseEnter(*mImpl->self); });
         return false;
@@ -161,6 +183,13 @@ class WindowWidgetImpl : public QWidget {
       if (!isMin && wasMin) Raise("Restore");
     }
   }
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (*mAlive && (mImpl->dropKinds & DropKindsOffered(e->mimeData()))) e->acceptProposedAction();
+  }
+  void dragMoveEvent(QDragMoveEvent* e) override {
+    if (*mAlive && (mImpl->dropKinds & DropKindsOffered(e->mimeData()))) e->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* e) override;
   void closeEvent(QCloseEvent* e) override {
     // The close box: our Close decides (and hides the window itself).
     e->ignore();
@@ -195,6 +224,7 @@ class WindowWidgetImpl : public QWidget {
 
 struct WindowAccess {
   static void ApplyLocks(Window& w, int dx, int dy) { w.ApplyLocks(dx, dy); }
+  static void DropObject(Window& w, DragItem& obj) { w.DropObject(obj); }
   static void Raise(Window& w, const std::string& event) {
     if (event == "Moved") w.Moved();
     else if (event == "Resized") w.Resized();
@@ -206,6 +236,16 @@ struct WindowAccess {
 };
 
 namespace {
+
+void WindowWidgetImpl::dropEvent(QDropEvent* e) {
+  if (!*mAlive || !(mImpl->dropKinds & DropKindsOffered(e->mimeData()))) return;
+  e->acceptProposedAction();
+  DragItem item = DragItemFrom(e->mimeData(), mImpl->dropKinds);
+  item.DropLeft = e->position().toPoint().x();
+  item.DropTop = e->position().toPoint().y();
+  Window* w = mImpl->self;
+  CatchAndLog(w->Name() + ".DropObject", [&] { WindowAccess::DropObject(*w, item); });
+}
 
 void WindowWidgetImpl::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
@@ -239,6 +279,83 @@ Control::Impl::Impl(ControlKind k, QWidget* w, QWidget* input) : kind(k), widget
   w->setAttribute(Qt::WA_NoMousePropagation);
   input->setAttribute(Qt::WA_NoMousePropagation);
   input->installEventFilter(new PressFilter(this, input));
+  this->input = input;
+}
+
+int DropKindsOffered(const QMimeData* data) {
+  if (!data) return 0;
+  int kinds = 0;
+  for (const QUrl& u : data->urls())
+    if (u.isLocalFile()) kinds |= 1;
+  if (data->hasText()) kinds |= 2;
+  if (data->hasImage() || data->hasFormat("image/png")) kinds |= 4;
+  return kinds;
+}
+
+DragItem DragItemFrom(const QMimeData* data, int accepted) {
+  DragItem item;
+  if (!data) return item;
+
+  const int offered = DropKindsOffered(data) & accepted;
+  if (offered & 1) {
+    for (const QUrl& u : data->urls()) {
+      if (!u.isLocalFile()) continue;
+      DropItem d;
+      d.kind = DropItem::File;
+      d.path = u.toLocalFile().toStdString();
+      item.Items.push_back(std::move(d));
+    }
+  }
+  if (offered & 2) {
+    DropItem d;
+    d.kind = DropItem::Text;
+    d.text = data->text().toStdString();
+    item.Items.push_back(std::move(d));
+  }
+  if (offered & 4) {
+    QImage img;
+    if (data->hasFormat("image/png")) img.loadFromData(data->data("image/png"), "PNG");
+    if (img.isNull()) img = qvariant_cast<QImage>(data->imageData());
+    if (PicturePtr pic = FromQImage(img)) {
+      DropItem d;
+      d.kind = DropItem::Picture;
+      d.picture = std::move(pic);
+      item.Items.push_back(std::move(d));
+    }
+  }
+  return item;
+}
+
+void Control::AcceptFileDrop() {
+  d->dropKinds |= 1;
+  if (d->input) d->input->setAcceptDrops(true);
+}
+void Control::AcceptTextDrop() {
+  d->dropKinds |= 2;
+  if (d->input) d->input->setAcceptDrops(true);
+}
+void Control::AcceptPictureDrop() {
+  d->dropKinds |= 4;
+  if (d->input) d->input->setAcceptDrops(true);
+}
+void Control::DropObject(DragItem& obj) {
+  if (OnDropObject) OnDropObject(obj);
+}
+
+void Window::AcceptFileDrop() {
+  d->dropKinds |= 1;
+  d->widget->setAcceptDrops(true);
+}
+void Window::AcceptTextDrop() {
+  d->dropKinds |= 2;
+  d->widget->setAcceptDrops(true);
+}
+void Window::AcceptPictureDrop() {
+  d->dropKinds |= 4;
+  d->widget->setAcceptDrops(true);
+}
+void Window::DropObject(DragItem& obj) {
+  if (OnDropObject) OnDropObject(obj);
 }
 
 std::string Control::Impl::EventName(const char* event) const {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/drag_item.h"
 #include "platform/picture.h"
 
 namespace platform {
@@ -75,6 +76,12 @@ class Control {
     return ref;
   }
 
+  // The kinds of drops the control takes; DropObject follows a drop of one of them.
+  void AcceptFileDrop();
+  void AcceptTextDrop();
+  void AcceptPictureDrop();
+  std::function<void(DragItem& obj)> OnDropObject;
+
   // Marks this control as member `index` of the control array named by its name.
   void SetIndex(int index) { mIndex = index; }
 
@@ -105,6 +112,7 @@ class Control {
   // A wheel turn at (x, y). Deltas are pixels, positive to the right and down; a wheel notch counts
   // 40. True consumes the turn; false lets the control (a list, a text area) scroll as it would.
   virtual bool MouseWheel(int x, int y, int deltaX, int deltaY);
+  virtual void DropObject(DragItem& obj);
 
   // Takes a new control into this one; page >= 0 puts it on that page of a page panel.
   static void Adopt(std::unique_ptr<Control> child, const std::string& name, int left, int top,
@@ -186,6 +194,12 @@ class Window {
   // The name logged with a failure of one of its handlers; by default the class name.
   std::string Name() const;
 
+  // Drops on the window itself (outside any control that takes them).
+  void AcceptFileDrop();
+  void AcceptTextDrop();
+  void AcceptPictureDrop();
+  std::function<void(DragItem& obj)> OnDropObject;
+
   std::function<void()> OnOpen, OnClose, OnMoved, OnResized, OnActivate, OnDeactivate, OnMinimize,
       OnRestore;
   std::function<bool()> OnCancelClose;
@@ -203,6 +217,7 @@ class Window {
   virtual void Deactivate();
   virtual void MinimizeEvent();
   virtual void RestoreEvent();
+  virtual void DropObject(DragItem& obj);
 
  private:
   friend class Control;

@@ -1,6 +1,7 @@
 #pragma once
 // The Qt side of windows and controls, for platform/ sources only.
 #include <QEventLoop>
+#include <QMimeData>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -21,6 +22,7 @@ struct Control::Impl {
   ControlKind kind;
   Control* self = nullptr;
   QPointer<QWidget> widget;
+  QPointer<QWidget> input;  // the part that gets the mouse and drops
   // Where Left and Top count from: the window's client widget or the nearest container's widget.
   QPointer<QWidget> frame;
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
@@ -43,6 +45,8 @@ struct Control::Impl {
   bool isCancel = false;
   // PagePanel: one widget per page, only the current one shown
   std::vector<QPointer<QWidget>> pages;
+  // The drops taken: bit 1 files, 2 texts, 4 pictures.
+  int dropKinds = 0;
   // Set while the platform itself changes a value, so the change raises no event twice.
   bool settingValue = false;
 
@@ -59,6 +63,7 @@ struct ControlAccess {
   static void MouseEnter(Control& c) { c.MouseEnter(); }
   static void MouseExit(Control& c) { c.MouseExit(); }
   static bool MouseWheel(Control& c, int x, int y, int dx, int dy) { return c.MouseWheel(x, y, dx, dy); }
+  static void DropObject(Control& c, DragItem& obj) { c.DropObject(obj); }
   static void Paint(Canvas& c, Graphics& g) { c.Paint(g); }
   static void Action(PushButton& b) { b.Action(); }
   template <class T>
@@ -75,7 +80,13 @@ struct Window::Impl {
   bool closed = false;
   bool resizable = true;
   QEventLoop* modalLoop = nullptr;
+  int dropKinds = 0;
 };
+
+// The drop kinds (bits as in Control::Impl::dropKinds) that a drag's data offers.
+int DropKindsOffered(const QMimeData* data);
+// The items of a drop of the accepted kinds, in order: files, a text, a picture.
+DragItem DragItemFrom(const QMimeData* data, int acceptedKinds);
 
 // Sets a label's font and colours from its properties (the disabled look when not enabled).
 void ApplyLabelLook(Control::Impl& impl);
