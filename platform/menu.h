@@ -43,4 +43,20 @@ class MenuItem : public std::enable_shared_from_this<MenuItem> {
   std::vector<MenuItemPtr> mItems;
 };
 
+// The menu bar. Linux shows none; each of its items with a key is a shortcut of every window
+// (Command in a key is Control). A shortcut first raises EnableMenuItems on the active window, then
+// offers the item to that window's MenuAction, then to the fallback handler (the application's).
+// A focused text control that uses the key itself (Control+C with a selection) takes it first.
+class MenuBar {
+ public:
+  // key: "Cmd+C", "Cmd+Shift+V", "" for none. Adding a name again replaces its key.
+  static void AddItem(const std::string& name, const std::string& key);
+  static void SetEnabled(const std::string& name, bool enabled);
+  static bool Enabled(const std::string& name);
+  static void SetFallback(std::function<bool(const std::string& name)> handler);
+  // What the shortcut does; true when someone handled the item.
+  static bool Invoke(const std::string& name);
+  static void RemoveAll();
+};
+
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -214,6 +215,7 @@ class WindowWidgetImpl : public QWidget {
   void Raise(const char* event);
 
   static Control* FindControl(QWidget* w);
+  Window* Owner() const { return *mAlive && !mImpl->closed ? mImpl->self : nullptr; }
 
  private:
   Window::Impl* mImpl;
@@ -356,6 +358,16 @@ void Window::AcceptPictureDrop() {
 }
 void Window::DropObject(DragItem& obj) {
   if (OnDropObject) OnDropObject(obj);
+}
+void Window::EnableMenuItems() {
+  if (OnEnableMenuItems) OnEnableMenuItems();
+}
+bool Window::MenuAction(const std::string& item) { return OnMenuAction ? OnMenuAction(item) : false; }
+
+Window* Window::Active() {
+  QWidget* w = QApplication::activeWindow();
+  auto* ours = dynamic_cast<WindowWidgetImpl*>(w);
+  return ours ? ours->Owner() : nullptr;
 }
 
 std::string Control::Impl::EventName(const char* event) const {
@@ -518,6 +530,7 @@ Window::Window(Frame frame) : d(std::make_unique<Impl>()) {
       break;
   }
   w->setWindowFlags(flags);
+  InstallMenuShortcuts(w);
   w->resize(300, 300);
 }
 

@@ -203,6 +203,11 @@ class Window {
   std::function<void()> OnOpen, OnClose, OnMoved, OnResized, OnActivate, OnDeactivate, OnMinimize,
       OnRestore;
   std::function<bool()> OnCancelClose;
+  std::function<void()> OnEnableMenuItems;
+  std::function<bool(const std::string& item)> OnMenuAction;
+
+  // The active window, nullptr when none of ours is.
+  static Window* Active();
 
   struct Impl;
   Impl& impl() const { return *d; }
@@ -218,9 +223,13 @@ class Window {
   virtual void MinimizeEvent();
   virtual void RestoreEvent();
   virtual void DropObject(DragItem& obj);
+  virtual void EnableMenuItems();
+  // A menu-bar item chosen (by its shortcut) while this window is active; true: handled.
+  virtual bool MenuAction(const std::string& item);
 
  private:
   friend class Control;
+  friend class MenuBar;
   friend struct WindowAccess;
   void Adopt(std::unique_ptr<Control> control, const std::string& name, int left, int top,
              int width, int height);

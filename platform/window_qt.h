@@ -91,6 +91,9 @@ DragItem DragItemFrom(const QMimeData* data, int acceptedKinds);
 // Sets a label's font and colours from its properties (the disabled look when not enabled).
 void ApplyLabelLook(Control::Impl& impl);
 
+// Gives a new window the menu bar's shortcuts (and those added later).
+void InstallMenuShortcuts(QWidget* window);
+
 // The client widget of a window (for platform code that places things on it).
 QWidget* WindowWidget(const Window& window);
 
