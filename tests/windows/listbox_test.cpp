@@ -170,6 +170,33 @@ TEST_F(ListWindow, AnInPlaceEditEndsInCellLostFocusWithoutADoubleClick) {
   EXPECT_EQ(lost, 1);
 }
 
+TEST_F(ListWindow, ACheckBoxCellSwitchesOnAPressWithoutSelectingTheRow) {
+  list.SetColumnCount(2);
+  list.SetColumnWidths("32,*");
+  Fill(4);
+  for (int r = 0; r < 4; ++r) list.SetCellType(r, 0, Listbox::TypeCheckbox);
+  int actions = 0, changes = 0, actionRow = -1;
+  list.OnCellAction = [&](int r, int) {
+    ++actions;
+    actionRow = r;
+  };
+  list.OnChange = [&] { ++changes; };
+  wt::ShowAndWait(w);
+  wt::MoveTo(w, list.Left() + 9, SlotY(1));
+  wt::Xdo("click 1");
+  Settle(200);
+  EXPECT_TRUE(list.CellCheck(1, 0));
+  EXPECT_EQ(actions, 1);
+  EXPECT_EQ(actionRow, 1);
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(list.ListIndex(), -1);
+  Settle(500);
+  wt::Xdo("click 1");
+  Settle(200);
+  EXPECT_FALSE(list.CellCheck(1, 0));
+  EXPECT_EQ(actions, 2);
+}
+
 TEST(ListboxColumns, WidthSpecsShareWhatIsLeft) {
   struct Case {
     const char* spec;

@@ -45,6 +45,33 @@ TEST(ModalWindow, TimersAndThreadsGoOnAndCloseEndsTheRun) {
   timer.SetMode(platform::Timer::ModeOff);
 }
 
+TEST(ModalWindow, ShownFromAThreadItRunsOnTheMainContextWhileTheThreadWaits) {
+  platform::Window w(platform::Window::Frame::MovableModal);
+  w.SetBounds(200, 200, 200, 100);
+  bool openedOnMain = false, returned = false, returnedBeforeClose = true;
+  w.OnOpen = [&] { openedOnMain = !platform::CurrentThreadIsFiber(); };
+  // The modal run owns the event loop: what closes it runs inside, as a user's click would.
+  int shownTicks = 0;
+  platform::Timer closer([&] {
+    if (w.Visible() && ++shownTicks == 5) {
+      returnedBeforeClose = returned;
+      w.Close();
+    }
+  });
+  closer.SetPeriod(40);
+  closer.SetMode(platform::Timer::ModeMultiple);
+  auto thread = std::make_shared<platform::FunctionThread>([&] {
+    w.ShowModal();
+    returned = true;
+  });
+  thread->Start();
+  EXPECT_TRUE(testsupport::WaitFor([&] { return returned; }, 10000));
+  closer.SetMode(platform::Timer::ModeOff);
+  EXPECT_TRUE(openedOnMain);
+  EXPECT_FALSE(returnedBeforeClose);
+  EXPECT_TRUE(w.IsClosed());
+}
+
 TEST(ModalWindow, ReturnAndEscapePressOnlyTheDefaultAndCancelButtons) {
   struct Case {
     const char* key;
