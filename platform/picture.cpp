@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "platform/exceptions.h"
+#include "platform/fonts_qt.h"
 #include "platform/picture_qt.h"
 
 namespace platform {
@@ -212,12 +213,7 @@ int Graphics::Height() const { return mTarget->Height(); }
 
 namespace {
 QFont FontOf(const Graphics& g) {
-  QFont f = (g.TextFont.empty() || g.TextFont == "System")
-                ? QGuiApplication::font()
-                : QFont(QString::fromStdString(g.TextFont));
-  if (g.TextSize > 0) f.setPixelSize(std::max(1, static_cast<int>(std::lround(g.TextSize))));
-  f.setBold(g.Bold);
-  f.setItalic(g.Italic);
+  QFont f = PlatformFont(g.TextFont, g.TextSize, g.Bold, g.Italic);
   f.setUnderline(g.Underline);
   return f;
 }

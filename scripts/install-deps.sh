@@ -23,11 +23,12 @@ BUILD_PKGS=(
   libboost-context-dev nlohmann-json3-dev libpcre2-dev libicu-dev libssl-dev
   libxtst-dev libx11-dev libxfixes-dev libsecret-1-dev libplist-dev
 )
-RUN_PKGS=(avahi-daemon avahi-utils dbus)
+# fonts-dejavu-core: the one font family the program draws with (see platform/fonts.cpp).
+RUN_PKGS=(avahi-daemon avahi-utils dbus fonts-dejavu-core fontconfig)
 TEST_PKGS=(
   xvfb xauth x11-xkb-utils xdotool xclip xsel trayer python3-zeroconf libplist-utils imagemagick sox
   gnome-keyring libsecret-tools pulseaudio pulseaudio-utils gstreamer1.0-plugins-good
-  iproute2 procps
+  iproute2 procps openbox x11-utils wmctrl
 )
 
 want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")

@@ -1,8 +1,10 @@
-# Sourced by the test script: a private Xvfb display with a tray host, stopped by PID.
+# Sourced by the test scripts: a private Xvfb display with a tray host (or with a window manager, for
+# window tests), stopped by PID.
 # display_start [N] picks the first free display from N (default 90); it returns once the server
 # answers and the tray host owns the tray selection, so tray tests see a tray from their start.
 
-# Waits until DISPLAY accepts connections and, with "tray", until _NET_SYSTEM_TRAY_S0 has an owner.
+# Waits until DISPLAY accepts connections and, with "tray", until _NET_SYSTEM_TRAY_S0 has an owner;
+# with "wm", until a window manager owns WM_S0.
 _display_wait() {
   /usr/bin/python3 - "$1" "$2" <<'PY'
 import ctypes, sys, time
@@ -19,7 +21,12 @@ deadline = time.monotonic() + secs
 while time.monotonic() < deadline:
     d = x.XOpenDisplay(None)
     if d:
-        ok = what != "tray" or x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_SYSTEM_TRAY_S0", 0)) != 0
+        if what == "tray":
+            ok = x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_SYSTEM_TRAY_S0", 0)) != 0
+        elif what == "wm":
+            ok = x.XGetSelectionOwner(d, x.XInternAtom(d, b"WM_S0", 0)) != 0
+        else:
+            ok = True
         x.XCloseDisplay(d)
         if ok:
             sys.exit(0)
@@ -28,18 +35,21 @@ sys.exit(1)
 PY
 }
 
-display_start() {
-  local n=${1:-90} last
-  last=$((n + 50))
+# Starts Xvfb on the first free display from $1 (up to $2 numbers on) and exports DISPLAY.
+_display_xvfb() {
+  local n last
+  last=$(($1 + $2))
   SNAPQUIL_XVFB_LOG=$(mktemp)
   SNAPQUIL_XVFB_PID=""
-  for n in $(seq "$n" "$last"); do
+  for n in $(seq "$1" "$last"); do
     if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then continue; fi
     Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp </dev/null >"$SNAPQUIL_XVFB_LOG" 2>&1 &
     SNAPQUIL_XVFB_PID=$!
     export DISPLAY=":$n"
-    # Another run may have taken the same number a moment earlier: then Xvfb exits; try the next.
-    if _display_wait x 10 && kill -0 "$SNAPQUIL_XVFB_PID" 2>/dev/null; then break; fi
+    # Another run may have taken the same number a moment earlier: then Xvfb exits and the server
+    # that answers is the other one's; the lock file names the server that holds the number.
+    if _display_wait x 10 && kill -0 "$SNAPQUIL_XVFB_PID" 2>/dev/null &&
+      [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$SNAPQUIL_XVFB_PID" ]; then break; fi
     kill "$SNAPQUIL_XVFB_PID" 2>/dev/null
     wait "$SNAPQUIL_XVFB_PID" 2>/dev/null
     SNAPQUIL_XVFB_PID=""
@@ -50,6 +60,14 @@ display_start() {
     unset DISPLAY
     return 1
   fi
+  export SNAPQUIL_XVFB_PID
+}
+
+display_start() {
+  # Only what this call starts is stopped by display_stop (a caller may have inherited others' PIDs).
+  SNAPQUIL_TRAYER_PID=""
+  SNAPQUIL_OPENBOX_PID=""
+  _display_xvfb "${1:-90}" 50 || return 1
   trayer --edge top --align right --widthtype pixel --width 200 --heighttype pixel --height 24 \
     </dev/null >/dev/null 2>&1 &
   SNAPQUIL_TRAYER_PID=$!
@@ -59,17 +77,50 @@ display_start() {
   export SNAPQUIL_XVFB_PID SNAPQUIL_TRAYER_PID
 }
 
+# display_start_wm [N]: a display of the caller's own (first free from N, default 200) with the
+# openbox window manager, so placement, frames, minimizing and focus are real. Every new window
+# gets the focus (no focus-stealing prevention), as a user's click on a freshly opened window would.
+display_start_wm() {
+  # A test run inside the shared display's environment inherits its PIDs: never stop those.
+  SNAPQUIL_TRAYER_PID=""
+  SNAPQUIL_OPENBOX_PID=""
+  _display_xvfb "${1:-200}" 300 || return 1
+  SNAPQUIL_OPENBOX_DIR=$(mktemp -d)
+  cat >"$SNAPQUIL_OPENBOX_DIR/rc.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse><underMouse>no</underMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <desktops><number>1</number></desktops>
+  <applications><application class="*"><focus>yes</focus></application></applications>
+</openbox_config>
+XML
+  openbox --sm-disable --config-file "$SNAPQUIL_OPENBOX_DIR/rc.xml" \
+    </dev/null >"$SNAPQUIL_OPENBOX_DIR/log" 2>&1 &
+  SNAPQUIL_OPENBOX_PID=$!
+  if ! _display_wait wm 20; then
+    echo "display: openbox did not come up on $DISPLAY:" >&2
+    cat "$SNAPQUIL_OPENBOX_DIR/log" >&2
+    display_stop
+    return 1
+  fi
+  export SNAPQUIL_XVFB_PID SNAPQUIL_OPENBOX_PID
+}
+
 display_stop() {
   # Callers run with set -e: nothing here may fail (a waited-for TERM reports 143).
   local pid
-  for pid in "${SNAPQUIL_TRAYER_PID:-}" "${SNAPQUIL_XVFB_PID:-}"; do
+  for pid in "${SNAPQUIL_TRAYER_PID:-}" "${SNAPQUIL_OPENBOX_PID:-}" "${SNAPQUIL_XVFB_PID:-}"; do
     if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
   done
-  for pid in "${SNAPQUIL_TRAYER_PID:-}" "${SNAPQUIL_XVFB_PID:-}"; do
+  for pid in "${SNAPQUIL_TRAYER_PID:-}" "${SNAPQUIL_OPENBOX_PID:-}" "${SNAPQUIL_XVFB_PID:-}"; do
     if [ -n "$pid" ]; then wait "$pid" 2>/dev/null || true; fi
   done
   if [ -n "${SNAPQUIL_XVFB_LOG:-}" ]; then rm -f "$SNAPQUIL_XVFB_LOG"; fi
+  if [ -n "${SNAPQUIL_OPENBOX_DIR:-}" ]; then rm -rf "$SNAPQUIL_OPENBOX_DIR"; fi
   SNAPQUIL_TRAYER_PID=""
+  SNAPQUIL_OPENBOX_PID=""
+  SNAPQUIL_OPENBOX_DIR=""
   SNAPQUIL_XVFB_PID=""
   return 0
 }

@@ -1,0 +1,196 @@
+#include "platform/controls.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPalette>
+#include <QPushButton>
+
+#include "platform/fonts_qt.h"
+#include "platform/log.h"
+#include "platform/picture_qt.h"
+#include "platform/window_qt.h"
+
+namespace platform {
+namespace {
+
+QString QStr(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QColor QCol(Color c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
+
+class CanvasWidget : public QWidget {
+ public:
+  void Attach(Control::Impl* impl) {
+    mImpl = impl;
+    mAlive = impl->alive;
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    if (!mAlive || !*mAlive) return;
+    Control::Impl* d = mImpl;
+    QPainter p(this);
+    if (d->backdrop) p.drawImage(0, 0, CompositeImage(*d->backdrop));
+    auto* canvas = static_cast<Canvas*>(d->self);
+    std::shared_ptr<Graphics> g = GraphicsForPainter(&p, width(), height());
+    CatchAndLog(d->EventName("Paint"), [&] { ControlAccess::Paint(*canvas, *g); });
+  }
+
+ private:
+  Control::Impl* mImpl = nullptr;
+  std::shared_ptr<bool> mAlive;  // false once the control is gone
+};
+
+// The platform side of one control, with its widget made before it.
+template <class W>
+std::unique_ptr<Control::Impl> MakeImpl(ControlKind kind, W* widget) {
+  return std::make_unique<Control::Impl>(kind, widget);
+}
+
+}  // namespace
+
+// ---- Canvas
+
+namespace {
+std::unique_ptr<Control::Impl> MakeCanvasImpl() {
+  auto* w = new CanvasWidget();
+  auto impl = MakeImpl(ControlKind::Canvas, w);
+  w->Attach(impl.get());
+  return impl;
+}
+}  // namespace
+
+Canvas::Canvas() : Control(MakeCanvasImpl()) {}
+
+PicturePtr Canvas::Backdrop() const { return impl().backdrop; }
+void Canvas::SetBackdrop(PicturePtr picture) {
+  impl().backdrop = std::move(picture);
+  if (impl().widget) impl().widget->update();
+}
+void Canvas::Refresh(bool) {
+  if (impl().widget) impl().widget->update();
+}
+void Canvas::Paint(Graphics& g) {
+  if (OnPaint) OnPaint(g);
+}
+
+// ---- Label
+
+void ApplyLabelLook(Control::Impl& d) {
+  auto* label = qobject_cast<QLabel*>(d.widget.data());
+  if (!label) return;
+  label->setFont(PlatformFont("System", d.textSize, d.bold));
+  QPalette pal = label->palette();
+  QColor own = QCol(d.textColor);
+  QColor shown = own;
+  if (!d.enabled) {
+    // Faded toward the background: the look of a disabled label in any colour.
+    QColor bg = QPalette().color(QPalette::Window);
+    auto fade = [](int o, int b) { return (2 * o + 3 * b) / 5; };
+    shown = QColor(fade(own.red(), bg.red()), fade(own.green(), bg.green()), fade(own.blue(), bg.blue()));
+  }
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    pal.setColor(group, QPalette::WindowText, shown);
+  label->setPalette(pal);
+  Qt::Alignment h = d.align == Label::AlignCenter ? Qt::AlignHCenter
+                    : d.align == Label::AlignRight ? Qt::AlignRight
+                                                   : Qt::AlignLeft;
+  label->setAlignment(h | Qt::AlignTop);
+}
+
+namespace {
+std::unique_ptr<Control::Impl> MakeLabelImpl() {
+  auto* w = new QLabel();
+  w->setTextFormat(Qt::PlainText);
+  w->setTextInteractionFlags(Qt::NoTextInteraction);
+  w->setAttribute(Qt::WA_TranslucentBackground);
+  w->setAutoFillBackground(false);
+  w->setContentsMargins(0, 0, 0, 0);
+  w->setMargin(0);
+  w->setIndent(0);
+  auto impl = MakeImpl(ControlKind::Label, w);
+  ApplyLabelLook(*impl);
+  return impl;
+}
+QLabel* LabelOf(const Control::Impl& d) { return qobject_cast<QLabel*>(d.widget.data()); }
+}  // namespace
+
+Label::Label() : Control(MakeLabelImpl()) {}
+
+std::string Label::Text() const {
+  QLabel* l = LabelOf(impl());
+  return l ? l->text().toStdString() : std::string();
+}
+void Label::SetText(const std::string& text) {
+  if (QLabel* l = LabelOf(impl())) l->setText(QStr(text));
+}
+Color Label::TextColor() const { return impl().textColor; }
+void Label::SetTextColor(Color color) {
+  impl().textColor = color;
+  ApplyLabelLook(impl());
+}
+double Label::TextSize() const { return impl().textSize; }
+void Label::SetTextSize(double size) {
+  impl().textSize = size;
+  ApplyLabelLook(impl());
+}
+bool Label::Bold() const { return impl().bold; }
+void Label::SetBold(bool bold) {
+  impl().bold = bold;
+  ApplyLabelLook(impl());
+}
+int Label::TextAlign() const { return impl().align; }
+void Label::SetTextAlign(int align) {
+  impl().align = align;
+  ApplyLabelLook(impl());
+}
+bool Label::Multiline() const {
+  QLabel* l = LabelOf(impl());
+  return l && l->wordWrap();
+}
+void Label::SetMultiline(bool multiline) {
+  if (QLabel* l = LabelOf(impl())) l->setWordWrap(multiline);
+}
+
+// ---- PushButton
+
+namespace {
+QPushButton* ButtonOf(const Control::Impl& d) { return qobject_cast<QPushButton*>(d.widget.data()); }
+}  // namespace
+
+PushButton::PushButton() : Control(MakeImpl(ControlKind::PushButton, new QPushButton())) {
+  QPushButton* b = ButtonOf(impl());
+  b->setAutoDefault(false);
+  b->setFont(PlatformFont("System", 12));
+  std::shared_ptr<bool> alive = impl().alive;
+  QObject::connect(b, &QPushButton::clicked, b, [this, alive] {
+    if (!*alive) return;
+    CatchAndLog(impl().EventName("Action"), [this] { Action(); });
+  });
+}
+
+std::string PushButton::Caption() const {
+  QPushButton* b = ButtonOf(impl());
+  // Shown as written: "&" is doubled for Qt, so undo that on the way out.
+  return b ? b->text().replace("&&", "&").toStdString() : std::string();
+}
+void PushButton::SetCaption(const std::string& caption) {
+  if (QPushButton* b = ButtonOf(impl())) b->setText(QStr(caption).replace("&", "&&"));
+}
+bool PushButton::Default() const { return impl().isDefault; }
+void PushButton::SetDefault(bool isDefault) {
+  impl().isDefault = isDefault;
+  if (QPushButton* b = ButtonOf(impl())) b->setDefault(isDefault);
+}
+bool PushButton::Cancel() const { return impl().isCancel; }
+void PushButton::SetCancel(bool isCancel) { impl().isCancel = isCancel; }
+void PushButton::Push() {
+  QPushButton* b = ButtonOf(impl());
+  if (b && b->isEnabled() && b->isVisible()) b->click();
+}
+void PushButton::Action() {
+  if (OnAction) OnAction();
+}
+
+// ---- ContainerControl
+
+ContainerControl::ContainerControl() : Control(MakeImpl(ControlKind::Container, new QWidget())) {}
+
+}  // namespace platform

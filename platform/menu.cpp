@@ -1,0 +1,204 @@
+#include "platform/menu.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPointer>
+#include <QShortcut>
+#include <QWidget>
+
+#include <algorithm>
+#include <map>
+
+#include "platform/exceptions.h"
+#include "platform/fonts_qt.h"
+#include "platform/log.h"
+#include "platform/thread.h"
+#include "platform/window.h"
+#include "platform/window_qt.h"
+
+namespace platform {
+namespace {
+
+MenuItem::Responder& TestResponder() {
+  static MenuItem::Responder r;
+  return r;
+}
+
+// Qt takes "&" for a mnemonic marker; captions are shown as written.
+QString Caption(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).replace("&", "&&");
+}
+
+void Fill(QMenu& menu, const MenuItem& item, std::map<QAction*, MenuItemPtr>& actions) {
+  for (int i = 0; i < item.Count(); ++i) {
+    MenuItemPtr child = item.Item(i);
+    if (child->IsSeparator()) {
+      menu.addSeparator();
+    } else if (child->Count() > 0) {
+      QMenu* sub = menu.addMenu(Caption(child->Text));
+      sub->setEnabled(child->Enabled);
+      Fill(*sub, *child, actions);
+    } else {
+      QAction* a = menu.addAction(Caption(child->Text));
+      a->setEnabled(child->Enabled);
+      a->setCheckable(child->Checked);
+      a->setChecked(child->Checked);
+      actions[a] = child;
+    }
+  }
+}
+
+MenuItemPtr PopUpOnMain(const MenuItem& item) {
+  if (TestResponder()) return TestResponder()(item);
+  QMenu menu;
+  menu.setFont(PlatformFont("System", 13));
+  std::map<QAction*, MenuItemPtr> actions;
+  Fill(menu, item, actions);
+  QAction* chosen = menu.exec(QCursor::pos());
+  auto it = actions.find(chosen);
+  return it == actions.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+MenuItem::MenuItem(std::string text, std::string tag) : Text(std::move(text)), Tag(std::move(tag)) {}
+
+MenuItemPtr MenuItem::New(std::string text, std::string tag) {
+  return std::make_shared<MenuItem>(std::move(text), std::move(tag));
+}
+
+MenuItemPtr MenuItem::Separator() {
+  auto s = New();
+  s->mSeparator = true;
+  return s;
+}
+
+void MenuItem::Append(MenuItemPtr item) {
+  if (!item) throw NilObjectException();
+  mItems.push_back(std::move(item));
+}
+
+MenuItemPtr MenuItem::Item(int index) const {
+  if (index < 0 || index >= Count()) throw OutOfBoundsException("MenuItem " + std::to_string(index));
+  return mItems[static_cast<size_t>(index)];
+}
+
+MenuItemPtr MenuItem::PopUp() {
+  if (!CurrentThreadIsFiber()) return PopUpOnMain(*this);
+  // The thread may be unwound while the menu is open: the job holds its own references.
+  auto self = shared_from_this();
+  auto result = std::make_shared<MenuItemPtr>();
+  RunOnMainContext([self, result] { *result = PopUpOnMain(*self); });
+  return *result;
+}
+
+void MenuItem::SetTestResponder(Responder responder) { TestResponder() = std::move(responder); }
+
+}  // namespace platform
+
+// ---- MenuBar
+
+namespace platform {
+namespace {
+
+struct BarItem {
+  std::string name;
+  QKeySequence key;
+  bool enabled = true;
+};
+
+struct Bar {
+  std::vector<BarItem> items;
+  std::vector<QPointer<QWidget>> windows;
+  std::vector<QPointer<QShortcut>> shortcuts;
+  std::function<bool(const std::string&)> fallback;
+};
+
+Bar& TheBar() {
+  static Bar bar;
+  return bar;
+}
+
+QKeySequence KeyOf(const std::string& key) {
+  // Command is Control here, as Qt maps it.
+  QString k = QString::fromStdString(key);
+  k.replace("Cmd+", "Ctrl+", Qt::CaseInsensitive).replace("Command+", "Ctrl+", Qt::CaseInsensitive);
+  return QKeySequence(k, QKeySequence::PortableText);
+}
+
+void AddShortcut(QWidget* window, const BarItem& item) {
+  if (item.key.isEmpty()) return;
+  auto* s = new QShortcut(item.key, window);
+  s->setContext(Qt::WindowShortcut);
+  s->setObjectName(QString::fromStdString(item.name));
+  const std::string name = item.name;
+  QObject::connect(s, &QShortcut::activated, s, [name] { MenuBar::Invoke(name); });
+  TheBar().shortcuts.push_back(s);
+}
+
+void RebuildShortcuts() {
+  Bar& bar = TheBar();
+  for (auto& s : bar.shortcuts)
+    if (s) s->deleteLater();
+  bar.shortcuts.clear();
+  bar.windows.erase(std::remove_if(bar.windows.begin(), bar.windows.end(), [](const QPointer<QWidget>& w) { return !w; }),
+                    bar.windows.end());
+  for (auto& w : bar.windows)
+    for (const BarItem& item : bar.items) AddShortcut(w, item);
+}
+
+BarItem* FindItem(const std::string& name) {
+  for (BarItem& i : TheBar().items)
+    if (i.name == name) return &i;
+  return nullptr;
+}
+
+}  // namespace
+
+void InstallMenuShortcuts(QWidget* window) {
+  TheBar().windows.push_back(window);
+  for (const BarItem& item : TheBar().items) AddShortcut(window, item);
+}
+
+void MenuBar::AddItem(const std::string& name, const std::string& key) {
+  if (BarItem* i = FindItem(name)) {
+    i->key = KeyOf(key);
+  } else {
+    TheBar().items.push_back(BarItem{name, KeyOf(key), true});
+  }
+  RebuildShortcuts();
+}
+
+void MenuBar::SetEnabled(const std::string& name, bool enabled) {
+  if (BarItem* i = FindItem(name)) i->enabled = enabled;
+}
+
+bool MenuBar::Enabled(const std::string& name) {
+  BarItem* i = FindItem(name);
+  return i && i->enabled;
+}
+
+void MenuBar::SetFallback(std::function<bool(const std::string& name)> handler) {
+  TheBar().fallback = std::move(handler);
+}
+
+bool MenuBar::Invoke(const std::string& name) {
+  Window* active = Window::Active();
+  if (active) CatchAndLog(active->Name() + ".EnableMenuItems", [&] { active->EnableMenuItems(); });
+  if (!Enabled(name)) return false;
+  bool handled = false;
+  active = Window::Active();  // the handler may have closed it
+  if (active) CatchAndLog(active->Name() + ".MenuAction", [&] { handled = active->MenuAction(name); });
+  if (!handled && TheBar().fallback) CatchAndLog("MenuBar " + name, [&] { handled = TheBar().fallback(name); });
+  return handled;
+}
+
+void MenuBar::RemoveAll() {
+  TheBar().items.clear();
+  TheBar().fallback = nullptr;
+  RebuildShortcuts();
+}
+
+}  // namespace platform

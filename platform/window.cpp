@@ -1,0 +1,730 @@
+#include "platform/window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDropEvent>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
+#include <QEnterEvent>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QWindowStateChangeEvent>
+
+#include <functional>
+
+#include "platform/controls.h"
+#include "platform/exceptions.h"
+#include "platform/log.h"
+#include "platform/picture_qt.h"
+#include "platform/thread.h"
+#include "platform/type_name.h"
+#include "platform/window_qt.h"
+
+namespace platform {
+namespace {
+
+// How often a held, claimed press is reported while the pointer stays still.
+constexpr int kDragReportMs = 50;
+
+QString QStr(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Every control's mouse input passes here first: the press protocol of platform/window.h.
+class PressFilter : public QObject {
+ public:
+  PressFilter(Control::Impl* impl, QWidget* input)
+      : QObject(input), mImpl(impl), mInput(input), mAlive(impl->alive) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!*mAlive || watched != mInput) return false;
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+        return Press(static_cast<QMouseEvent*>(event));
+      case QEvent::MouseMove:
+        if (!mImpl->claimed) return false;
+        Drag(Pos(static_cast<QMouseEvent*>(event)));
+        return true;
+      case QEvent::MouseButtonRelease:
+        return Release(static_cast<QMouseEvent*>(event));
+      case QEvent::Wheel:
+        return Wheel(static_cast<QWheelEvent*>(event));
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* e = static_cast<QDragMoveEvent*>(event);
+        if (!(mImpl->dropKinds & DropKindsOffered(e->mimeData()))) return false;
+        e->acceptProposedAction();
+        return true;
+      }
+      case QEvent::Drop: {
+        auto* e = static_cast<QDropEvent*>(event);
+        if (!(mImpl->dropKinds & DropKindsOffered(e->mimeData()))) return false;
+        e->acceptProposedAction();
+        DragItem item = DragItemFrom(e->mimeData(), mImpl->dropKinds);
+        const QPoint p = Pos(e);
+        item.DropLeft = p.x();
+        item.DropTop = p.y();
+        Dispatch("DropObject", [&] { ControlAccess::DropObject(*mImpl->self, item); });
+        return true;
+      }
+      case QEvent::Enter:
+        Dispatch("MouseEnter", [this] { ControlAccess::MouseEnter(*mImpl->self); });
+        return false;
+      case QEvent::Leave:
+        Dispatch("MouseExit", [this] { ControlAccess::MouseExit(*mImpl->self); });
+        return false;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  // A position in the control's own coordinates (the input may come from a part of it).
+  template <class E>
+  QPoint Pos(E* e) const {
+    const QPoint p = e->position().toPoint();
+    return mInput == mImpl->widget || !mImpl->widget ? p : mInput->mapTo(mImpl->widget, p);
+  }
+
+  // Runs one event handler; false when the control is gone afterwards.
+  bool Dispatch(const char* event, const std::function<void()>& f) {
+    std::shared_ptr<bool> alive = mAlive;
+    CatchAndLog(mImpl->EventName(event), f);
+    return *alive;
+  }
+
+  bool Press(QMouseEvent* e) {
+    if (mImpl->claimed) return true;  // a second button during a claimed press
+    const QPoint p = Pos(e);
+    bool claim = false;
+    std::shared_ptr<bool> alive = mAlive;
+    if (!Dispatch("MouseDown", [&] { claim = ControlAccess::MouseDown(*mImpl->self, p.x(), p.y()); }))
+      return true;
+    if (!claim) {
+      // The control's own handling, never the parent's.
+      e->setAccepted(true);
+      return false;
+    }
+    mImpl->claimed = true;
+    mImpl->claimedButton = e->button();
+    if (!mImpl->dragTimer) {
+      mImpl->dragTimer = new QTimer(this);
+      mImpl->dragTimer->setInterval(kDragReportMs);
+      QObject::connect(mImpl->dragTimer, &QTimer::timeout, this, [this] {
+        if (!*mAlive || !mImpl->claimed || !mImpl->widget) return;
+        Drag(mImpl->widget->mapFromGlobal(QCursor::pos()));
+      });
+    }
+    mImpl->dragTimer->start();
+    Drag(p);
+    return true;
+  }
+
+  bool Wheel(QWheelEvent* e) {
+    // Qt counts 120 per notch, positive away from the user and to the left.
+    const QPoint a = e->angleDelta();
+    const int dx = -a.x() / 3, dy = -a.y() / 3;
+    const QPoint p = Pos(e);
+    bool consumed = false;
+    if (!Dispatch("MouseWheel", [&] { consumed = ControlAccess::MouseWheel(*mImpl->self, p.x(), p.y(), dx, dy); }))
+      return true;
+    if (consumed) e->accept();
+    return consumed;
+  }
+
+  void Drag(QPoint p) {
+    Dispatch("MouseDrag", [&] { ControlAccess::MouseDrag(*mImpl->self, p.x(), p.y()); });
+  }
+
+  bool Release(QMouseEvent* e) {
+    if (!mImpl->claimed) return false;
+    if (e->button() != mImpl->claimedButton) return true;
+    mImpl->claimed = false;
+    if (mImpl->dragTimer) mImpl->dragTimer->stop();
+    const QPoint p = Pos(e);
+    Dispatch("MouseUp", [&] { ControlAccess::MouseUp(*mImpl->self, p.x(), p.y()); });
+    return true;
+  }
+
+  Control::Impl* mImpl;
+  QWidget* mInput;
+  std::shared_ptr<bool> mAlive;
+};
+
+// The client widget of a window: draws the backdrop and turns Qt's window events into ours.
+class WindowWidgetImpl : public QWidget {
+ public:
+  explicit WindowWidgetImpl(Window::Impl* impl) : mImpl(impl), mAlive(impl->alive) {}
+
+  void paintEvent(QPaintEvent*) override {
+    if (!*mAlive || !mImpl->backdrop) return;
+    QPainter p(this);
+    p.drawImage(0, 0, CompositeImage(*mImpl->backdrop));
+  }
+  void moveEvent(QMoveEvent* e) override {
+    QWidget::moveEvent(e);
+    Raise("Moved");
+  }
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange) {
+      Raise(isActiveWindow() ? "Activate" : "Deactivate");
+    } else if (e->type() == QEvent::WindowStateChange) {
+      const auto old = static_cast<QWindowStateChangeEvent*>(e)->oldState();
+      const bool wasMin = old & Qt::WindowMinimized, isMin = windowState() & Qt::WindowMinimized;
+      if (isMin && !wasMin) Raise("Minimize");
+      if (!isMin && wasMin) Raise("Restore");
+    }
+  }
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (*mAlive && (mImpl->dropKinds & DropKindsOffered(e->mimeData()))) e->acceptProposedAction();
+  }
+  void dragMoveEvent(QDragMoveEvent* e) override {
+    if (*mAlive && (mImpl->dropKinds & DropKindsOffered(e->mimeData()))) e->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* e) override;
+  void closeEvent(QCloseEvent* e) override {
+    // The close box: our Close decides (and hides the window itself).
+    e->ignore();
+    if (!*mAlive || mImpl->closed) return;
+    mImpl->self->Close();
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (*mAlive && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape)) {
+      const bool cancel = e->key() == Qt::Key_Escape;
+      for (QPushButton* b : findChildren<QPushButton*>()) {
+        auto* pb = dynamic_cast<PushButton*>(FindControl(b));
+        if (pb && (cancel ? pb->Cancel() : pb->Default()) && b->isVisibleTo(this) && b->isEnabled()) {
+          pb->Push();
+          return;
+        }
+      }
+    }
+    QWidget::keyPressEvent(e);
+  }
+
+  // Raises a window event once the window has opened (and until it closes).
+  void Raise(const char* event);
+
+  static Control* FindControl(QWidget* w);
+  Window* Owner() const { return *mAlive && !mImpl->closed ? mImpl->self : nullptr; }
+
+ private:
+  Window::Impl* mImpl;
+  std::shared_ptr<bool> mAlive;
+};
+
+}  // namespace
+
+struct WindowAccess {
+  static void ApplyLocks(Window& w, int dx, int dy) { w.ApplyLocks(dx, dy); }
+  static void DropObject(Window& w, DragItem& obj) { w.DropObject(obj); }
+  static void Raise(Window& w, const std::string& event) {
+    if (event == "Moved") w.Moved();
+    else if (event == "Resized") w.Resized();
+    else if (event == "Activate") w.Activate();
+    else if (event == "Deactivate") w.Deactivate();
+    else if (event == "Minimize") w.MinimizeEvent();
+    else if (event == "Restore") w.RestoreEvent();
+  }
+};
+
+namespace {
+
+void WindowWidgetImpl::dropEvent(QDropEvent* e) {
+  if (!*mAlive || !(mImpl->dropKinds & DropKindsOffered(e->mimeData()))) return;
+  e->acceptProposedAction();
+  DragItem item = DragItemFrom(e->mimeData(), mImpl->dropKinds);
+  item.DropLeft = e->position().toPoint().x();
+  item.DropTop = e->position().toPoint().y();
+  Window* w = mImpl->self;
+  CatchAndLog(w->Name() + ".DropObject", [&] { WindowAccess::DropObject(*w, item); });
+}
+
+void WindowWidgetImpl::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (*mAlive && e->oldSize().isValid())
+    WindowAccess::ApplyLocks(*mImpl->self, e->size().width() - e->oldSize().width(),
+                             e->size().height() - e->oldSize().height());
+  Raise("Resized");
+}
+
+void WindowWidgetImpl::Raise(const char* event) {
+  if (!*mAlive || !mImpl->opened || mImpl->closed) return;
+  Window* w = mImpl->self;
+  std::string ev = event;
+  CatchAndLog(w->Name() + "." + ev, [w, ev] { WindowAccess::Raise(*w, ev); });
+}
+
+const char* const kControlProperty = "snapquilControl";
+
+Control* WindowWidgetImpl::FindControl(QWidget* w) {
+  QVariant v = w->property(kControlProperty);
+  return v.isValid() ? static_cast<Control*>(v.value<void*>()) : nullptr;
+}
+
+}  // namespace
+
+// ---- Control
+
+Control::Impl::Impl(ControlKind k, QWidget* w, QWidget* input) : kind(k), widget(w) {
+  if (!input) input = w;
+  // A press never reaches the parent, whatever the control does with it.
+  w->setAttribute(Qt::WA_NoMousePropagation);
+  input->setAttribute(Qt::WA_NoMousePropagation);
+  input->installEventFilter(new PressFilter(this, input));
+  this->input = input;
+}
+
+int DropKindsOffered(const QMimeData* data) {
+  if (!data) return 0;
+  int kinds = 0;
+  for (const QUrl& u : data->urls())
+    if (u.isLocalFile()) kinds |= 1;
+  if (data->hasText()) kinds |= 2;
+  if (data->hasImage() || data->hasFormat("image/png")) kinds |= 4;
+  return kinds;
+}
+
+DragItem DragItemFrom(const QMimeData* data, int accepted) {
+  DragItem item;
+  if (!data) return item;
+
+  const int offered = DropKindsOffered(data) & accepted;
+  if (offered & 1) {
+    for (const QUrl& u : data->urls()) {
+      if (!u.isLocalFile()) continue;
+      DropItem d;
+      d.kind = DropItem::File;
+      d.path = u.toLocalFile().toStdString();
+      item.Items.push_back(std::move(d));
+    }
+  }
+  if (offered & 2) {
+    DropItem d;
+    d.kind = DropItem::Text;
+    d.text = data->text().toStdString();
+    item.Items.push_back(std::move(d));
+  }
+  if (offered & 4) {
+    QImage img;
+    if (data->hasFormat("image/png")) img.loadFromData(data->data("image/png"), "PNG");
+    if (img.isNull()) img = qvariant_cast<QImage>(data->imageData());
+    if (PicturePtr pic = FromQImage(img)) {
+      DropItem d;
+      d.kind = DropItem::Picture;
+      d.picture = std::move(pic);
+      item.Items.push_back(std::move(d));
+    }
+  }
+  return item;
+}
+
+void Control::AcceptFileDrop() {
+  d->dropKinds |= 1;
+  if (d->input) d->input->setAcceptDrops(true);
+}
+void Control::AcceptTextDrop() {
+  d->dropKinds |= 2;
+  if (d->input) d->input->setAcceptDrops(true);
+}
+void Control::AcceptPictureDrop() {
+  d->dropKinds |= 4;
+  if (d->input) d->input->setAcceptDrops(true);
+}
+void Control::DropObject(DragItem& obj) {
+  if (OnDropObject) OnDropObject(obj);
+}
+
+void Window::AcceptFileDrop() {
+  d->dropKinds |= 1;
+  d->widget->setAcceptDrops(true);
+}
+void Window::AcceptTextDrop() {
+  d->dropKinds |= 2;
+  d->widget->setAcceptDrops(true);
+}
+void Window::AcceptPictureDrop() {
+  d->dropKinds |= 4;
+  d->widget->setAcceptDrops(true);
+}
+void Window::DropObject(DragItem& obj) {
+  if (OnDropObject) OnDropObject(obj);
+}
+void Window::EnableMenuItems() {
+  if (OnEnableMenuItems) OnEnableMenuItems();
+}
+bool Window::MenuAction(const std::string& item) { return OnMenuAction ? OnMenuAction(item) : false; }
+
+Window* Window::Active() {
+  QWidget* w = QApplication::activeWindow();
+  auto* ours = dynamic_cast<WindowWidgetImpl*>(w);
+  return ours ? ours->Owner() : nullptr;
+}
+
+std::string Control::Impl::EventName(const char* event) const {
+  std::string name = self && !self->mName.empty() ? self->mName : self ? ClassName(typeid(*self)) : "Control";
+  return name + "." + event;
+}
+
+Control::Control(std::unique_ptr<Impl> impl) : d(std::move(impl)) {
+  d->self = this;
+  d->widget->setProperty(kControlProperty, QVariant::fromValue(static_cast<void*>(this)));
+}
+
+Control::~Control() {
+  mChildren.clear();
+  *d->alive = false;
+  if (d->widget && QCoreApplication::instance()) {
+    d->widget->setProperty(kControlProperty, QVariant());
+    d->widget->hide();
+    // Never deleted under a running handler: Qt deletes it once control is back in the loop.
+    d->widget->deleteLater();
+  }
+}
+
+void Control::Adopt(std::unique_ptr<Control> child, const std::string& name, int left, int top,
+                    int width, int height, Window* window, Control* parent, int page) {
+  child->mName = name;
+  child->mWindow = window;
+  child->mParent = parent;
+  QWidget* parentWidget = parent ? parent->d->widget.data() : WindowWidget(*window);
+  if (parent && page >= 0) {
+    if (page >= static_cast<int>(parent->d->pages.size())) throw OutOfBoundsException("page " + std::to_string(page));
+    parentWidget = parent->d->pages[page];
+  }
+  child->d->frame = parent ? (parent->d->kind == ControlKind::Container ? parent->d->widget : parent->d->frame)
+                           : QPointer<QWidget>(parentWidget);
+  child->d->widget->setParent(parentWidget);
+  child->d->widget->resize(width, height);
+  child->SetLeft(left);
+  child->SetTop(top);
+  child->d->widget->setVisible(child->d->visible);
+  if (parent) {
+    parent->mChildren.push_back(std::move(child));
+  } else {
+    window->mControls.push_back(std::move(child));
+  }
+}
+
+namespace {
+QPoint OriginInFrame(const Control::Impl& d) {
+  QWidget* p = d.widget ? d.widget->parentWidget() : nullptr;
+  if (!p || !d.frame || p == d.frame) return {0, 0};
+  return p->mapTo(d.frame, QPoint(0, 0));
+}
+}  // namespace
+
+int Control::Left() const { return d->widget ? OriginInFrame(*d).x() + d->widget->x() : 0; }
+int Control::Top() const { return d->widget ? OriginInFrame(*d).y() + d->widget->y() : 0; }
+int Control::Width() const { return d->widget ? d->widget->width() : 0; }
+int Control::Height() const { return d->widget ? d->widget->height() : 0; }
+
+void Control::SetLeft(int left) {
+  if (d->widget) d->widget->move(left - OriginInFrame(*d).x(), d->widget->y());
+}
+void Control::SetTop(int top) {
+  if (d->widget) d->widget->move(d->widget->x(), top - OriginInFrame(*d).y());
+}
+void Control::SetWidth(int width) {
+  if (d->widget) d->widget->resize(std::max(0, width), d->widget->height());
+}
+void Control::SetHeight(int height) {
+  if (d->widget) d->widget->resize(d->widget->width(), std::max(0, height));
+}
+
+bool Control::Visible() const { return d->visible; }
+void Control::SetVisible(bool visible) {
+  d->visible = visible;
+  if (d->widget) d->widget->setVisible(visible);
+}
+
+bool Control::Enabled() const { return d->enabled; }
+void Control::SetEnabled(bool enabled) {
+  d->enabled = enabled;
+  if (!d->widget) return;
+  switch (d->kind) {
+    case ControlKind::Canvas:
+      break;  // a canvas gets its mouse events either way; its pictures show its state
+    case ControlKind::Label:
+      ApplyLabelLook(*d);  // the disabled look, while it still gets its mouse events
+      break;
+    default:
+      d->widget->setEnabled(enabled);
+  }
+}
+
+void Control::SetMouseCursor(MouseCursor cursor) {
+  mCursor = cursor;
+  if (!d->widget) return;
+  switch (cursor) {
+    case MouseCursor::FingerPointer: d->widget->setCursor(Qt::PointingHandCursor); break;
+    case MouseCursor::IBeam: d->widget->setCursor(Qt::IBeamCursor); break;
+    case MouseCursor::Cross: d->widget->setCursor(Qt::CrossCursor); break;
+    case MouseCursor::Wait: d->widget->setCursor(Qt::WaitCursor); break;
+    default: d->widget->unsetCursor();
+  }
+}
+
+void Control::SetHelpTag(const std::string& text) {
+  if (d->widget) d->widget->setToolTip(QStr(text).toHtmlEscaped());
+}
+
+void Control::RaiseOpen() {
+  for (auto& c : mChildren) c->RaiseOpen();
+  if (d->opened) return;
+  d->opened = true;
+  CatchAndLog(d->EventName("Open"), [this] { Open(); });
+}
+
+void Control::Open() {
+  if (OnOpen) OnOpen();
+}
+bool Control::MouseDown(int x, int y) { return OnMouseDown ? OnMouseDown(x, y) : false; }
+void Control::MouseDrag(int x, int y) {
+  if (OnMouseDrag) OnMouseDrag(x, y);
+}
+void Control::MouseUp(int x, int y) {
+  if (OnMouseUp) OnMouseUp(x, y);
+}
+bool Control::MouseWheel(int x, int y, int deltaX, int deltaY) {
+  return OnMouseWheel ? OnMouseWheel(x, y, deltaX, deltaY) : false;
+}
+void Control::MouseEnter() {
+  if (OnMouseEnter) OnMouseEnter();
+}
+void Control::MouseExit() {
+  if (OnMouseExit) OnMouseExit();
+}
+
+// ---- Window
+
+QWidget* WindowWidget(const Window& window) { return window.impl().widget; }
+
+Window::Window(Frame frame) : d(std::make_unique<Impl>()) {
+  d->self = this;
+  d->frame = frame;
+  auto* w = new WindowWidgetImpl(d.get());
+  d->widget = w;
+  Qt::WindowFlags flags;
+  switch (frame) {
+    case Frame::Document:
+      flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+              Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint;
+      break;
+    case Frame::MovableModal:
+      flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+      break;
+    case Frame::FloatingNoFocus:
+      flags = Qt::Tool | Qt::WindowDoesNotAcceptFocus | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+              Qt::WindowCloseButtonHint;
+      w->setAttribute(Qt::WA_ShowWithoutActivating);
+      break;
+  }
+  w->setWindowFlags(flags);
+  InstallMenuShortcuts(w);
+  w->resize(300, 300);
+}
+
+Window::~Window() {
+  mControls.clear();
+  *d->alive = false;
+  if (d->modalLoop) d->modalLoop->quit();
+  if (d->widget && QCoreApplication::instance()) {
+    d->widget->hide();
+    d->widget->deleteLater();
+  }
+}
+
+Control* Window::Find(const std::string& name) const {
+  std::function<Control*(const std::vector<std::unique_ptr<Control>>&)> walk =
+      [&](const std::vector<std::unique_ptr<Control>>& list) -> Control* {
+    for (const auto& c : list) {
+      if (c->Name() == name) return c.get();
+      if (Control* hit = walk(c->mChildren)) return hit;
+    }
+    return nullptr;
+  };
+  return walk(mControls);
+}
+
+void Window::Adopt(std::unique_ptr<Control> control, const std::string& name, int left, int top,
+                   int width, int height) {
+  Control::Adopt(std::move(control), name, left, top, width, height, this, nullptr);
+}
+
+void Window::ApplyLocks(int dx, int dy) {
+  if (dx == 0 && dy == 0) return;
+  // Controls on the window itself (and on its page panels); a container lays out its own.
+  std::function<void(const std::vector<std::unique_ptr<Control>>&)> walk =
+      [&](const std::vector<std::unique_ptr<Control>>& list) {
+        for (const auto& c : list) {
+          if (c->impl().frame != d->widget) continue;
+          if (c->LockRight) {
+            if (c->LockLeft) c->SetWidth(c->Width() + dx);
+            else c->SetLeft(c->Left() + dx);
+          }
+          if (c->LockBottom) {
+            if (c->LockTop) c->SetHeight(c->Height() + dy);
+            else c->SetTop(c->Top() + dy);
+          }
+          walk(c->mChildren);
+        }
+      };
+  walk(mControls);
+}
+
+std::string Window::Title() const { return d->widget->windowTitle().toStdString(); }
+void Window::SetTitle(const std::string& title) { d->widget->setWindowTitle(QStr(title)); }
+
+int Window::Left() const { return d->widget->geometry().x(); }
+int Window::Top() const { return d->widget->geometry().y(); }
+int Window::Width() const { return d->widget->geometry().width(); }
+int Window::Height() const { return d->widget->geometry().height(); }
+
+void Window::SetBounds(int left, int top, int width, int height) {
+  // The client area, never the frame: what is written reads back, with no title-bar drift.
+  if (!d->resizable) d->widget->setFixedSize(width, height);
+  d->widget->setGeometry(left, top, width, height);
+}
+void Window::SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
+void Window::SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
+void Window::SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
+void Window::SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
+
+void Window::SetMinimumSize(int width, int height) { d->widget->setMinimumSize(width, height); }
+void Window::SetMaximumSize(int width, int height) { d->widget->setMaximumSize(width, height); }
+bool Window::Resizable() const { return d->resizable; }
+void Window::SetResizable(bool resizable) {
+  d->resizable = resizable;
+  if (resizable) {
+    d->widget->setMinimumSize(0, 0);
+    d->widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  } else {
+    d->widget->setFixedSize(d->widget->size());
+  }
+}
+
+PicturePtr Window::Backdrop() const { return d->backdrop; }
+void Window::SetBackdrop(PicturePtr picture) {
+  d->backdrop = std::move(picture);
+  d->widget->update();
+}
+
+bool Window::Visible() const { return d->widget->isVisible(); }
+
+void Window::RaiseOpen() {
+  if (d->opened) return;
+  d->opened = true;
+  std::shared_ptr<bool> alive = d->alive;
+  for (auto& c : mControls) {
+    c->RaiseOpen();
+    if (!*alive) return;
+  }
+  CatchAndLog(Name() + ".Open", [this] { Open(); });
+}
+
+void Window::Show() {
+  if (d->closed) return;
+  std::shared_ptr<bool> alive = d->alive;
+  RaiseOpen();
+  if (!*alive || d->closed) return;
+  d->widget->show();
+  if (d->frame != Frame::FloatingNoFocus) {
+    d->widget->raise();
+    d->widget->activateWindow();
+  }
+}
+
+void Window::ShowModal() {
+  if (CurrentThreadIsFiber()) {
+    std::shared_ptr<bool> alive = d->alive;
+    RunOnMainContext([this, alive] {
+      if (*alive) ShowModal();
+    });
+    return;
+  }
+  if (d->closed) return;
+  d->widget->setWindowModality(Qt::ApplicationModal);
+  std::shared_ptr<bool> alive = d->alive;
+  Show();
+  if (!*alive || d->closed) return;
+  QEventLoop loop;
+  d->modalLoop = &loop;
+  loop.exec();
+  if (*alive) d->modalLoop = nullptr;
+}
+
+void Window::Close() {
+  if (d->closed) return;
+  std::shared_ptr<bool> alive = d->alive;
+  bool cancel = false;
+  if (d->opened) CatchAndLog(Name() + ".CancelClose", [&] { cancel = CancelClose(); });
+  if (!*alive || cancel || d->closed) return;
+  d->closed = true;
+  if (d->opened) CatchAndLog(Name() + ".Close", [this] { CloseEvent(); });
+  if (!*alive) return;
+  d->widget->hide();
+  if (d->modalLoop) d->modalLoop->quit();
+}
+
+bool Window::IsClosed() const { return d->closed; }
+void Window::Minimize() { d->widget->showMinimized(); }
+void Window::Maximize() { d->widget->showMaximized(); }
+void Window::Restore() { d->widget->showNormal(); }
+bool Window::IsMinimized() const { return d->widget->isMinimized(); }
+
+std::string Window::Name() const { return ClassName(typeid(*this)); }
+
+void Window::Open() {
+  if (OnOpen) OnOpen();
+}
+
+namespace {
+// Holds a window until Qt's deferred deletion runs at the loop level of the call.
+class WindowGrave : public QObject {
+ public:
+  explicit WindowGrave(std::unique_ptr<Window> w) : mWindow(std::move(w)) {}
+
+ private:
+  std::unique_ptr<Window> mWindow;
+};
+}  // namespace
+
+void DeleteWindowLater(std::unique_ptr<Window> window) {
+  if (!window) return;
+  if (!QCoreApplication::instance()) return;  // nothing can be drawn any more: let it go with the process
+  (new WindowGrave(std::move(window)))->deleteLater();
+}
+bool Window::CancelClose() { return OnCancelClose ? OnCancelClose() : false; }
+void Window::CloseEvent() {
+  if (OnClose) OnClose();
+}
+void Window::Moved() {
+  if (OnMoved) OnMoved();
+}
+void Window::Resized() {
+  if (OnResized) OnResized();
+}
+void Window::Activate() {
+  if (OnActivate) OnActivate();
+}
+void Window::Deactivate() {
+  if (OnDeactivate) OnDeactivate();
+}
+void Window::MinimizeEvent() {
+  if (OnMinimize) OnMinimize();
+}
+void Window::RestoreEvent() {
+  if (OnRestore) OnRestore();
+}
+
+}  // namespace platform

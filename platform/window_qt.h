@@ -1,0 +1,100 @@
+#pragma once
+// The Qt side of windows and controls, for platform/ sources only.
+#include <QEventLoop>
+#include <QMimeData>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/controls.h"
+#include "platform/window.h"
+
+namespace platform {
+
+enum class ControlKind { Canvas, Label, PushButton, Container, PagePanel, Button, TextField, PopupMenu, Slider, Listbox };
+
+struct Control::Impl {
+  ControlKind kind;
+  Control* self = nullptr;
+  QPointer<QWidget> widget;
+  QPointer<QWidget> input;  // the part that gets the mouse and drops
+  // Where Left and Top count from: the window's client widget or the nearest container's widget.
+  QPointer<QWidget> frame;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  bool visible = true;
+  bool enabled = true;
+  bool opened = false;
+  // The press being held, when MouseDown claimed it.
+  bool claimed = false;
+  Qt::MouseButton claimedButton = Qt::NoButton;
+  QTimer* dragTimer = nullptr;
+  // Canvas
+  PicturePtr backdrop;
+  // Label
+  Color textColor = 0;
+  double textSize = 0;
+  bool bold = false;
+  int align = 0;
+  // PushButton
+  bool isDefault = false;
+  bool isCancel = false;
+  // PagePanel: one widget per page, only the current one shown
+  std::vector<QPointer<QWidget>> pages;
+  // The drops taken: bit 1 files, 2 texts, 4 pictures.
+  int dropKinds = 0;
+  // Set while the platform itself changes a value, so the change raises no event twice.
+  bool settingValue = false;
+
+  // input: the part of the widget that gets the mouse (a scroll area's viewport), else the widget.
+  Impl(ControlKind k, QWidget* w, QWidget* input = nullptr);
+  std::string EventName(const char* event) const;
+};
+
+// Calls the protected events of controls and windows from the Qt side.
+struct ControlAccess {
+  static bool MouseDown(Control& c, int x, int y) { return c.MouseDown(x, y); }
+  static void MouseDrag(Control& c, int x, int y) { c.MouseDrag(x, y); }
+  static void MouseUp(Control& c, int x, int y) { c.MouseUp(x, y); }
+  static void MouseEnter(Control& c) { c.MouseEnter(); }
+  static void MouseExit(Control& c) { c.MouseExit(); }
+  static bool MouseWheel(Control& c, int x, int y, int dx, int dy) { return c.MouseWheel(x, y, dx, dy); }
+  static void DropObject(Control& c, DragItem& obj) { c.DropObject(obj); }
+  static void Paint(Canvas& c, Graphics& g) { c.Paint(g); }
+  static void Action(PushButton& b) { b.Action(); }
+  template <class T>
+  static void Raise(T& c, void (T::*event)()) { (c.*event)(); }
+};
+
+struct Window::Impl {
+  Window* self = nullptr;
+  Window::Frame frame = Window::Frame::Document;
+  QPointer<QWidget> widget;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  PicturePtr backdrop;
+  bool opened = false;
+  bool closed = false;
+  bool resizable = true;
+  QEventLoop* modalLoop = nullptr;
+  int dropKinds = 0;
+};
+
+// The drop kinds (bits as in Control::Impl::dropKinds) that a drag's data offers.
+int DropKindsOffered(const QMimeData* data);
+// The items of a drop of the accepted kinds, in order: files, a text, a picture.
+DragItem DragItemFrom(const QMimeData* data, int acceptedKinds);
+
+// Sets a label's font and colours from its properties (the disabled look when not enabled).
+void ApplyLabelLook(Control::Impl& impl);
+
+// Gives a new window the menu bar's shortcuts (and those added later).
+void InstallMenuShortcuts(QWidget* window);
+
+// The client widget of a window (for platform code that places things on it).
+QWidget* WindowWidget(const Window& window);
+
+}  // namespace platform

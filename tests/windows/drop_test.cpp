@@ -1,0 +1,101 @@
+// Drops from another process (real XDND), moved by xdotool: files, a text and a PNG arrive in the
+// order the source gave them, at the control that takes them, else at the window.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/controls.h"
+#include "platform/drag_item.h"
+#include "platform/window.h"
+#include "tests/support/test_support.h"
+#include "tests/support/window_support.h"
+
+namespace {
+
+using testsupport::Settle;
+using testsupport::ShellOutput;
+using testsupport::WaitFor;
+namespace wt = windowtest;
+
+// Starts the drag source at (x, y) and drags from it to a desktop point; true once it reported
+// the end of its drag.
+bool DragFromSource(int x, int y, const std::string& items, int toX, int toY) {
+  const std::string source = std::string(SNAPQUIL_BINARY_DIR) + "/tests/snapquil_drag_source";
+  FILE* p = popen((source + " " + std::to_string(x) + " " + std::to_string(y) + " " + items).c_str(), "r");
+  if (!p) return false;
+  char line[64] = {0};
+  bool ok = std::fgets(line, sizeof line, p) && std::string(line) == "ready\n";
+  if (ok) {
+    wt::MoveTo(x + 40, y + 40);
+    wt::Press();
+    Settle(300);
+    // In steps, so both sides see the drag move in.
+    for (int i = 1; i <= 8; ++i) {
+      wt::MoveTo(x + 40 + (toX - x - 40) * i / 8, y + 40 + (toY - y - 40) * i / 8);
+      Settle(80);
+    }
+    Settle(300);
+    wt::Release();
+    ok = std::fgets(line, sizeof line, p) && std::string(line) == "done\n";
+    // The drop's data comes from the source, which stays for it a while.
+    Settle(1000);
+  }
+  pclose(p);
+  return ok;
+}
+
+TEST(Drops, FilesTextAndPictureArriveInOrderWhereTheyAreTaken) {
+  const std::string dir = testsupport::ScratchDir("drops");
+  std::ofstream(dir + "/one.txt") << "1";
+  std::ofstream(dir + "/two.txt") << "2";
+  ShellOutput("convert -size 7x5 xc:'#10C040' png24:" + dir + "/pic.png");
+
+  platform::Window w;
+  w.SetBounds(300, 100, 300, 200);
+  w.AcceptFileDrop();
+  auto& pad = w.Add<platform::Canvas>("Drop", 20, 20, 120, 120);
+  pad.AcceptFileDrop();
+  pad.AcceptTextDrop();
+  pad.AcceptPictureDrop();
+  std::vector<std::string> got;
+  int padDrops = 0, windowDrops = 0, atX = -1;
+  auto collect = [&](platform::DragItem& obj) {
+    do {
+      if (obj.FolderItemAvailable()) got.push_back("file " + obj.FolderItemPath());
+      if (obj.TextAvailable()) got.push_back("text " + obj.Text());
+      if (obj.PictureAvailable())
+        got.push_back("picture " + std::to_string(obj.Picture()->Width()) + "x" +
+                      std::to_string(obj.Picture()->Height()));
+    } while (obj.NextItem());
+  };
+  pad.OnDropObject = [&](platform::DragItem& obj) {
+    ++padDrops;
+    atX = obj.DropLeft;
+    collect(obj);
+  };
+  w.OnDropObject = [&](platform::DragItem& obj) {
+    ++windowDrops;
+    collect(obj);
+  };
+  wt::ShowAndWait(w);
+
+  const std::string items = "--file " + dir + "/one.txt --file " + dir + "/two.txt --text 'A&B text' --png " +
+                            dir + "/pic.png";
+  ASSERT_TRUE(DragFromSource(20, 400, items, w.Left() + 80, w.Top() + 60));
+  EXPECT_TRUE(WaitFor([&] { return padDrops == 1; }, 3000));
+  EXPECT_EQ(atX, 60);
+  EXPECT_EQ(got, (std::vector<std::string>{"file " + dir + "/one.txt", "file " + dir + "/two.txt",
+                                           "text A&B text", "picture 7x5"}));
+
+  // Outside the canvas only the window takes the drop, and only the kinds it accepts.
+  got.clear();
+  ASSERT_TRUE(DragFromSource(20, 400, items, w.Left() + 220, w.Top() + 150));
+  EXPECT_TRUE(WaitFor([&] { return windowDrops == 1; }, 3000));
+  EXPECT_EQ(padDrops, 1);
+  EXPECT_EQ(got, (std::vector<std::string>{"file " + dir + "/one.txt", "file " + dir + "/two.txt"}));
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// What the window manager does to a window reaches it as events: activation, minimizing, the close
+// box; a floating window takes no focus; one window per class through its accessor.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/controls.h"
+#include "platform/window.h"
+#include "tests/support/test_support.h"
+#include "tests/support/window_support.h"
+
+namespace {
+
+using platform::Window;
+using testsupport::Settle;
+using testsupport::ShellOutput;
+using testsupport::WaitFor;
+namespace wt = windowtest;
+
+unsigned long ActiveWindow() { return std::stoul(ShellOutput("xdotool getactivewindow")); }
+
+TEST(WindowEvents, ActivationAndMinimizingAsTheWindowManagerReportsThem) {
+  Window w;
+  w.SetBounds(100, 100, 230, 200);
+  int activations = 0, minimizes = 0, restores = 0;
+  w.OnActivate = [&] { ++activations; };
+  w.OnMinimize = [&] { ++minimizes; };
+  w.OnRestore = [&] { ++restores; };
+  wt::ShowAndWait(w);
+  EXPECT_GE(activations, 1);
+  EXPECT_EQ(ActiveWindow(), wt::WindowId(w));
+
+  w.Minimize();
+  ASSERT_TRUE(WaitFor([&] { return minimizes == 1; }, 5000));
+  EXPECT_TRUE(w.IsMinimized());
+  EXPECT_NE(ShellOutput("xprop -id " + std::to_string(wt::WindowId(w)) + " _NET_WM_STATE")
+                .find("_NET_WM_STATE_HIDDEN"),
+            std::string::npos);
+  w.Restore();
+  EXPECT_TRUE(WaitFor([&] { return restores == 1; }, 5000));
+  EXPECT_FALSE(w.IsMinimized());
+}
+
+TEST(WindowEvents, AFloatingWindowTakesNoFocus) {
+  Window doc;
+  doc.SetBounds(100, 100, 230, 200);
+  wt::ShowAndWait(doc);
+  Window floating(Window::Frame::FloatingNoFocus);
+  floating.SetBounds(400, 100, 100, 60);
+  floating.Show();
+  Settle(500);
+  EXPECT_TRUE(floating.Visible());
+  EXPECT_EQ(ActiveWindow(), wt::WindowId(doc));
+}
+
+TEST(WindowEvents, TheCloseBoxAsksCancelCloseFirst) {
+  for (bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "closed");
+    Window w;
+    w.SetBounds(100, 100, 230, 200);
+    w.SetTitle("Closing");
+    int closes = 0;
+    w.OnCancelClose = [&] { return cancel; };
+    w.OnClose = [&] { ++closes; };
+    wt::ShowAndWait(w);
+    // As the user's click on the close box: the window manager asks the window to close.
+    ShellOutput("wmctrl -i -c " + std::to_string(wt::WindowId(w)));
+    Settle(600);
+    EXPECT_EQ(closes, cancel ? 0 : 1);
+    EXPECT_EQ(w.Visible(), cancel);
+    EXPECT_EQ(w.IsClosed(), !cancel);
+  }
+}
+
+class Palette : public Window {
+ public:
+  Palette() { OnOpen = [] { ++opens; }; }
+  static int opens;
+};
+int Palette::opens = 0;
+
+TEST(WindowEvents, OneWindowPerClassAndNeverAClosingOne) {
+  using Accessor = platform::SingleWindow<Palette>;
+  EXPECT_EQ(Accessor::Existing(), nullptr);
+  Palette& first = Accessor::Get();
+  EXPECT_EQ(&Accessor::Get(), &first);
+  first.SetBounds(100, 100, 120, 80);
+  wt::ShowAndWait(first);
+  Palette* seenWhileClosing = &first;
+  first.OnClose = [&] { seenWhileClosing = Accessor::Existing(); };
+  first.Close();
+  EXPECT_EQ(seenWhileClosing, nullptr);
+  EXPECT_EQ(Accessor::Existing(), nullptr);
+  Palette& second = Accessor::Get();
+  second.SetBounds(100, 100, 120, 80);
+  wt::ShowAndWait(second);
+  EXPECT_EQ(Palette::opens, 2);
+  EXPECT_FALSE(second.IsClosed());
+  second.Close();
+}
+
+}  // namespace
