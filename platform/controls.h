@@ -303,6 +303,48 @@ class UpDownArrows : public Control {
   friend struct ControlAccess;
 };
 
+// A small triangle pointing one way (Facing: 0 up, 1 right, 2 down, 3 left). It has no behaviour
+// of its own: its owner handles its mouse events.
+class PopupArrow : public Control {
+ public:
+  static constexpr int FacingUp = 0, FacingRight = 1, FacingDown = 2, FacingLeft = 3;
+  PopupArrow();
+  int Facing() const;
+  void SetFacing(int facing);
+};
+
+// A divider between two sets of controls. Taller than wide it divides left from right, else top
+// from bottom. A drag moves it: the controls before it end at its near edge and those after it
+// start at its far edge, each side kept at least MinBeforeArea / MinAfterArea pixels (counted from
+// the outer edge of its controls). SplitterMoved follows each move, with the divider's new position.
+class WindowSplitter : public Control {
+ public:
+  WindowSplitter();
+  // Places a control on one side of the divider.
+  void AddControl(Control& control, bool beforeSplitter);
+  int MinBeforeArea = 0, MinAfterArea = 0;
+  // Accepted for the layouts' sake: the panes always follow the divider while it is dragged, and
+  // there is no docking; the styles are the toolkit's.
+  bool LiveMove = true, DockBefore = false, DockAfter = false;
+  int DockBeforeSize = 0, DockAfterSize = 0, DoubleClickAction = 0, Style = 0;
+  // Moves the divider to that position (its Left, or its Top for a horizontal divider), within
+  // the limits, as a drag would.
+  void SetPosition(int position);
+  int Position() const;
+  std::function<void(int position)> OnSplitterMoved;
+
+ protected:
+  bool MouseDown(int x, int y) override;
+  void MouseDrag(int x, int y) override;
+  void MouseUp(int x, int y) override;
+  virtual void SplitterMoved(int position);
+
+ private:
+  bool Vertical() const { return Height() > Width(); }
+  std::vector<Control*> mBefore, mAfter;
+  int mGrab = 0;
+};
+
 // A busy indicator: it turns while visible, painted by the event loop (DoEvents included).
 class ProgressWheel : public Control {
  public:

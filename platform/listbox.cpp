@@ -32,6 +32,7 @@ struct ListboxAccess {
   static void Action(Listbox& l, int r, int c) { l.CellAction(r, c); }
   static void Change(Listbox& l) { l.Change(); }
   static void DoubleClick(Listbox& l) { l.DoubleClick(); }
+  static bool Reorder(Listbox& l, int newPosition, int parentRow) { return l.DragReorderRows(newPosition, parentRow); }
 };
 
 namespace {
@@ -216,8 +217,45 @@ class ListboxWidget : public QAbstractScrollArea {
         p.drawLine(0, y, viewport()->width(), y);
       }
     }
+    PaintReorderMark(p);
+  }
+  void PaintReorderMark(QPainter& p) {
+    if (reorderSlot < 0) return;
+    const int y = Top() + (reorderSlot - scroll) * rowHeight;
+    p.fillRect(0, std::max(Top(), y - 1), viewport()->width(), 2, QColor(0x20, 0x60, 0xD0));
   }
   bool GridLinesHorizontal() const { return owner && owner->GridLinesHorizontal; }
+
+  // Drag-reorder: the row pressed, and while it is dragged the slot it would go to (0..count).
+  int reorderRow = -1, reorderSlot = -1;
+  QPoint reorderFrom;
+  int SlotAt(int y) const {
+    const int slot = scroll + (y - Top() + rowHeight / 2) / std::max(1, rowHeight);
+    return std::clamp(slot, 0, static_cast<int>(rows.size()));
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!Alive() || reorderRow < 0 || !(e->buttons() & Qt::LeftButton)) return;
+    const QPoint pt = e->position().toPoint();
+    if (reorderSlot < 0 && (pt - reorderFrom).manhattanLength() < 4) return;
+    reorderSlot = SlotAt(pt.y());
+    viewport()->update();
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    const int from = reorderRow, slot = reorderSlot;
+    reorderRow = reorderSlot = -1;
+    if (!Alive() || slot < 0) return;
+    viewport()->update();
+    (void)e;
+    if (from >= static_cast<int>(rows.size()) || slot == from || slot == from + 1) return;
+    const int to = slot > from ? slot - 1 : slot;
+    bool handled = false;
+    Raise("DragReorderRows", [&] { handled = ListboxAccess::Reorder(*owner, to, -1); });
+    if (!Alive() || handled || from >= static_cast<int>(rows.size()) || to >= static_cast<int>(rows.size())) return;
+    Row moved = std::move(rows[static_cast<size_t>(from)]);
+    rows.erase(rows.begin() + from);
+    rows.insert(rows.begin() + to, std::move(moved));
+    viewport()->update();
+  }
 
   void resizeEvent(QResizeEvent* e) override {
     QAbstractScrollArea::resizeEvent(e);
@@ -250,6 +288,11 @@ class ListboxWidget : public QAbstractScrollArea {
       return;
     }
     Select(r, SelectionMultipleHeld(e));
+    if (Alive() && owner->EnableDragReorder && e->button() == Qt::LeftButton && r < static_cast<int>(rows.size())) {
+      reorderRow = r;
+      reorderSlot = -1;
+      reorderFrom = pt;
+    }
     if (Alive() && ci < row.types.size() && row.types[ci] == Listbox::TypeEditable && row.selected &&
         e->type() != QEvent::MouseButtonDblClick && mPressedSelectedRow == r)
       OpenEditor(r, c);
@@ -589,6 +632,9 @@ void Listbox::Change() {
 }
 void Listbox::DoubleClick() {
   if (OnDoubleClick) OnDoubleClick();
+}
+bool Listbox::DragReorderRows(int newPosition, int parentRow) {
+  return OnDragReorderRows ? OnDragReorderRows(newPosition, parentRow) : false;
 }
 
 }  // namespace platform

@@ -41,6 +41,10 @@ class Listbox : public Control {
   int DefaultRowHeight() const;
   void SetDefaultRowHeight(int pixels);
   int SelectionType = SelectionSingle;
+  // Rows may be dragged to another place: at the release DragReorderRows gets the row's new index
+  // (counted without the row itself; parentRow is always -1) and, when it answers false, the list
+  // moves the row there itself (selected, as it was pressed).
+  bool EnableDragReorder = false;
 
   // Rows (all indexes checked: OutOfBoundsException outside)
   void AddRow(const std::string& firstCell);
@@ -86,6 +90,7 @@ class Listbox : public Control {
   std::function<bool(int row, int column, int x, int y)> OnCellClick;
   std::function<void(int row, int column)> OnCellLostFocus, OnCellTextChange, OnCellAction;
   std::function<void()> OnChange, OnDoubleClick;
+  std::function<bool(int newPosition, int parentRow)> OnDragReorderRows;
 
  protected:
   // The cell's graphics has its origin at the cell's top-left and the cell's size.
@@ -98,6 +103,7 @@ class Listbox : public Control {
   virtual void CellAction(int row, int column);  // a check box cell was switched by the user
   virtual void Change();
   virtual void DoubleClick();
+  virtual bool DragReorderRows(int newPosition, int parentRow);
 
  private:
   friend struct ControlAccess;

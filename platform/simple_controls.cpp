@@ -68,7 +68,121 @@ class WheelWidget : public QWidget {
   int mStep = 0;
 };
 
+class ArrowWidget : public QWidget {
+ public:
+  int facing = PopupArrow::FacingDown;
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(isEnabled() ? QColor(0x40, 0x40, 0x40) : QColor(0xA0, 0xA0, 0xA0));
+    const double w = width(), h = height();
+    QPolygonF t;
+    switch (facing) {
+      case PopupArrow::FacingUp: t << QPointF(0, h) << QPointF(w, h) << QPointF(w / 2, 0); break;
+      case PopupArrow::FacingRight: t << QPointF(0, 0) << QPointF(0, h) << QPointF(w, h / 2); break;
+      case PopupArrow::FacingLeft: t << QPointF(w, 0) << QPointF(w, h) << QPointF(0, h / 2); break;
+      default: t << QPointF(0, 0) << QPointF(w, 0) << QPointF(w / 2, h); break;
+    }
+    p.drawPolygon(t);
+  }
+};
+
+class DividerWidget : public QWidget {
+ public:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0xD8, 0xD8, 0xD8));
+    p.setPen(QColor(0x90, 0x90, 0x90));
+    if (height() > width()) {
+      const int x = width() / 2;
+      for (int y = height() / 2 - 8; y <= height() / 2 + 8; y += 4) p.drawPoint(x, y);
+    } else {
+      const int y = height() / 2;
+      for (int x = width() / 2 - 8; x <= width() / 2 + 8; x += 4) p.drawPoint(x, y);
+    }
+  }
+};
+
 }  // namespace
+
+// ---- PopupArrow
+
+PopupArrow::PopupArrow() : Control(std::make_unique<Impl>(ControlKind::Button, new ArrowWidget())) {}
+int PopupArrow::Facing() const { return static_cast<ArrowWidget*>(impl().widget.data())->facing; }
+void PopupArrow::SetFacing(int facing) {
+  static_cast<ArrowWidget*>(impl().widget.data())->facing = facing;
+  impl().widget->update();
+}
+
+// ---- WindowSplitter
+
+WindowSplitter::WindowSplitter() : Control(std::make_unique<Impl>(ControlKind::Canvas, new DividerWidget())) {}
+
+void WindowSplitter::AddControl(Control& control, bool beforeSplitter) {
+  (beforeSplitter ? mBefore : mAfter).push_back(&control);
+}
+
+int WindowSplitter::Position() const { return Vertical() ? Left() : Top(); }
+
+void WindowSplitter::SetPosition(int position) {
+  const bool v = Vertical();
+  auto start = [v](const Control* c) { return v ? c->Left() : c->Top(); };
+  auto extent = [v](const Control* c) { return v ? c->Width() : c->Height(); };
+  const int thickness = v ? Width() : Height();
+  // The outer edges of the two sides.
+  int low = 0;
+  int high = TrueWindow() ? (v ? TrueWindow()->Width() : TrueWindow()->Height()) : position + thickness;
+  if (!mBefore.empty()) {
+    low = start(mBefore.front());
+    for (const Control* c : mBefore) low = std::min(low, start(c));
+  }
+  if (!mAfter.empty()) {
+    high = start(mAfter.front()) + extent(mAfter.front());
+    for (const Control* c : mAfter) high = std::max(high, start(c) + extent(c));
+  }
+  const int lowest = low + std::max(0, MinBeforeArea);
+  const int highest = high - std::max(0, MinAfterArea) - thickness;
+  position = std::max(lowest, std::min(position, highest));
+  if (position == Position()) return;
+  if (v) SetLeft(position); else SetTop(position);
+  for (Control* c : mBefore) {
+    if (v) c->SetWidth(std::max(0, position - c->Left()));
+    else c->SetHeight(std::max(0, position - c->Top()));
+  }
+  for (Control* c : mAfter) {
+    const int end = start(c) + extent(c);
+    const int from = position + thickness;
+    if (v) {
+      c->SetLeft(from);
+      c->SetWidth(std::max(0, end - from));
+    } else {
+      c->SetTop(from);
+      c->SetHeight(std::max(0, end - from));
+    }
+  }
+  CatchAndLog(impl().EventName("SplitterMoved"), [&] { SplitterMoved(position); });
+}
+
+bool WindowSplitter::MouseDown(int x, int y) {
+  Control::MouseDown(x, y);
+  mGrab = Vertical() ? x : y;
+  return true;  // the divider always follows its own press
+}
+
+void WindowSplitter::MouseDrag(int x, int y) {
+  Control::MouseDrag(x, y);
+  SetPosition(Position() + (Vertical() ? x : y) - mGrab);
+}
+
+void WindowSplitter::MouseUp(int x, int y) {
+  SetPosition(Position() + (Vertical() ? x : y) - mGrab);
+  Control::MouseUp(x, y);
+}
+
+void WindowSplitter::SplitterMoved(int position) {
+  if (OnSplitterMoved) OnSplitterMoved(position);
+}
 
 // ---- TextArea
 

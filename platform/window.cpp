@@ -1,5 +1,6 @@
 #include "platform/window.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -35,6 +36,8 @@ namespace {
 constexpr int kDragReportMs = 50;
 
 QString QStr(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+bool gContextualPress = false;
 
 // Every control's mouse input passes here first: the press protocol of platform/window.h.
 class PressFilter : public QObject {
@@ -102,6 +105,8 @@ class PressFilter : public QObject {
 
   bool Press(QMouseEvent* e) {
     if (mImpl->claimed) return true;  // a second button during a claimed press
+    gContextualPress = e->button() == Qt::RightButton ||
+                       (e->button() == Qt::LeftButton && (e->modifiers() & Qt::ControlModifier));
     const QPoint p = Pos(e);
     bool claim = false;
     std::shared_ptr<bool> alive = mAlive;
@@ -470,6 +475,8 @@ void Control::SetMouseCursor(MouseCursor cursor) {
     case MouseCursor::IBeam: d->widget->setCursor(Qt::IBeamCursor); break;
     case MouseCursor::Cross: d->widget->setCursor(Qt::CrossCursor); break;
     case MouseCursor::Wait: d->widget->setCursor(Qt::WaitCursor); break;
+    case MouseCursor::SplitterEastWest: d->widget->setCursor(Qt::SplitHCursor); break;
+    case MouseCursor::SplitterNorthSouth: d->widget->setCursor(Qt::SplitVCursor); break;
     default: d->widget->unsetCursor();
   }
 }
@@ -554,6 +561,29 @@ Control* Window::Find(const std::string& name) const {
     return nullptr;
   };
   return walk(mControls);
+}
+
+bool IsContextualClick() { return gContextualPress; }
+
+std::vector<Control*> Window::Members(const std::string& name) const {
+  std::vector<Control*> members;
+  std::function<void(const std::vector<std::unique_ptr<Control>>&)> walk =
+      [&](const std::vector<std::unique_ptr<Control>>& list) {
+        for (const auto& c : list) {
+          if (c->Name() == name && c->Index() >= 0) members.push_back(c.get());
+          walk(c->mChildren);
+        }
+      };
+  walk(mControls);
+  std::stable_sort(members.begin(), members.end(),
+                   [](const Control* a, const Control* b) { return a->Index() < b->Index(); });
+  return members;
+}
+
+Control* Window::Find(const std::string& name, int index) const {
+  for (Control* c : Members(name))
+    if (c->Index() == index) return c;
+  return nullptr;
 }
 
 void Window::Adopt(std::unique_ptr<Control> control, const std::string& name, int left, int top,

@@ -30,7 +30,11 @@ namespace platform {
 class Window;
 class ContainerControl;
 
-enum class MouseCursor { Standard, FingerPointer, IBeam, Cross, Wait };
+// Whether the press being reported (in MouseDown, and in the drags and the release of a claimed
+// press) is contextual: the right button, or the left one with Control held.
+bool IsContextualClick();
+
+enum class MouseCursor { Standard, FingerPointer, IBeam, Cross, Wait, SplitterEastWest, SplitterNorthSouth };
 
 class Control {
  public:
@@ -151,6 +155,12 @@ class Window {
   }
   // The first control of that name (nested ones included), or nullptr.
   Control* Find(const std::string& name) const;
+  // Member `index` of the control array of that name, or nullptr.
+  Control* Find(const std::string& name, int index) const;
+  // The members of the control array of that name, by index. One handler serves them all when each
+  // member's event calls it with the member, e.g.
+  //   for (Control* m : Members("OptionCVB")) m->OnMouseDown = [=](int x, int y) { return Down(*m, x, y); };
+  std::vector<Control*> Members(const std::string& name) const;
 
   std::string Title() const;
   void SetTitle(const std::string& title);

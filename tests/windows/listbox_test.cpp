@@ -222,4 +222,72 @@ TEST(ListboxColumns, WidthSpecsShareWhatIsLeft) {
   }
 }
 
+TEST_F(ListWindow, TheHeadingAndTheGridLinesArePainted) {
+  const std::string dir = testsupport::ScratchDir("heading");
+  Fill(3);
+  list.SetColumnCount(2);
+  list.SetColumnWidths("100,*");
+  list.SetHasHeading(true);
+  list.SetHeading(0, "Name");
+  list.GridLinesHorizontal = true;
+  wt::ShowAndWait(w);
+  const int top = list.Top(), left = list.Left();
+  // The heading band, then the rows below it, each closed by a grid line (also the empty slots).
+  EXPECT_EQ(wt::WindowPixel(w, X(), top + 5), "#E8E8E8");
+  EXPECT_EQ(wt::WindowPixel(w, X(), top + 18), Hex(RowColour(0)));
+  for (int r = 0; r < 5; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(wt::WindowPixel(w, X(), top + 18 + r * 20 + 19), "#D0D0D0");
+    EXPECT_EQ(wt::WindowPixel(w, X(), top + 18 + r * 20 + 18), Hex(r < 3 ? RowColour(r) : kEmptySlot));
+  }
+  // The heading's text is drawn in its column.
+  wt::CaptureWindow(w, left, top, 100, 18, dir + "/named.png");
+  list.SetHeading(0, "");
+  Settle(150);
+  wt::CaptureWindow(w, left, top, 100, 18, dir + "/blank.png");
+  EXPECT_GT(wt::DifferingPixels(dir + "/named.png", dir + "/blank.png"), 20);
+}
+
+TEST_F(ListWindow, ARowDraggedToAnotherPlaceIsReportedAndMovedUnlessTheHandlerDidIt) {
+  list.EnableDragReorder = true;
+  std::vector<int> reported;
+  bool handlerMoves = false;
+  list.OnDragReorderRows = [&](int newPosition, int parentRow) {
+    reported.push_back(newPosition);
+    EXPECT_EQ(parentRow, -1);
+    return handlerMoves;
+  };
+  Fill(5);
+  wt::ShowAndWait(w);
+  auto drag = [&](int fromRow, int toY) {
+    wt::MoveTo(w, X(), SlotY(fromRow));
+    wt::Press();
+    for (int i = 1; i <= 4; ++i) wt::MoveTo(w, X(), SlotY(fromRow) + (toY - SlotY(fromRow)) * i / 4);
+    Settle(100);
+    wt::Release();
+    Settle(150);
+  };
+  auto order = [&] {
+    std::string s;
+    for (int r = 0; r < list.ListCount(); ++r) s += list.Cell(r, 0).substr(4);
+    return s;
+  };
+  struct Case {
+    int fromRow, toY;  // toY in window coordinates: near the boundary above the target slot
+    bool handled;
+    int want;
+    const char* wantOrder;
+  };
+  const int top = list.Top();
+  for (Case c : {Case{1, top + 80 + 2, false, 3, "02314"}, Case{3, top + 1, false, 0, "10234"},
+                 Case{0, top + 100 - 3, true, 4, "10234"}, Case{2, SlotY(2) + 3, false, -1, "10234"}}) {
+    SCOPED_TRACE(std::to_string(c.fromRow) + " to y " + std::to_string(c.toY));
+    reported.clear();
+    handlerMoves = c.handled;
+    drag(c.fromRow, c.toY);
+    EXPECT_EQ(reported, c.want < 0 ? std::vector<int>{} : std::vector<int>{c.want});
+    EXPECT_EQ(order(), c.wantOrder);
+  }
+}
+
 }  // namespace
