@@ -9,6 +9,7 @@
 
 #include "platform/controls.h"
 #include "platform/drag_item.h"
+#include "platform/listbox.h"
 #include "platform/window.h"
 #include "tests/support/test_support.h"
 #include "tests/support/window_support.h"
@@ -96,6 +97,32 @@ TEST(Drops, FilesTextAndPictureArriveInOrderWhereTheyAreTaken) {
   EXPECT_TRUE(WaitFor([&] { return windowDrops == 1; }, 3000));
   EXPECT_EQ(padDrops, 1);
   EXPECT_EQ(got, (std::vector<std::string>{"file " + dir + "/one.txt", "file " + dir + "/two.txt"}));
+}
+
+TEST(Drops, ATextDroppedOnAListArrivesAtTheRowUnderThePointer) {
+  platform::Window w;
+  w.SetBounds(300, 100, 240, 200);
+  auto& list = w.Add<platform::Listbox>("ListD", 10, 10, 220, 180);
+  list.SetDefaultRowHeight(20);
+  for (int i = 0; i < 5; ++i) list.AddRow("row " + std::to_string(i));
+  list.AcceptTextDrop();
+  std::vector<std::string> got;
+  int row = -2;
+  list.OnDropObject = [&](platform::DragItem& obj) {
+    row = list.RowFromXY(obj.DropLeft, obj.DropTop);
+    do {
+      if (obj.TextAvailable()) got.push_back(obj.Text());
+      if (obj.FolderItemAvailable()) got.push_back("file");
+    } while (obj.NextItem());
+  };
+  wt::ShowAndWait(w);
+  const std::string dir = testsupport::ScratchDir("listdrop");
+  std::ofstream(dir + "/one.txt") << "1";
+  ASSERT_TRUE(DragFromSource(20, 400, "--file " + dir + "/one.txt --text 'to row 3'", w.Left() + 100,
+                             w.Top() + 10 + 3 * 20 + 8));
+  EXPECT_TRUE(WaitFor([&] { return row != -2; }, 3000));
+  EXPECT_EQ(row, 3);
+  EXPECT_EQ(got, (std::vector<std::string>{"to row 3"}));
 }
 
 }  // namespace
