@@ -7,6 +7,7 @@
 
 #include "platform/fonts_qt.h"
 #include "platform/log.h"
+#include "platform/picture_codecs.h"
 #include "platform/picture_qt.h"
 #include "platform/window_qt.h"
 
@@ -63,6 +64,12 @@ PicturePtr Canvas::Backdrop() const { return impl().backdrop; }
 void Canvas::SetBackdrop(PicturePtr picture) {
   impl().backdrop = std::move(picture);
   if (impl().widget) impl().widget->update();
+}
+bool Canvas::SetBackdropFile(const std::string& path) {
+  PicturePtr picture = OpenPictureFile(path);
+  if (!picture) DebugLog(impl().EventName("Backdrop") + ": cannot read " + path);
+  SetBackdrop(picture);
+  return picture != nullptr;
 }
 void Canvas::Refresh(bool) {
   if (impl().widget) impl().widget->update();

@@ -17,6 +17,9 @@ class Canvas : public Control {
 
   PicturePtr Backdrop() const;
   void SetBackdrop(PicturePtr picture);  // nullptr shows nothing
+  // The backdrop read from a picture file. A file that is missing or no picture leaves the canvas
+  // without a backdrop and logs "Name.Backdrop: cannot read PATH"; false then.
+  bool SetBackdropFile(const std::string& path);
   // Accepted for the layouts' sake: drawing is always double-buffered, and the area under the
   // canvas shows through where neither backdrop nor Paint draws.
   bool EraseBackground = true;

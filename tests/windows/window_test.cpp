@@ -120,6 +120,96 @@ TEST(Window, OpenEventsRunInCreationOrderContainersControlsFirstWindowLast) {
   EXPECT_EQ(order, (std::vector<std::string>{"First", "BoxA", "BoxB", "Box", "Last", "Window"}));
 }
 
+// A window built control by control from a small layout table, as the program's windows are: canvases
+// with backdrop files on the window, nested in a canvas, on the pages of a page panel and in a
+// container.
+TEST(Window, ALayoutTableShowsEachBackdropWhereItsRowSays) {
+  const std::string dir = testsupport::ScratchDir("layout");
+  struct Row {
+    const char* name;
+    const char* parent;  // "" the window, "BackCV" nested, "Panel0"/"Panel1" a page, "Box" the container
+    int left, top, width, height;
+    const char* picture;  // ImageMagick source of its backdrop file; nullptr: a missing file
+    int atX, atY;         // where it shows, in window coordinates
+  };
+  const Row table[] = {
+      {"BackCV", "", 0, 0, 240, 40, "gradient:#E03020-#F0D020", 0, 0},
+      {"NestCV", "BackCV", 200, 5, 30, 30, "plasma:fractal", 200, 5},
+      {"PageA", "Panel0", 10, 50, 60, 40, "gradient:#20C040-#104020", 10, 50},
+      {"PageB", "Panel1", 100, 50, 60, 40, "gradient:#2040C0-#A0A0F0", 100, 50},
+      {"Boxed", "Box", 10, 5, 30, 30, "pattern:checkerboard", 10, 155},
+      {"Missing", "", 150, 150, 40, 40, nullptr, 150, 150},
+  };
+  std::vector<std::string> logged;
+  platform::SetLogSink([&](const std::string& s) { logged.push_back(s); });
+  Window w;
+  w.SetBounds(100, 100, 240, 200);
+  std::vector<Canvas*> made;
+  platform::PagePanel* panel = nullptr;
+  platform::ContainerControl* box = nullptr;
+  for (const Row& r : table) {
+    Canvas* c = nullptr;
+    const std::string parent = r.parent;
+    if (parent.empty()) {
+      c = &w.Add<Canvas>(r.name, r.left, r.top, r.width, r.height);
+    } else if (parent == "BackCV") {
+      c = &made[0]->Add<Canvas>(r.name, r.left, r.top, r.width, r.height);
+    } else if (parent.rfind("Panel", 0) == 0) {
+      if (!panel) panel = &w.Add<platform::PagePanel>("ServicePanel", 0, 40, 240, 100, 2);
+      c = &panel->AddToPage<Canvas>(parent == "Panel0" ? 0 : 1, r.name, r.left, r.top, r.width, r.height);
+    } else {
+      if (!box) box = &w.Add<platform::ContainerControl>("Box", 0, 150, 120, 50);
+      c = &box->Add<Canvas>(r.name, r.left, r.top, r.width, r.height);
+    }
+    const std::string png = dir + "/" + r.name + ".png";
+    if (r.picture)
+      ShellOutput("convert -size " + std::to_string(r.width) + "x" + std::to_string(r.height) + " " +
+                  r.picture + " png24:" + png);
+    EXPECT_EQ(c->SetBackdropFile(png), r.picture != nullptr) << r.name;
+    made.push_back(c);
+  }
+  platform::SetLogSink({});
+  wt::ShowAndWait(w);
+  const unsigned long id = wt::WindowId(w);
+  EXPECT_EQ(XwininfoField(id, "Width"), 240);
+  EXPECT_EQ(XwininfoField(id, "Height"), 200);
+
+  // Its part left uncovered (NestCV lies over BackCV's right end) against the same part of its file.
+  auto shows = [&](const Row& r) {
+    const int seen = std::string(r.name) == "BackCV" ? 200 : r.width;
+    const std::string shot = dir + "/shot-" + r.name + ".png", want = dir + "/want-" + r.name + ".png";
+    wt::CaptureWindow(w, r.atX, r.atY, seen, r.height, shot);
+    ShellOutput("convert " + dir + "/" + r.name + ".png -crop " + std::to_string(seen) + "x" +
+                std::to_string(r.height) + "+0+0 +repage png24:" + want);
+    return wt::DifferingPixels(shot, want);
+  };
+  auto blankAt = [&](const Row& r, const std::string& tag) {
+    // The same spot with every canvas of the table out of the way.
+    const std::string shot = dir + "/" + tag + ".png";
+    wt::CaptureWindow(w, r.atX, r.atY, r.width, r.height, shot);
+    return shot;
+  };
+  for (int i : {0, 1, 2, 4}) EXPECT_EQ(shows(table[i]), 0) << table[i].name;
+  EXPECT_EQ(made[2]->Left(), 10);
+  EXPECT_EQ(made[4]->Left(), 10);
+  const std::string hiddenPage = blankAt(table[3], "pageB-hidden");
+  const std::string missing = blankAt(table[5], "missing-shown");
+  panel->SetValue(1);
+  Settle(200);
+  EXPECT_EQ(shows(table[3]), 0);
+  const std::string hiddenPageA = blankAt(table[2], "pageA-hidden");
+  made[5]->SetVisible(false);
+  made[2]->SetVisible(false);
+  made[3]->SetVisible(false);
+  Settle(200);
+  // A hidden page leaves no pixel, and a canvas whose file is missing shows nothing of its own.
+  EXPECT_EQ(wt::DifferingPixels(hiddenPage, blankAt(table[3], "pageB-none")), 0);
+  EXPECT_EQ(wt::DifferingPixels(hiddenPageA, blankAt(table[2], "pageA-none")), 0);
+  EXPECT_EQ(wt::DifferingPixels(missing, blankAt(table[5], "missing-none")), 0);
+  EXPECT_NE(std::find(logged.begin(), logged.end(), "Missing.Backdrop: cannot read " + dir + "/Missing.png"),
+            logged.end());
+}
+
 // The press protocol: what a canvas (and the canvas it sits on) hears of one press.
 struct PressLog {
   int downs = 0, ups = 0, parentDowns = 0;
