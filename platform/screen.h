@@ -1,9 +1,23 @@
 #pragma once
 // The screens' bounds in desktop coordinates. Screen 0 is the main screen; the others follow in
 // the window system's order. A Screen is a snapshot taken when it is made.
+// The desktop frame that screens, windows and the mouse share: the main screen's top-left is 0,0,
+// other screens may lie at negative coordinates.
+#include <vector>
+
 namespace platform {
 
 int ScreenCount();
+
+struct ScreenBounds {
+  int left = 0, top = 0, width = 0, height = 0;
+  bool operator==(const ScreenBounds&) const = default;
+};
+// The window system's screen rectangles in the desktop frame: the main one (native[primary]) first
+// and at 0,0, the others after it in their order, moved alike.
+std::vector<ScreenBounds> DesktopFrame(const std::vector<ScreenBounds>& native, int primary);
+// Where the desktop frame's 0,0 lies in the window system's coordinates (for platform code).
+void DesktopOrigin(int& x, int& y);
 
 class Screen {
  public:

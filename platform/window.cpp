@@ -25,6 +25,7 @@
 #include "platform/exceptions.h"
 #include "platform/log.h"
 #include "platform/picture_qt.h"
+#include "platform/screen.h"
 #include "platform/thread.h"
 #include "platform/type_name.h"
 #include "platform/window_qt.h"
@@ -615,15 +616,25 @@ void Window::ApplyLocks(int dx, int dy) {
 std::string Window::Title() const { return d->widget->windowTitle().toStdString(); }
 void Window::SetTitle(const std::string& title) { d->widget->setWindowTitle(QStr(title)); }
 
-int Window::Left() const { return d->widget->geometry().x(); }
-int Window::Top() const { return d->widget->geometry().y(); }
+int Window::Left() const {
+  int ox = 0, oy = 0;
+  DesktopOrigin(ox, oy);
+  return d->widget->geometry().x() - ox;
+}
+int Window::Top() const {
+  int ox = 0, oy = 0;
+  DesktopOrigin(ox, oy);
+  return d->widget->geometry().y() - oy;
+}
 int Window::Width() const { return d->widget->geometry().width(); }
 int Window::Height() const { return d->widget->geometry().height(); }
 
 void Window::SetBounds(int left, int top, int width, int height) {
   // The client area, never the frame: what is written reads back, with no title-bar drift.
   if (!d->resizable) d->widget->setFixedSize(width, height);
-  d->widget->setGeometry(left, top, width, height);
+  int ox = 0, oy = 0;
+  DesktopOrigin(ox, oy);
+  d->widget->setGeometry(left + ox, top + oy, width, height);
 }
 void Window::SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
 void Window::SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
