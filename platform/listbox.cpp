@@ -54,7 +54,7 @@ class ListboxWidget : public QAbstractScrollArea {
   Listbox* owner = nullptr;
   std::shared_ptr<bool> alive;
   int columns = 1;
-  std::vector<std::string> widthSpec;
+  std::vector<std::string> columnWidths;
   bool heading = false;
   std::vector<std::string> headings;
   int rowHeight = 22;
@@ -86,11 +86,11 @@ class ListboxWidget : public QAbstractScrollArea {
     std::vector<int> w(static_cast<size_t>(columns), -1);
     int fixed = 0, shares = 0;
     for (int c = 0; c < columns; ++c) {
-      const std::string spec = c < static_cast<int>(widthSpec.size()) ? widthSpec[static_cast<size_t>(c)] : "*";
-      if (spec.empty() || spec.find('*') != std::string::npos) {
+      const std::string width = c < static_cast<int>(columnWidths.size()) ? columnWidths[static_cast<size_t>(c)] : "*";
+      if (width.empty() || width.find('*') != std::string::npos) {
         ++shares;
       } else {
-        w[static_cast<size_t>(c)] = std::max(0, std::atoi(spec.c_str()));
+        w[static_cast<size_t>(c)] = std::max(0, std::atoi(width.c_str()));
         fixed += w[static_cast<size_t>(c)];
       }
     }
@@ -430,15 +430,15 @@ void Listbox::SetColumnCount(int columns) {
   for (Row& r : l->rows) Widen(l, r);
   l->viewport()->update();
 }
-void Listbox::SetColumnWidths(const std::string& spec) {
+void Listbox::SetColumnWidths(const std::string& widths) {
   ListboxWidget* l = L(impl());
-  l->widthSpec.clear();
+  l->columnWidths.clear();
   size_t start = 0;
   while (true) {
-    size_t comma = spec.find(',', start);
-    std::string part = spec.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    size_t comma = widths.find(',', start);
+    std::string part = widths.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     part.erase(std::remove(part.begin(), part.end(), ' '), part.end());
-    l->widthSpec.push_back(part);
+    l->columnWidths.push_back(part);
     if (comma == std::string::npos) break;
     start = comma + 1;
   }

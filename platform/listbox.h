@@ -28,7 +28,7 @@ class Listbox : public Control {
   int ColumnCount() const;
   void SetColumnCount(int columns);
   // "32,*,50,34": pixels, "*" (or an empty entry) for a share of what is left.
-  void SetColumnWidths(const std::string& spec);
+  void SetColumnWidths(const std::string& widths);
   int ColumnWidth(int column) const;  // in pixels, for the current width
   bool HasHeading() const;
   void SetHasHeading(bool heading);

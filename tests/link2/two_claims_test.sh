@@ -6,7 +6,8 @@
 set -euo pipefail
 source "${SNAPQUIL_SOURCE_DIR:?}/tests/link2/copies_lib.sh"
 copies_init
-/usr/bin/python3 -c 'import zeroconf' 2>/dev/null || { echo "skipped: python3-zeroconf missing"; exit 77; }
+/usr/bin/python3 -c 'import zeroconf' 2>/dev/null ||
+  { echo "FAIL: python3-zeroconf is not installed (scripts/install-deps.sh installs it)"; exit 1; }
 netns_pair a b
 # The rogue's own address on b's side of the link.
 ifb=$(netns_exec b ip -o -4 addr show | awk '/ sqv/ { print $2; exit }')

@@ -84,4 +84,12 @@ long DifferingPixels(const std::string& a, const std::string& b) {
 
 unsigned long WindowId(const platform::Window& w) { return platform::WindowWidget(w)->winId(); }
 
+platform::PicturePtr Solid(int w, int h, platform::Color c) {
+  auto p = platform::Picture::New(w, h);
+  auto g = p->Graphics();
+  g->ForeColor = c;
+  g->FillRect(0, 0, w, h);
+  return p;
+}
+
 }  // namespace windowtest

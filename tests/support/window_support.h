@@ -3,6 +3,9 @@
 // with ImageMagick. Every helper fails the test when its tool is missing.
 #include <string>
 
+#include "platform/color.h"
+#include "platform/picture.h"
+
 namespace platform {
 class Window;
 }
@@ -31,6 +34,9 @@ void CaptureWindow(const platform::Window& w, int x, int y, int width, int heigh
 // Number of pixels that differ between two pictures (ImageMagick's "compare -metric AE"); -1 when
 // they cannot be compared (sizes differ, a file is missing).
 long DifferingPixels(const std::string& pngA, const std::string& pngB);
+
+// A picture of one colour, for backdrops and button pictures.
+platform::PicturePtr Solid(int w, int h, platform::Color c);
 
 // The X window id of the window's client area.
 unsigned long WindowId(const platform::Window& w);

@@ -16,13 +16,7 @@ namespace {
 using testsupport::Settle;
 namespace wt = windowtest;
 
-platform::PicturePtr Solid(int w, int h, platform::Color c) {
-  auto p = platform::Picture::New(w, h);
-  auto g = p->Graphics();
-  g->ForeColor = c;
-  g->FillRect(0, 0, w, h);
-  return p;
-}
+using windowtest::Solid;
 
 // One press on a button: where it starts, where the pointer goes while held, and what follows.
 struct Gesture {

@@ -197,9 +197,9 @@ TEST_F(ListWindow, ACheckBoxCellSwitchesOnAPressWithoutSelectingTheRow) {
   EXPECT_EQ(actions, 2);
 }
 
-TEST(ListboxColumns, WidthSpecsShareWhatIsLeft) {
+TEST(ListboxColumns, ColumnWidthsShareWhatIsLeft) {
   struct Case {
-    const char* spec;
+    const char* widths;
     int columns;
     std::vector<int> want;
   };
@@ -213,9 +213,9 @@ TEST(ListboxColumns, WidthSpecsShareWhatIsLeft) {
   w.SetBounds(150, 150, 260, 200);
   auto& list = w.Add<Listbox>("List", 0, 0, 200, 100);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.widths);
     list.SetColumnCount(c.columns);
-    list.SetColumnWidths(c.spec);
+    list.SetColumnWidths(c.widths);
     std::vector<int> got;
     for (int i = 0; i < c.columns; ++i) got.push_back(list.ColumnWidth(i));
     EXPECT_EQ(got, c.want);

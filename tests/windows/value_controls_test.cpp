@@ -16,13 +16,7 @@ using testsupport::Settle;
 using testsupport::ShellOutput;
 namespace wt = windowtest;
 
-platform::PicturePtr Solid(int w, int h, platform::Color c) {
-  auto p = platform::Picture::New(w, h);
-  auto g = p->Graphics();
-  g->ForeColor = c;
-  g->FillRect(0, 0, w, h);
-  return p;
-}
+using windowtest::Solid;
 
 // Pixels of exactly that colour in the window's client area as the server shows it.
 long CountColour(const platform::Window& w, const std::string& hex) {

@@ -25,13 +25,7 @@ using testsupport::ShellOutput;
 using testsupport::WaitFor;
 namespace wt = windowtest;
 
-platform::PicturePtr Solid(int w, int h, platform::Color c) {
-  auto p = platform::Picture::New(w, h);
-  auto g = p->Graphics();
-  g->ForeColor = c;
-  g->FillRect(0, 0, w, h);
-  return p;
-}
+using windowtest::Solid;
 
 // "Absolute upper-left X", "Width" and so on, as xwininfo reports the client window.
 int XwininfoField(unsigned long id, const std::string& field) {
