@@ -21,11 +21,12 @@ import sys
 import time
 
 from zeroconf import IPVersion, ServiceInfo, Zeroconf
+from peer_wire import frame, write_file
 
 ADDRESS, ROGUE, FOLDER = sys.argv[1], sys.argv[2], sys.argv[3]
 PAIRING_ID = "766178696c02000000beef"
 SYNC = "_snapquil-s2._tcp.local."
-TAG = b"\x00HTP"
+
 
 
 def die(msg):
@@ -33,14 +34,6 @@ def die(msg):
     sys.exit(1)
 
 
-def frame(body):
-    return TAG + struct.pack("<I", len(body)) + body
-
-
-def write_file(name, text):
-    with open(os.path.join(FOLDER, name + ".tmp"), "w") as f:
-        f.write(text)
-    os.rename(os.path.join(FOLDER, name + ".tmp"), os.path.join(FOLDER, name))
 
 
 def take(name):
@@ -69,7 +62,7 @@ def pair(zc):
     sock = listener(ADDRESS)
     zc.register_service(service("_snapquil-r2._tcp.local.", "0200000000beef766178696c", ADDRESS,
                                 "phone.local.", sock.getsockname()[1]))
-    write_file("code", code)
+    write_file(FOLDER, "code", code)
     sock.settimeout(60)
     conn, _ = sock.accept()
     conn.settimeout(20)
@@ -83,7 +76,7 @@ def pair(zc):
         die("request with a wrong code")
     conn.sendall(frame(plistlib.dumps({"serverName": "Claimed Phone", "serverService": PAIRING_ID},
                                       fmt=plistlib.FMT_BINARY)))
-    write_file("paired", "1")
+    write_file(FOLDER, "paired", "1")
     return conn
 
 
@@ -123,7 +116,7 @@ def run(zc, zr):
         ready, _, _ = select.select([phone_sock, rogue_sock], [], [], 0.1)
         if rogue_sock in ready:
             conn, peer = rogue_sock.accept()
-            write_file("rogue-connected", peer[0])
+            write_file(FOLDER, "rogue-connected", peer[0])
             conn.close()
         if phone_sock in ready:
             conn, _ = phone_sock.accept()
@@ -132,7 +125,7 @@ def run(zc, zr):
             phone_conn = conn
             phone_conn.sendall(device)
             count += 1
-            write_file("phone-connections", str(count))
+            write_file(FOLDER, "phone-connections", str(count))
     pairing.close()
     die("no 'done' in time")
 

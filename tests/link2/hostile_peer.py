@@ -16,12 +16,9 @@ import socket
 import struct
 import sys
 import time
+from peer_wire import TAG, frame
 
-TAG = b"\x00HTP"
 
-
-def frame(body):
-    return TAG + struct.pack("<I", len(body)) + body
 
 
 def connect(addr, port, bind=None, timeout=5):

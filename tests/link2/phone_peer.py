@@ -26,20 +26,18 @@ import time
 import uuid
 
 from zeroconf import IPVersion, ServiceBrowser, ServiceInfo, Zeroconf
+from peer_wire import TAG, frame, write_file
 
 ADDRESS, FOLDER = sys.argv[1], sys.argv[2]
 PAIRING_ID = "766178696c02000000cafe"
 NAME = "Test Phone"
-TAG = b"\x00HTP"
+
 
 
 def die(msg):
     print("phone: " + msg, flush=True)
     sys.exit(1)
 
-
-def frame(body):
-    return TAG + struct.pack("<I", len(body)) + body
 
 
 def read_frame(conn, deadline):
@@ -63,11 +61,6 @@ def read_frame(conn, deadline):
             need = 8 + struct.unpack("<I", buf[4:8])[0]
     return buf
 
-
-def write_file(name, text):
-    with open(os.path.join(FOLDER, name + ".tmp"), "w") as f:
-        f.write(text)
-    os.rename(os.path.join(FOLDER, name + ".tmp"), os.path.join(FOLDER, name))
 
 
 def announce(zc, stype, name, port):
@@ -132,7 +125,7 @@ def faults(sync_sock, conn, addr):
     conn.close()
     conn = accept_again(sync_sock, addr)
     conn.sendall(frame(plistlib.dumps(clip_message([("string", "back after faults")]), fmt=plistlib.FMT_BINARY)))
-    write_file("faults", "1")
+    write_file(FOLDER, "faults", "1")
     # Held open until the test has looked.
     deadline = time.monotonic() + 30
     while time.monotonic() < deadline and not os.path.exists(os.path.join(FOLDER, "done")):
@@ -153,7 +146,7 @@ def run(zc):
     code = "%04d" % random.randint(1000, 9999)
     pair_sock, pair_port = listener()
     announce(zc, "_snapquil-r2._tcp.local.", "0200000000cafe766178696c", pair_port)
-    write_file("code", code)
+    write_file(FOLDER, "code", code)
     pair_sock.settimeout(60)
     conn, _ = pair_sock.accept()
     request = read_frame(conn, time.monotonic() + 20)
@@ -207,7 +200,7 @@ def run(zc):
     sconn.sendall(frame(plistlib.dumps(group, fmt=plistlib.FMT_BINARY)))
     device = {"4": {"localizedModel": "Phone", "name": NAME}}
     sconn.sendall(frame(plistlib.dumps(device, fmt=plistlib.FMT_BINARY)))
-    write_file("sent", "1")
+    write_file(FOLDER, "sent", "1")
 
     # What comes back: the device information once, then the desktop's clip; none of ours.
     echoed = False
@@ -220,7 +213,7 @@ def run(zc):
         if expected is not None and [expected] in received:
             if not echoed:
                 die("device information was not answered")
-            write_file("received", expected)
+            write_file(FOLDER, "received", expected)
             faults(sync_sock, sconn, seen["addr"])
             return
         got = read_frame(sconn, min(deadline, time.monotonic() + 0.5))
