@@ -1,0 +1,177 @@
+#pragma once
+// The main window: a strip 230 pixels wide with the pairing panel at the top and, below it, the
+// page panel of the clip list, the preview and the named clip lists. At most one exists; it is made
+// on first use by its accessor (SyncWin::Get) and released when it closes, while the clip store,
+// the link and the clipboard watcher go on without it.
+//
+// The frame (layout, lifecycle, the list layout) lives in ui/main/sync_win*.cpp; the pairing panel's
+// methods and handlers, which belong to the link, in link/pairing_panel.cpp.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/controls.h"
+#include "platform/listbox.h"
+#include "platform/menu.h"
+#include "platform/picture.h"
+#include "platform/timer.h"
+#include "platform/window.h"
+
+class DataClass;
+class RavBtnCV;
+class RavBtnST;
+
+class SyncWin : public platform::Window {
+ public:
+  SyncWin();
+  ~SyncWin() override;
+
+  // The accessor: the open window, made (layout, Open events, shown) when there is none. While its
+  // own Open runs it already returns this window. From inside a cooperative thread the window is
+  // made on the main context while the thread waits.
+  static SyncWin& Get();
+  // The open window, or nullptr; never makes one.
+  static SyncWin* Existing();
+
+  // ---- Fields (lost when the window closes) ----
+  std::shared_ptr<DataClass> mClipMyData;
+  int32_t mSelListIndex = 0;
+  double mClickTime = 0;
+  std::vector<platform::PicturePtr> mListBtnPic = std::vector<platform::PicturePtr>(4);
+  int32_t mMdPosX = 0, mMdPosY = 0;
+  bool mEditMode = false;
+  int32_t mSelCount = 0;
+  int32_t mShowDataCount = 0;
+  int32_t mShowDataNum = 0;
+  int32_t mShowDataType = 0;
+  std::string mShowDataData;
+  platform::PicturePtr mShowDataPic;
+  std::string mShowDataImageType;
+  std::string mShowDataTitle;
+  int32_t mLastSelect = 0;
+  bool mTextEditMode = false;
+  double mPrevClickUp = 0;
+  bool mLedOnOff = false;
+
+  // ---- Controls, in creation order (owned by the window) ----
+  platform::PagePanel* PreviewPanel = nullptr;
+  platform::Listbox* ListD = nullptr;
+  platform::TextArea* PreviewEF = nullptr;
+  platform::Canvas* Canvas1 = nullptr;
+  platform::Label* PreviewNameST = nullptr;
+  RavBtnST* PreviewST = nullptr;
+  platform::TextField* EditTitleEF = nullptr;
+  platform::BevelButton* TitleOK = nullptr;
+  platform::ContainerControl* ptc = nullptr;  // the preview toolbar, empty until the clip list has it
+  platform::Canvas* PreviewCV = nullptr;
+  platform::ContainerControl* lec = nullptr;  // the edit-mode toolbar, likewise
+  platform::ContainerControl* pfc = nullptr;  // the preview action palette, likewise
+  platform::Listbox* flb = nullptr;
+  platform::ProgressWheel* DataChangePW = nullptr;
+  platform::Canvas* BackCV = nullptr;
+  platform::Label* StaticText2 = nullptr;
+  RavBtnST* ClipFileCancelST = nullptr;
+  RavBtnCV* ClipDelBtn = nullptr;
+  RavBtnCV* ClipAddBtn = nullptr;
+  platform::PagePanel* ServicePanel = nullptr;
+  platform::TextField* PassCodeEF = nullptr;
+  platform::Label* PassCodeST = nullptr;
+  platform::Label* ServerNameST = nullptr;
+  platform::ProgressWheel* WaitPW = nullptr;
+  platform::PopupMenu* iPhonePM = nullptr;
+  platform::Canvas* ActiveCV = nullptr;
+  platform::PopupArrow* ListPAx = nullptr;
+  std::vector<platform::Canvas*> OptionCVB;  // members 0 to 2, by index
+  platform::BevelButton* RegistPB = nullptr;
+  platform::Canvas* WiFiSwitch = nullptr;
+  platform::Canvas* PassCodeServerCV = nullptr;
+  platform::Label* PassCodeST1 = nullptr;
+  std::vector<platform::Label*> PCSerST;  // members 0 to 3, by index
+  platform::TextArea* RecHexTA = nullptr;
+  platform::TextArea* RecieveTA = nullptr;
+  platform::Listbox* ListCx = nullptr;
+  platform::Listbox* ListSx = nullptr;
+  platform::Listbox* ListRx = nullptr;
+  platform::Label* StatusST = nullptr;
+  platform::Label* StaticText1 = nullptr;
+  platform::PushButton* ClipFileCancelBtn = nullptr;
+  platform::PushButton* ClipFileOKBtn = nullptr;
+  platform::Canvas* listDScrCV = nullptr;
+
+  // The window's timers, created off.
+  std::unique_ptr<platform::Timer> StatusEraseTimer, MinimizeTimer, MakePassCodeTimer, listDScrTM,
+      CheckLedTimer;
+
+  // ---- The frame (ui/main) ----
+  void Layout();
+  void CreateControls();
+  void Event_Open();
+  void Event_Close();
+  void Event_Moved();
+  void Event_Minimize();
+  void Event_Activate();
+  void Event_EnableMenuItems();
+  // Edit > Copy; true when handled.
+  bool EditCopy_Action();
+  void MinimizeTimer_Action();
+  void DoShowList();
+  void ListPAx_Open();
+  bool ListPAx_MouseDown(int x, int y);
+
+  // ---- The pairing panel (link/pairing_panel.cpp) ----
+  void ShowServicePanel(bool show);
+  void SetServicePanelBackpic();
+  void CheckBonjourClientRegist();
+  void CheckBonjourServerRegist();
+  void DoDeviceDetection();
+  void DoOption(const platform::MenuItemPtr& item);
+  // The option menu of member `index`, as OptionCVB_MouseDown shows it.
+  platform::MenuItemPtr MakeOptionMenu(int index);
+
+  void ServicePanel_Change();
+  void PassCodeEF_Open();
+  void PassCodeEF_TextChange();
+  void ServerNameST_Open();
+  void iPhonePM_Open();
+  void ActiveCV_Open();
+  bool OptionCVB_MouseDown(platform::Canvas& member, int x, int y);
+  void OptionCVB_MouseEnter(platform::Canvas& member);
+  void RegistPB_Action();
+  void WiFiSwitch_Open();
+  bool WiFiSwitch_MouseDown(int x, int y);
+  void WiFiSwitch_MouseEnter();
+  void StatusEraseTimer_Action();
+  void MakePassCodeTimer_Action();
+  void CheckLedTimer_Action();
+
+  // ---- Text constants ("SyncWin.kName", English fallback) ----
+  static std::string kCut(const std::string& language = "");
+  static std::string kCopy(const std::string& language = "");
+  static std::string kPaste(const std::string& language = "");
+  static std::string kClear(const std::string& language = "");
+  static std::string kSaveData(const std::string& language = "");
+  static std::string kSaveRawData(const std::string& language = "");
+  static std::string kTextData(const std::string& language = "");
+  static std::string kImageData(const std::string& language = "");
+  static std::string kPassCode(const std::string& language = "");
+  static std::string kPassRegist(const std::string& language = "");
+  static std::string kPassCodeS(const std::string& language = "");
+  static std::string kShowURL(const std::string& language = "");
+  static std::string kUntitled(const std::string& language = "");
+  static std::string kExportData(const std::string& language = "");
+  static std::string kHasSameNameFolder(const std::string& language = "");
+
+ protected:
+  void Open() override;
+  void CloseEvent() override;
+  void Moved() override;
+  void MinimizeEvent() override;
+  void Activate() override;
+  void EnableMenuItems() override;
+  bool MenuAction(const std::string& item) override;
+
+ private:
+  struct Rows;
+  std::unique_ptr<Rows> mRows;  // ListD as the clip store sees it, installed while open
+};
