@@ -1,6 +1,9 @@
 #include "platform/controls.h"
 
+#include <QChildEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
@@ -198,6 +201,55 @@ void PushButton::Action() {
 
 // ---- ContainerControl
 
-ContainerControl::ContainerControl() : Control(MakeImpl(ControlKind::Container, new QWidget())) {}
+namespace {
+// Raises the container's size changes and the pointer's moves over it and its own controls.
+class ContainerWidget : public QWidget {
+ public:
+  ContainerWidget() { setMouseTracking(true); }
+  void Attach(Control::Impl* impl) {
+    mImpl = impl;
+    mAlive = impl->alive;
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    // Moves over a child reach the container only when the child tracks them and ignores them.
+    if (e->type() == QEvent::ChildAdded)
+      if (auto* w = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child())) w->setMouseTracking(true);
+    return QWidget::event(e);
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    if (!mAlive || !*mAlive) return;
+    auto* c = static_cast<ContainerControl*>(mImpl->self);
+    CatchAndLog(mImpl->EventName("Resized"), [&] { ControlAccess::Resized(*c); });
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (!mAlive || !*mAlive || e->buttons() != Qt::NoButton) return QWidget::mouseMoveEvent(e);
+    const QPoint p = e->position().toPoint();
+    auto* c = static_cast<ContainerControl*>(mImpl->self);
+    CatchAndLog(mImpl->EventName("MouseMove"), [&] { ControlAccess::MouseMove(*c, p.x(), p.y()); });
+  }
+
+ private:
+  Control::Impl* mImpl = nullptr;
+  std::shared_ptr<bool> mAlive;
+};
+
+std::unique_ptr<Control::Impl> MakeContainerImpl() {
+  auto* w = new ContainerWidget();
+  auto impl = MakeImpl(ControlKind::Container, w);
+  w->Attach(impl.get());
+  return impl;
+}
+}  // namespace
+
+ContainerControl::ContainerControl() : Control(MakeContainerImpl()) {}
+void ContainerControl::Resized() {
+  if (OnResized) OnResized();
+}
+void ContainerControl::MouseMove(int x, int y) {
+  if (OnMouseMove) OnMouseMove(x, y);
+}
 
 }  // namespace platform

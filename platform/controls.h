@@ -87,6 +87,20 @@ class PushButton : public Control {
 class ContainerControl : public Control {
  public:
   ContainerControl();
+
+  std::function<void()> OnResized;
+  std::function<void(int x, int y)> OnMouseMove;
+
+ protected:
+  // Follows every change of the container's size while its window is shown, from code or from the
+  // window's locks (and once at the first show). It lays out the container's own controls.
+  virtual void Resized();
+  // The pointer moved over the container or one of its own controls with no button held; x, y in
+  // the container's coordinates.
+  virtual void MouseMove(int x, int y);
+
+ private:
+  friend struct ControlAccess;
 };
 
 // Pages of controls; only the current page's controls show. Controls on a page use window

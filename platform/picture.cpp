@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/exceptions.h"
@@ -151,12 +152,19 @@ bool Picture::SamePixels(const Picture& other) const {
 QImage CompositeImage(const Picture& picture) {
   const Picture::Data& d = picture.data();
   if (!d.mask) return d.image;
-  QImage out = d.image.convertToFormat(QImage::Format_ARGB32);
+  return CompositeImage(picture, d.image.rect());
+}
+
+QImage CompositeImage(const Picture& picture, const QRect& part) {
+  const Picture::Data& d = picture.data();
+  const QRect r = part.intersected(d.image.rect());
+  if (!d.mask) return d.image.copy(r);
+  QImage out = d.image.copy(r).convertToFormat(QImage::Format_ARGB32);
   const int w = out.width(), h = out.height();
   for (int y = 0; y < h; ++y) {
     QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
     for (int x = 0; x < w; ++x)
-      row[x] = (row[x] & 0xFFFFFF) | (QRgb(AlphaAt(d, x, y)) << 24);
+      row[x] = (row[x] & 0xFFFFFF) | (QRgb(AlphaAt(d, r.x() + x, r.y() + y)) << 24);
   }
   return out;
 }
@@ -309,10 +317,30 @@ void Graphics::DrawPicture(const PicturePtr& picture, int x, int y, int width, i
   if (sw < 0) sw = picture->Width() - sx;
   if (sh < 0) sh = picture->Height() - sy;
   if (width <= 0 || height <= 0 || sw <= 0 || sh <= 0) return;
-  QImage img = CompositeImage(*picture);
+  if (!picture->HasMask()) {
+    const QImage& img = picture->data().image;
+    mTarget->Paint([&](QPainter& p) {
+      p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+      p.drawImage(QRect(x, y, width, height), img, QRect(sx, sy, sw, sh));
+    });
+    return;
+  }
+  // Only the source columns and rows that land on the target are composed through the mask (a
+  // zoomed picture may be far larger than what shows), drawn with the same mapping as the whole.
+  const double kx = double(sw) / width, ky = double(sh) / height;
+  const int vx0 = std::max(x, 0), vy0 = std::max(y, 0);
+  const int vx1 = std::min(x + width, mTarget->Width()), vy1 = std::min(y + height, mTarget->Height());
+  if (vx1 <= vx0 || vy1 <= vy0) return;
+  const int px0 = std::max(0, std::max(sx, int(std::floor(sx + (vx0 - x) * kx)) - 1));
+  const int py0 = std::max(0, std::max(sy, int(std::floor(sy + (vy0 - y) * ky)) - 1));
+  const int px1 = std::min({picture->Width(), sx + sw, int(std::ceil(sx + (vx1 - x) * kx)) + 1});
+  const int py1 = std::min({picture->Height(), sy + sh, int(std::ceil(sy + (vy1 - y) * ky)) + 1});
+  if (px1 <= px0 || py1 <= py0) return;
+  QImage part = CompositeImage(*picture, QRect(px0, py0, px1 - px0, py1 - py0));
+  const QRectF target(x + (px0 - sx) / kx, y + (py0 - sy) / ky, (px1 - px0) / kx, (py1 - py0) / ky);
   mTarget->Paint([&](QPainter& p) {
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.drawImage(QRect(x, y, width, height), img, QRect(sx, sy, sw, sh));
+    p.drawImage(target, part, QRectF(0, 0, part.width(), part.height()));
   });
 }
 

@@ -35,5 +35,7 @@ PicturePtr FromQImage(const QImage& image);
 
 // The image a mask stands for when a picture is drawn: ARGB32 with the alpha of the mask.
 QImage CompositeImage(const Picture& picture);
+// The same for one rectangle of the picture (clipped to it).
+QImage CompositeImage(const Picture& picture, const QRect& part);
 
 }  // namespace platform

@@ -66,6 +66,8 @@ struct ControlAccess {
   static void DropObject(Control& c, DragItem& obj) { c.DropObject(obj); }
   static void Paint(Canvas& c, Graphics& g) { c.Paint(g); }
   static void Action(PushButton& b) { b.Action(); }
+  static void Resized(ContainerControl& c) { c.Resized(); }
+  static void MouseMove(ContainerControl& c, int x, int y) { c.MouseMove(x, y); }
   template <class T>
   static void Raise(T& c, void (T::*event)()) { (c.*event)(); }
 };
