@@ -213,10 +213,22 @@ class ContainerWidget : public QWidget {
 
  protected:
   bool event(QEvent* e) override {
-    // Moves over a child reach the container only when the child tracks them and ignores them.
+    // A press never propagates to a parent, so the moves over the container's own controls are
+    // watched on them.
     if (e->type() == QEvent::ChildAdded)
-      if (auto* w = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child())) w->setMouseTracking(true);
+      if (auto* w = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child())) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+      }
     return QWidget::event(e);
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::MouseMove)
+      if (auto* w = qobject_cast<QWidget*>(watched); w && w->parentWidget() == this) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (m->buttons() == Qt::NoButton) Move(w->mapTo(this, m->position().toPoint()));
+      }
+    return false;
   }
   void resizeEvent(QResizeEvent* e) override {
     QWidget::resizeEvent(e);
@@ -225,8 +237,11 @@ class ContainerWidget : public QWidget {
     CatchAndLog(mImpl->EventName("Resized"), [&] { ControlAccess::Resized(*c); });
   }
   void mouseMoveEvent(QMouseEvent* e) override {
-    if (!mAlive || !*mAlive || e->buttons() != Qt::NoButton) return QWidget::mouseMoveEvent(e);
-    const QPoint p = e->position().toPoint();
+    if (e->buttons() == Qt::NoButton) Move(e->position().toPoint());
+    QWidget::mouseMoveEvent(e);
+  }
+  void Move(QPoint p) {
+    if (!mAlive || !*mAlive) return;
     auto* c = static_cast<ContainerControl*>(mImpl->self);
     CatchAndLog(mImpl->EventName("MouseMove"), [&] { ControlAccess::MouseMove(*c, p.x(), p.y()); });
   }

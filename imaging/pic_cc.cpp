@@ -1,0 +1,385 @@
+#include "imaging/pic_cc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/exceptions.h"
+#include "platform/menu.h"
+#include "platform/thread.h"
+#include "plugins/picture_plugins.h"
+
+using platform::Color;
+using platform::Picture;
+using platform::PicturePtr;
+
+namespace {
+
+// One rule for every real that becomes a whole pixel count or position: truncation.
+int Whole(double v) { return static_cast<int>(v); }
+
+constexpr double kFitCandidates[] = {1, 0.667, 0.5, 0.333, 0.25, 0.167, 0.125, 0.0833, 0.0625};
+constexpr double kZoomTable[] = {0.0625, 0.0833, 0.125, 0.167, 0.25, 0.333, 0.5,
+                                 0.667,  1,      1.2,   1.5,   2,     3,     4};
+const char* const kUpPercents[] = {"100%", "120%", "150%", "200%", "300%", "400%"};
+const char* const kDownPercents[] = {"100%", "66.7%", "50%", "33.3%", "25%", "16.7%", "12.5%", "8.33%", "6.25%"};
+
+// While set, the view's own bar changes start no re-layout; cleared again whatever happens.
+class ScrollSetting {
+ public:
+  explicit ScrollSetting(bool& flag) : mFlag(flag) { mFlag = true; }
+  ~ScrollSetting() { mFlag = false; }
+
+ private:
+  bool& mFlag;
+};
+
+}  // namespace
+
+PicCC::PicCC() {
+  // The layout: a 400 by 400 canvas in a view of 415 by 415, the bars on its right and below.
+  cv = &Add<platform::Canvas>("cv", 0, 0, 400, 400);
+  vb = &Add<platform::ScrollBar>("vb", 400, 0, 16, 400);
+  hb = &Add<platform::ScrollBar>("hb", 0, 400, 400, 16);
+  for (platform::ScrollBar* b : {vb, hb}) {
+    b->SetMinimum(0);
+    b->SetMaximum(100);
+    b->SetValue(0);
+    b->SetLineStep(1);
+    b->SetPageStep(20);
+    b->SetLiveScroll(true);
+  }
+  cv->EraseBackground = true;
+  cv->DoubleBuffer = false;
+  cv->OnPaint = [this](platform::Graphics& g) { DrawPicture(g); };
+  cv->OnMouseDown = [this](int x, int y) { return cv_MouseDown(x, y); };
+  // The canvas covers the view: the view's own press, drag and wheel events come through it.
+  cv->OnMouseDrag = [this](int x, int y) { MouseDrag(x, y); };
+  cv->OnMouseUp = [this](int x, int y) { MouseUp(x, y); };
+  cv->OnMouseWheel = [this](int x, int y, int dx, int dy) { return MouseWheel(x, y, dx, dy); };
+  vb->OnValueChanged = [this] { vb_ValueChanged(); };
+  hb->OnValueChanged = [this] { hb_ValueChanged(); };
+
+  // Constructor
+  mRatio = 1;
+  mRGB[0] = mRGB[1] = mRGB[2] = 1.0;
+  mGray = false;
+  for (double r : kZoomTable) mRatioList.push_back(r);
+}
+
+void PicCC::SetRatio(double ratio) {
+  mRatio = ratio;
+  ResizePicture();
+}
+
+int PicCC::CanvasWidth() const { return cv->Width(); }
+int PicCC::CanvasHeight() const { return cv->Height(); }
+
+void PicCC::LayOut() {
+  const int w = std::max(0, Width() - 15), h = std::max(0, Height() - 15);
+  if (cv->Width() != w || cv->Height() != h) {
+    cv->SetWidth(w);
+    cv->SetHeight(h);
+  }
+  if (vb->Left() != w || vb->Height() != h) {
+    vb->SetLeft(w);
+    vb->SetHeight(h);
+  }
+  if (hb->Top() != h || hb->Width() != w) {
+    hb->SetTop(h);
+    hb->SetWidth(w);
+  }
+}
+
+void PicCC::Resized() {
+  LayOut();
+  if (mDic) ResizePicture();
+  ContainerControl::Resized();
+}
+
+void PicCC::DrawPicture(platform::Graphics& g) {
+  if (mDic) {
+    g.DrawPicture(mDic, 0, 0);
+    return;
+  }
+  {
+    ScrollSetting guard(mScrollSetting);
+    for (platform::ScrollBar* b : {vb, hb}) {
+      b->SetValue(0);
+      b->SetMaximum(0);
+    }
+  }
+  g.ForeColor = 0xAAAAAA;
+  g.FillRect(0, 0, g.Width(), g.Height());
+}
+
+bool PicCC::cv_MouseDown(int x, int y) {
+  if (!platform::IsContextualClick()) return MouseDown(x, y);
+  auto menu = platform::MenuItem::New();
+  menu->Append(platform::MenuItem::New("Zoom In"));
+  menu->Append(platform::MenuItem::New("Zoom Out"));
+  menu->Append(platform::MenuItem::Separator());
+  auto up = platform::MenuItem::New("Up %");
+  for (const char* p : kUpPercents) up->Append(platform::MenuItem::New(p));
+  menu->Append(up);
+  auto down = platform::MenuItem::New("Down %");
+  for (const char* p : kDownPercents) down->Append(platform::MenuItem::New(p));
+  menu->Append(down);
+  if (platform::MenuItemPtr chosen = menu->PopUp()) ZoomMenuAction(chosen->Text);
+  // The menu took the rest of the press (its release included): the press is not claimed, or the
+  // next one would be taken for its missing release.
+  return false;
+}
+
+bool PicCC::ZoomMenuAction(const std::string& caption) {
+  if (caption == "Zoom In") {
+    RatioUpDown(true);
+    return true;
+  }
+  if (caption == "Zoom Out") {
+    RatioUpDown(false);
+    return true;
+  }
+  for (const auto& list : {std::vector<const char*>(std::begin(kUpPercents), std::end(kUpPercents)),
+                           std::vector<const char*>(std::begin(kDownPercents), std::end(kDownPercents))})
+    for (const char* p : list)
+      if (caption == p) {
+        SetRatio(std::strtod(caption.substr(0, caption.size() - 1).c_str(), nullptr) / 100);
+        return true;
+      }
+  return false;
+}
+
+void PicCC::vb_ValueChanged() {
+  if (!mScrollSetting && mPic) ResizePicture();
+}
+void PicCC::hb_ValueChanged() {
+  if (!mScrollSetting && mPic) ResizePicture();
+}
+
+bool PicCC::MouseWheel(int, int, int deltaX, int deltaY) {
+  {
+    ScrollSetting guard(mScrollSetting);
+    if (deltaX != 0) hb->SetValue(Whole(std::min<double>(std::max(0, hb->Value() + deltaX), hb->Maximum())));
+    if (deltaY != 0) vb->SetValue(Whole(std::min<double>(std::max(0, vb->Value() + deltaY), vb->Maximum())));
+  }
+  if ((deltaX != 0 || deltaY != 0) && mPic) ResizePicture();
+  return true;
+}
+
+void PicCC::MouseMove(int x, int y) {
+  const double px = GetMousePosX(x), py = GetMousePosY(y);
+  if (px != mPrevMousePosX || py != mPrevMousePosY) {
+    if (!mOrg) return;
+    if (!mOrgSF) mOrgSF = mOrg->RGBSurface();
+    const int ix = Whole(px), iy = Whole(py);
+    // Never read outside the source picture: -1, or the width or height at the far edges.
+    Color c = 0;
+    if (px >= 0 && py >= 0 && ix < mOrgSF->Width() && iy < mOrgSF->Height()) c = mOrgSF->Pixel(ix, iy);
+    MousePosition(ix, iy, c);
+  }
+  mPrevMousePosX = Whole(px);
+  mPrevMousePosY = Whole(py);
+  ContainerControl::MouseMove(x, y);
+}
+
+void PicCC::MousePosition(int x, int y, Color c) {
+  if (OnMousePosition) OnMousePosition(x, y, c);
+}
+
+void PicCC::SetPicture(const PicturePtr& picture, const platform::FolderItemPtr& file, const PicturePtr& mask) {
+  mOrg = picture;
+  mOrgM = mask;
+  if (picture) mOrgSF = picture->RGBSurface();
+  mFile = file;
+  if (file) {
+    const std::string name = file->Name();
+    mName = name.substr(0, name.find('.'));
+  }
+  hb->SetValue(0);
+  vb->SetValue(0);
+  ColorPicture();
+}
+
+void PicCC::SetPictureFit(const PicturePtr& picture, const platform::FolderItemPtr& file, const PicturePtr& mask) {
+  SetPicture(picture, file, mask);
+  if (!picture) throw platform::NilObjectException();
+  SetRatio(FitRatio(picture->Width(), picture->Height(), CanvasWidth(), CanvasHeight()));
+}
+
+double PicCC::FitRatio(double pw, double ph, double cw, double ch) {
+  for (double c : kFitCandidates) {
+    platform::Yield();
+    if (pw * c <= cw && ph * c <= ch) return c;
+  }
+  return 1;
+}
+
+void PicCC::ChangeOrgPicture(const PicturePtr& picture) {
+  mOrg = picture;
+  if (picture) mOrgSF = picture->RGBSurface();
+  ColorPicture();
+}
+
+void PicCC::ColorPicture() {
+  // 1. A blank, fully transparent substitute when there is no source picture.
+  if (!mOrg) {
+    mOrg = Picture::New(8, 8, 24);
+    mOrgM = Picture::New(8, 8, 24);  // a new picture is white: transparent all over
+  }
+  // 2. The source's colours (not blended through its own mask: the mask comes next).
+  PicturePtr p = mOrg->Clone();
+  p->SetMask(nullptr);
+  // 3. The mask, when there is one; a mask of another size covers what it covers, the rest opaque.
+  if (mOrgM) {
+    if (mOrgM->Width() == p->Width() && mOrgM->Height() == p->Height()) {
+      PicturePtr m = mOrgM->Clone();
+      m->SetMask(nullptr);
+      p->SetMask(m);
+    } else {
+      p->Mask(true)->Graphics()->DrawPicture(mOrgM, 0, 0);
+    }
+  }
+  // 4. The channel pass, skipped for the default view; it writes colour only.
+  const int n = Whole(mRGB[0] + mRGB[1] + mRGB[2]);
+  if (mGray || n != 3) {
+    auto sf = p->RGBSurface();
+    const int w = p->Width(), h = p->Height();
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const Color c = sf->Pixel(x, y);
+        const double r = platform::ColorRed(c), g = platform::ColorGreen(c), b = platform::ColorBlue(c);
+        Color out;
+        if (mGray) {
+          const double v = n == 1 ? r * mRGB[0] + g * mRGB[1] + b * mRGB[2]
+                                  : (r * 0.30) * mRGB[0] + (g * 0.59) * mRGB[1] + (b * 0.11) * mRGB[2];
+          const int iv = std::clamp(Whole(v), 0, 255);
+          out = platform::RGB(iv, iv, iv);
+        } else {
+          out = platform::RGB(std::clamp(Whole(r * mRGB[0]), 0, 255), std::clamp(Whole(g * mRGB[1]), 0, 255),
+                              std::clamp(Whole(b * mRGB[2]), 0, 255));
+        }
+        sf->SetPixel(x, y, out);
+      }
+      platform::Yield();
+    }
+  }
+  // 5.
+  mPic = p;
+  // 6. The overlay over the top-left corner, where its mask is opaque.
+  if (mSpp) {
+    PicturePtr over = plugins::CloneMBS(mSpp);
+    if (mSpm) over->Mask(true)->Graphics()->DrawPicture(mSpm, 0, 0);
+    mPic->Graphics()->DrawPicture(over, 0, 0);
+  }
+  // 7.
+  ResizePicture();
+}
+
+void PicCC::ChangeColor(bool red, bool green, bool blue, bool grey) {
+  mRGB[0] = red ? 1.0 : 0.0;
+  mRGB[1] = green ? 1.0 : 0.0;
+  mRGB[2] = blue ? 1.0 : 0.0;
+  mGray = grey;
+  ColorPicture();
+}
+
+void PicCC::ResizePicture() {
+  if (!mPic) return;  // nothing to lay out before the first picture
+  LayOut();
+  {
+    ScrollSetting guard(mScrollSetting);
+    const int cw = CanvasWidth(), ch = CanvasHeight();
+    mWidth = mPic->Width() * mRatio;
+    mHeight = mPic->Height() * mRatio;
+    hb->SetMaximum(Whole(std::max(0.0, mWidth - cw)));
+    vb->SetMaximum(Whole(std::max(0.0, mHeight - ch)));
+    mLeft = -std::max(0.0, (cw - mWidth) / 2);
+    if (hb->Maximum() != 0) mLeft = hb->Value();
+    else hb->SetValue(0);
+    mTop = -std::max(0.0, (ch - mHeight) / 2);
+    if (vb->Maximum() != 0) mTop = vb->Value();
+    else vb->SetValue(0);
+
+    auto dic = Picture::New(std::max(1, cw), std::max(1, ch), 24);
+    DrawBackground(*dic);
+    // The platform draws (and composes through the mask) only the part that lands on the display
+    // image, with the mapping of the whole scaled picture.
+    dic->Graphics()->DrawPicture(mPic, Whole(-mLeft), Whole(-mTop), Whole(mWidth), Whole(mHeight), 0, 0,
+                                 mPic->Width(), mPic->Height());
+    mDic = dic;
+  }
+  cv->Refresh(true);
+}
+
+void PicCC::DrawBackground(Picture& dic) {
+  auto g = dic.Graphics();
+  const int w = dic.Width(), h = dic.Height();
+  switch (mBackType) {
+    case 0:
+      g->ForeColor = 0xDDDDDD;
+      g->FillRect(0, 0, w, h);
+      g->ForeColor = 0xCCCCCC;
+      for (int start : {0, 16}) {
+        for (int y = start; y <= h; y += 32) {
+          for (int x = start; x <= w; x += 32) g->FillRect(x, y, 16, 16);
+          platform::Yield();
+        }
+      }
+      break;
+    case 1:
+      g->ForeColor = mBackBlankColor;
+      g->FillRect(0, 0, w, h);
+      break;
+    case 2:
+      g->ForeColor = mBackColor;
+      g->FillRect(0, 0, w, h);
+      break;
+    default:
+      break;
+  }
+}
+
+int PicCC::OrgWidth() const {
+  if (!mOrg) throw platform::NilObjectException();
+  return mOrg->Width();
+}
+int PicCC::OrgHeight() const {
+  if (!mOrg) throw platform::NilObjectException();
+  return mOrg->Height();
+}
+
+double PicCC::GetMousePosX(int x) const {
+  const int right = Whole(std::min<double>(CanvasWidth(), mWidth - mLeft));
+  if (-mLeft <= x && x <= right) return (x + mLeft) / mRatio;
+  return -1;
+}
+
+double PicCC::GetMousePosY(int y) const {
+  const int bottom = Whole(std::min<double>(CanvasHeight(), mHeight - mTop));
+  if (-mTop <= y && y <= bottom) return (y + mTop) / mRatio;
+  return -1;
+}
+
+PicturePtr PicCC::PickUpPicture(double x, double y, double size) {
+  const int s = Whole(size);
+  auto out = Picture::New(s, s, 24);
+  if (!mOrg) throw platform::NilObjectException();
+  out->Graphics()->DrawPicture(mOrg, 0, 0, s, s, Whole(x - size / 2), Whole(y - size / 2), s, s);
+  return out;
+}
+
+PicturePtr PicCC::ClonePicture() const { return plugins::CloneMBS(mOrg); }
+
+void PicCC::RatioUpDown(bool up) {
+  const double r = Ratio();
+  const int n = static_cast<int>(mRatioList.size()) - 1;
+  for (int i = 0; i <= n; ++i) {
+    platform::Yield();
+    if (mRatioList[i] - 0.001 < r && r < mRatioList[i] + 0.001) {
+      const int next = up ? std::min(i + 1, n) : std::max(i - 1, 0);
+      SetRatio(mRatioList[next]);
+      return;
+    }
+  }
+}
