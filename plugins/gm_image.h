@@ -1,0 +1,112 @@
+#pragma once
+// The plug-in pack's image-library classes over GraphicsMagick (Magick++, 16 bits a channel):
+// a geometry, a colour and an image that pictures are copied into and out of. Pixels move 8 bits a
+// channel, so a picture copied in and out again is pixel-identical. Every failure of the library
+// is thrown as GMExceptionMBS; warnings are not reported. The library is initialised on first use,
+// with its resource limits at the platform's decode pixel budget.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/exceptions.h"
+#include "platform/picture.h"
+
+namespace Magick {
+class Image;
+}
+
+namespace plugins {
+
+using platform::PicturePtr;
+
+struct GMExceptionMBS : platform::RuntimeException {
+  using platform::RuntimeException::RuntimeException;
+};
+
+class GMGeometryMBS {
+ public:
+  GMGeometryMBS(int width, int height, int xOff = 0, int yOff = 0, bool xNegative = false,
+                bool yNegative = false);
+  int width() const { return mWidth; }
+  int height() const { return mHeight; }
+  int xOff() const { return mXOff; }
+  int yOff() const { return mYOff; }
+  bool xNegative() const { return mXNegative; }
+  bool yNegative() const { return mYNegative; }
+
+ private:
+  int mWidth, mHeight, mXOff, mYOff;
+  bool mXNegative, mYNegative;
+};
+
+class GMColorRGBMBS {
+ public:
+  // A colour by name ("White", "black", "#RRGGBB", ...); an unknown name throws GMExceptionMBS.
+  explicit GMColorRGBMBS(const std::string& name);
+  // Channels from 0 to 1.
+  GMColorRGBMBS(double red, double green, double blue);
+  double red() const { return mRed; }
+  double green() const { return mGreen; }
+  double blue() const { return mBlue; }
+
+ private:
+  double mRed = 0, mGreen = 0, mBlue = 0;
+};
+
+// Image types as the library numbers them (type()).
+enum GMImageTypeMBS {
+  kGMUndefinedType = 0,
+  kGMBilevelType = 1,
+  kGMGrayscaleType = 2,
+  kGMGrayscaleMatteType = 3,
+  kGMPaletteType = 4,
+  kGMPaletteMatteType = 5,
+  kGMTrueColorType = 6,
+  kGMTrueColorMatteType = 7,
+};
+
+class GMImageMBS {
+ public:
+  // A canvas of the geometry's width and height filled with the colour (also its background
+  // colour, which erase fills with). Sides below 1 or past the platform's decode pixel budget
+  // throw OutOfBoundsException before anything is allocated.
+  GMImageMBS(const GMGeometryMBS& size, const GMColorRGBMBS& color);
+  ~GMImageMBS();
+  GMImageMBS(const GMImageMBS&) = delete;
+  GMImageMBS& operator=(const GMImageMBS&) = delete;
+
+  // Makes the image's pixels its own before they are changed.
+  void modifyImage();
+  // The image type (GMImageTypeMBS values).
+  void type(int imageType);
+  int type() const;
+  // Fills the image with its background colour.
+  void erase();
+  // Writes the picture's pixels into the image with its top-left corner at (x, y), clipped to the
+  // image; where the image has an alpha channel the picture's mask becomes it (no mask: opaque).
+  // A nil picture throws NilObjectException.
+  void SetPicture(const PicturePtr& picture, int x, int y);
+  // The image's width and height.
+  GMGeometryMBS size() const;
+  // A new picture of width by height read from the image at (x, y); with an alpha channel in the
+  // image the picture gets a mask from it. Pixels beyond the image are white. nullptr for a side
+  // below 1 or a size past the decode pixel budget.
+  PicturePtr CopyPicture(int x, int y, int width, int height) const;
+
+  // Operations, changing the image in place (long ones run aside; see plugins/run_aside.h).
+  void despeckle();
+
+ protected:
+  // Runs one library operation on the image, on a worker when called from a cooperative thread,
+  // turning every library failure into GMExceptionMBS (naming the operation). New operations are
+  // one line each: Apply("name", [=](Magick::Image& i) { i.name(args); }).
+  void Apply(const char* name, std::function<void(Magick::Image&)> operation);
+
+ private:
+  std::shared_ptr<Magick::Image> mImage;
+};
+
+// Initialises the library once (also done by the first image); safe to call again.
+void InitializeGMMBS();
+
+}  // namespace plugins

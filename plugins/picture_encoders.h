@@ -1,0 +1,31 @@
+#pragma once
+// The plug-in pack's picture encoders beside PNG (plugins/picture_plugins.h): JPEG, TIFF, GIF,
+// layered-image documents and BMP, all in memory. Each returns the file bytes, or empty bytes when
+// the picture cannot be encoded that way (an unknown codec or file type included); a nil picture
+// throws NilObjectException. Transparency: TIFF writes the mask as alpha; JPEG, GIF, "8BPS" and
+// BMP are written opaque. A mask of another size than the picture is not written.
+#include <string>
+
+#include "platform/picture.h"
+
+namespace plugins {
+
+using platform::PicturePtr;
+
+// Baseline JPEG at the given quality (0..100; 75 is the clip default), 4:2:0 chroma, opaque.
+std::string PictureToJPEGStringMBS(const PicturePtr& picture, int quality = 75);
+
+// codec "TIFF" or "gif " (four characters, the last a blank). depth 24 writes colour, depth 40
+// 8-bit grey (grey with alpha for a TIFF with a mask). quality is accepted for the call's sake.
+// The picture's own mask is used; the second form uses the given one (nullptr: opaque).
+std::string PictureToStringMBS(const PicturePtr& picture, const std::string& codec, int quality,
+                               int depth);
+std::string PictureToStringMBS(const PicturePtr& picture, const PicturePtr& mask,
+                               const std::string& codec, int quality, int depth);
+
+// fileType "8BPS" (a layered-image document of 8-bit RGB) or "BMPf" (24-bit BMP). quality is
+// accepted for the call's sake.
+std::string PictureToFileStringMBS(const PicturePtr& picture, const std::string& fileType,
+                                   int quality);
+
+}  // namespace plugins
