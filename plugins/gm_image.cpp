@@ -1,29 +1,223 @@
 #include "plugins/gm_image.h"
 
+#include <Magick++.h>
+#include <QImage>
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/picture_codecs.h"
+#include "platform/picture_qt.h"
+#include "plugins/gm_codec.h"
+#include "plugins/picture_ops.h"
+#include "plugins/run_aside.h"
+
 namespace plugins {
+
+namespace {
+
+void QuietWarning(const MagickLib::ExceptionType, const char*, const char*) {}
+
+inline Magick::Quantum ToQuantum(int v) { return static_cast<Magick::Quantum>(v * 257); }
+inline int FromQuantum(Magick::Quantum q) { return (int(q) + 128) / 257; }
+
+// Runs a library call, turning its failures into ours.
+template <class F>
+auto Guarded(const char* what, F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const Magick::Exception& e) {
+    throw GMExceptionMBS(std::string(what) + ": " + e.what());
+  } catch (const std::bad_alloc&) {
+    throw GMExceptionMBS(std::string(what) + ": out of memory");
+  }
+}
+
+// Writes the picture into the image at (x, y), clipped; the mask becomes opacity where given.
+void WritePixels(Magick::Image& image, const platform::Picture& picture,
+                 const platform::Picture* mask, int x, int y) {
+  const int iw = int(image.columns()), ih = int(image.rows());
+  const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+  const int x1 = int(std::min<std::int64_t>(std::int64_t(x) + picture.Width(), iw));
+  const int y1 = int(std::min<std::int64_t>(std::int64_t(y) + picture.Height(), ih));
+  if (x0 >= x1 || y0 >= y1) return;
+  const QImage& src = picture.data().image;
+  const QImage* m = mask && mask->Width() == picture.Width() && mask->Height() == picture.Height()
+                        ? &mask->data().image
+                        : nullptr;
+  image.modifyImage();
+  Magick::PixelPacket* px = image.setPixels(x0, y0, unsigned(x1 - x0), unsigned(y1 - y0));
+  if (!px) throw GMExceptionMBS("SetPicture: no pixels");
+  for (int j = y0; j < y1; ++j) {
+    const QRgb* s = reinterpret_cast<const QRgb*>(src.constScanLine(j - y)) + (x0 - x);
+    const QRgb* ms = m ? reinterpret_cast<const QRgb*>(m->constScanLine(j - y)) + (x0 - x) : nullptr;
+    for (int i = 0; i < x1 - x0; ++i, ++px) {
+      px->red = ToQuantum(qRed(s[i]));
+      px->green = ToQuantum(qGreen(s[i]));
+      px->blue = ToQuantum(qBlue(s[i]));
+      px->opacity = ms ? ToQuantum(qGray(ms[i])) : 0;
+    }
+  }
+  image.syncPixels();
+}
+
+Magick::Image Canvas(int width, int height, const Magick::Color& color) {
+  Magick::Image image(Magick::Geometry(unsigned(width), unsigned(height)), color);
+  image.quiet(true);
+  image.backgroundColor(color);
+  return image;
+}
+
+}  // namespace
+
+void InitializeGMMBS() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Magick::InitializeMagick(nullptr);
+    MagickLib::SetWarningHandler(QuietWarning);
+    const std::int64_t pixels = std::min(platform::PictureDecodeLimit(), platform::kMaxPictureArea);
+    MagickLib::SetMagickResourceLimit(MagickLib::PixelsResource, pixels);
+    MagickLib::SetMagickResourceLimit(MagickLib::WidthResource, platform::kMaxPictureSide);
+    MagickLib::SetMagickResourceLimit(MagickLib::HeightResource, platform::kMaxPictureSide);
+  });
+}
+
+// ---- Geometry and colour
 
 GMGeometryMBS::GMGeometryMBS(int width, int height, int xOff, int yOff, bool xNegative,
                              bool yNegative)
     : mWidth(width), mHeight(height), mXOff(xOff), mYOff(yOff), mXNegative(xNegative),
       mYNegative(yNegative) {}
 
-GMColorRGBMBS::GMColorRGBMBS(const std::string&) { throw GMExceptionMBS("GMColorRGBMBS: not available"); }
-GMColorRGBMBS::GMColorRGBMBS(double red, double green, double blue)
-    : mRed(red), mGreen(green), mBlue(blue) {}
-
-GMImageMBS::GMImageMBS(const GMGeometryMBS&, const GMColorRGBMBS&) {
-  throw GMExceptionMBS("GMImageMBS: not available");
+GMColorRGBMBS::GMColorRGBMBS(const std::string& name) {
+  InitializeGMMBS();
+  MagickLib::PixelPacket p{};
+  MagickLib::ExceptionInfo ex;
+  MagickLib::GetExceptionInfo(&ex);
+  const bool found = MagickLib::QueryColorDatabase(name.c_str(), &p, &ex) != 0;
+  MagickLib::DestroyExceptionInfo(&ex);
+  if (!found) throw GMExceptionMBS("GMColorRGBMBS: unknown colour \"" + name + "\"");
+  mRed = double(p.red) / MaxRGB;
+  mGreen = double(p.green) / MaxRGB;
+  mBlue = double(p.blue) / MaxRGB;
 }
+
+GMColorRGBMBS::GMColorRGBMBS(double red, double green, double blue)
+    : mRed(std::clamp(red, 0.0, 1.0)), mGreen(std::clamp(green, 0.0, 1.0)),
+      mBlue(std::clamp(blue, 0.0, 1.0)) {}
+
+// ---- Image
+
+GMImageMBS::GMImageMBS(const GMGeometryMBS& size, const GMColorRGBMBS& color) {
+  if (!PictureSizeAllowedMBS(size.width(), size.height()))
+    throw platform::OutOfBoundsException("GMImageMBS: image size " + std::to_string(size.width()) +
+                                         " x " + std::to_string(size.height()));
+  InitializeGMMBS();
+  mImage = Guarded("GMImageMBS", [&] {
+    return std::make_shared<Magick::Image>(
+        Canvas(size.width(), size.height(), Magick::ColorRGB(color.red(), color.green(), color.blue())));
+  });
+}
+
 GMImageMBS::~GMImageMBS() = default;
-void GMImageMBS::modifyImage() {}
-void GMImageMBS::type(int) {}
-int GMImageMBS::type() const { return 0; }
-void GMImageMBS::erase() {}
-void GMImageMBS::SetPicture(const PicturePtr&, int, int) {}
-GMGeometryMBS GMImageMBS::size() const { return GMGeometryMBS(0, 0); }
-PicturePtr GMImageMBS::CopyPicture(int, int, int, int) const { return nullptr; }
-void GMImageMBS::despeckle() {}
-void GMImageMBS::Apply(const char*, std::function<void(Magick::Image&)>) {}
-void InitializeGMMBS() {}
+
+void GMImageMBS::modifyImage() {
+  Guarded("modifyImage", [&] { mImage->modifyImage(); });
+}
+
+void GMImageMBS::type(int imageType) {
+  Guarded("type", [&] { mImage->type(static_cast<Magick::ImageType>(imageType)); });
+}
+
+int GMImageMBS::type() const {
+  return Guarded("type", [&] { return static_cast<int>(mImage->type()); });
+}
+
+void GMImageMBS::erase() {
+  Guarded("erase", [&] { mImage->erase(); });
+}
+
+void GMImageMBS::SetPicture(const PicturePtr& picture, int x, int y) {
+  if (!picture) throw platform::NilObjectException();
+  Guarded("SetPicture", [&] {
+    auto mask = picture->Mask();
+    WritePixels(*mImage, *picture, mImage->matte() ? mask.get() : nullptr, x, y);
+  });
+}
+
+GMGeometryMBS GMImageMBS::size() const {
+  return GMGeometryMBS(int(mImage->columns()), int(mImage->rows()));
+}
+
+PicturePtr GMImageMBS::CopyPicture(int x, int y, int width, int height) const {
+  if (!PictureSizeAllowedMBS(width, height)) return nullptr;
+  return Guarded("CopyPicture", [&]() -> PicturePtr {
+    auto out = platform::Picture::New(width, height, 32);  // white
+    const bool alpha = mImage->matte();
+    PicturePtr mask = alpha ? out->Mask(true) : nullptr;
+    const int iw = int(mImage->columns()), ih = int(mImage->rows());
+    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int x1 = int(std::min<std::int64_t>(std::int64_t(x) + width, iw));
+    const int y1 = int(std::min<std::int64_t>(std::int64_t(y) + height, ih));
+    if (x0 >= x1 || y0 >= y1) return out;
+    const Magick::PixelPacket* px =
+        mImage->getConstPixels(x0, y0, unsigned(x1 - x0), unsigned(y1 - y0));
+    if (!px) throw GMExceptionMBS("CopyPicture: no pixels");
+    QImage& dst = out->data().image;
+    QImage* m = mask ? &mask->data().image : nullptr;
+    for (int j = y0; j < y1; ++j) {
+      QRgb* d = reinterpret_cast<QRgb*>(dst.scanLine(j - y)) + (x0 - x);
+      QRgb* md = m ? reinterpret_cast<QRgb*>(m->scanLine(j - y)) + (x0 - x) : nullptr;
+      for (int i = 0; i < x1 - x0; ++i, ++px) {
+        d[i] = qRgb(FromQuantum(px->red), FromQuantum(px->green), FromQuantum(px->blue));
+        if (md) {
+          const int level = FromQuantum(px->opacity);
+          md[i] = qRgb(level, level, level);
+        }
+      }
+    }
+    return out;
+  });
+}
+
+void GMImageMBS::Apply(const char* name, std::function<void(Magick::Image&)> operation) {
+  std::shared_ptr<Magick::Image> image = mImage;
+  std::string what = name;
+  RunAside([image, what, op = std::move(operation)] {
+    Guarded(what.c_str(), [&] {
+      image->modifyImage();
+      op(*image);
+    });
+  });
+}
+
+void GMImageMBS::despeckle() {
+  Apply("despeckle", [](Magick::Image& i) { i.despeckle(); });
+}
+
+// ---- Encoding
+
+std::string gm::Encode(const platform::Picture& picture, const platform::Picture* mask,
+                       const char* format, bool grey) {
+  try {
+    InitializeGMMBS();
+    if (mask && (mask->Width() != picture.Width() || mask->Height() != picture.Height()))
+      mask = nullptr;
+    const bool gif = std::string(format) == "GIF";
+    if (gif) mask = nullptr;
+    Magick::Image image = Canvas(picture.Width(), picture.Height(), Magick::Color("white"));
+    image.matte(mask != nullptr);
+    WritePixels(image, picture, mask, 0, 0);
+    image.depth(8);
+    if (grey) image.type(mask ? Magick::GrayscaleMatteType : Magick::GrayscaleType);
+    if (!gif) image.compressType(Magick::LZWCompression);
+    image.magick(format);
+    Magick::Blob blob;
+    image.write(&blob);
+    return std::string(static_cast<const char*>(blob.data()), blob.length());
+  } catch (const std::exception&) {
+    return {};
+  }
+}
 
 }  // namespace plugins

@@ -15,8 +15,9 @@ using platform::PicturePtr;
 // Baseline JPEG at the given quality (0..100; 75 is the clip default), 4:2:0 chroma, opaque.
 std::string PictureToJPEGStringMBS(const PicturePtr& picture, int quality = 75);
 
-// codec "TIFF" or "gif " (four characters, the last a blank). depth 24 writes colour, depth 40
-// 8-bit grey (grey with alpha for a TIFF with a mask). quality is accepted for the call's sake.
+// codec "TIFF" (LZW) or "gif " (four characters, the last a blank; up to 256 colours). depth 40
+// writes 8-bit grey (grey with alpha for a TIFF with a mask), any other depth (24) 8-bit colour.
+// quality is accepted for the call's sake.
 // The picture's own mask is used; the second form uses the given one (nullptr: opaque).
 std::string PictureToStringMBS(const PicturePtr& picture, const std::string& codec, int quality,
                                int depth);

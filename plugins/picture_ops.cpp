@@ -1,29 +1,255 @@
 #include "plugins/picture_ops.h"
 
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "platform/exceptions.h"
+#include "platform/picture_codecs.h"
+#include "platform/picture_qt.h"
 
 namespace plugins {
 
 namespace {
-[[noreturn]] void NotYet(const char* name) { throw platform::RuntimeException(std::string(name) + ": not available"); }
+
+const platform::Picture& Source(const PicturePtr& picture) {
+  if (!picture) throw platform::NilObjectException();
+  return *picture;
+}
+
+// A picture holding the image (Format_RGB32) as its pixels.
+PicturePtr Wrap(QImage image, int depth) {
+  if (image.isNull()) throw platform::RuntimeException("OutOfMemoryException");
+  auto pic = platform::Picture::New(1, 1, depth);
+  pic->data().image = std::move(image);
+  return pic;
+}
+
+QImage NewImage(int width, int height) {
+  QImage img(width, height, QImage::Format_RGB32);
+  if (img.isNull()) throw platform::RuntimeException("OutOfMemoryException");
+  return img;
+}
+
+inline const QRgb* Row(const QImage& img, int y) {
+  return reinterpret_cast<const QRgb*>(img.constScanLine(y));
+}
+inline QRgb* Row(QImage& img, int y) { return reinterpret_cast<QRgb*>(img.scanLine(y)); }
+
+inline int Channel(double v) {
+  if (!(v > 0)) return 0;  // NaN too
+  if (v >= 255) return 255;
+  return static_cast<int>(v + 0.5);
+}
+
+// Where source pixel (x, y) goes in a picture of w by h after the move.
+enum class Move { Quarter, Half, ThreeQuarters, MirrorH, MirrorV };
+
+QImage Moved(const QImage& src, Move m) {
+  const int w = src.width(), h = src.height();
+  const bool swap = m == Move::Quarter || m == Move::ThreeQuarters;
+  QImage dst = NewImage(swap ? h : w, swap ? w : h);
+  for (int y = 0; y < h; ++y) {
+    const QRgb* s = Row(src, y);
+    switch (m) {
+      case Move::Quarter:  // counter-clockwise: (x, y) -> (y, w - 1 - x)
+        for (int x = 0; x < w; ++x) Row(dst, w - 1 - x)[y] = s[x];
+        break;
+      case Move::ThreeQuarters:  // clockwise: (x, y) -> (h - 1 - y, x)
+        for (int x = 0; x < w; ++x) Row(dst, x)[h - 1 - y] = s[x];
+        break;
+      case Move::Half: {
+        QRgb* d = Row(dst, h - 1 - y);
+        for (int x = 0; x < w; ++x) d[w - 1 - x] = s[x];
+        break;
+      }
+      case Move::MirrorH: {
+        QRgb* d = Row(dst, y);
+        for (int x = 0; x < w; ++x) d[w - 1 - x] = s[x];
+        break;
+      }
+      case Move::MirrorV:
+        std::copy(s, s + w, Row(dst, h - 1 - y));
+        break;
+    }
+  }
+  return dst;
+}
+
+PicturePtr MovedPicture(const PicturePtr& picture, Move m) {
+  const platform::Picture& src = Source(picture);
+  PicturePtr out = Wrap(Moved(src.data().image, m), src.Depth());
+  auto mask = src.Mask();
+  if (mask && mask->Width() == src.Width() && mask->Height() == src.Height())
+    out->SetMask(Wrap(Moved(mask->data().image, m), mask->Depth()));
+  return out;
+}
+
 }  // namespace
 
-PicturePtr Rotate90MBS(const PicturePtr&) { NotYet("Rotate90MBS"); }
-PicturePtr Rotate180MBS(const PicturePtr&) { NotYet("Rotate180MBS"); }
-PicturePtr Rotate270MBS(const PicturePtr&) { NotYet("Rotate270MBS"); }
-PicturePtr HMirrorMBS(const PicturePtr&) { NotYet("HMirrorMBS"); }
-PicturePtr VMirrorMBS(const PicturePtr&) { NotYet("VMirrorMBS"); }
-PicturePtr GrayScaleMBS(const PicturePtr&, int) { NotYet("GrayScaleMBS"); }
-PicturePtr TrimMBS(const PicturePtr&, int, int, int, int) { return nullptr; }
-PicturePtr ScaleMBS(const PicturePtr&, int, int, bool, int) { return nullptr; }
-bool PictureSizeAllowedMBS(std::int64_t, std::int64_t) { return false; }
+bool PictureSizeAllowedMBS(std::int64_t width, std::int64_t height) {
+  if (width < 1 || height < 1 || width > platform::kMaxPictureSide ||
+      height > platform::kMaxPictureSide)
+    return false;
+  const std::int64_t area = width * height;
+  return area <= platform::kMaxPictureArea && area <= platform::PictureDecodeLimit();
+}
 
-double& PictureMatrix3DMBS::Matrix(int x, int y) { return mMatrix.at(std::size_t(y * 4 + x)); }
-double PictureMatrix3DMBS::Matrix(int x, int y) const { return mMatrix.at(std::size_t(y * 4 + x)); }
-bool PictureMatrix3DMBS::Run() { return false; }
+PicturePtr Rotate90MBS(const PicturePtr& picture) { return MovedPicture(picture, Move::Quarter); }
+PicturePtr Rotate180MBS(const PicturePtr& picture) { return MovedPicture(picture, Move::Half); }
+PicturePtr Rotate270MBS(const PicturePtr& picture) {
+  return MovedPicture(picture, Move::ThreeQuarters);
+}
+PicturePtr HMirrorMBS(const PicturePtr& picture) { return MovedPicture(picture, Move::MirrorH); }
+PicturePtr VMirrorMBS(const PicturePtr& picture) { return MovedPicture(picture, Move::MirrorV); }
 
-double& PictureConvolutionMBS::HorizontalTap(int index) { return mHorizontal.at(std::size_t(index)); }
-double& PictureConvolutionMBS::VerticalTap(int index) { return mVertical.at(std::size_t(index)); }
-bool PictureConvolutionMBS::Run(int) { return false; }
+PicturePtr GrayScaleMBS(const PicturePtr& picture, int mode) {
+  const platform::Picture& src = Source(picture);
+  if (mode != 0)
+    throw platform::UnsupportedFormatException("GrayScaleMBS mode " + std::to_string(mode));
+  const QImage& in = src.data().image;
+  const int w = in.width(), h = in.height();
+  QImage out = NewImage(w, h);
+  for (int y = 0; y < h; ++y) {
+    const QRgb* s = Row(in, y);
+    QRgb* d = Row(out, y);
+    for (int x = 0; x < w; ++x) {
+      int v = Channel(0.299 * qRed(s[x]) + 0.587 * qGreen(s[x]) + 0.114 * qBlue(s[x]));
+      d[x] = qRgb(v, v, v);
+    }
+  }
+  PicturePtr result = Wrap(std::move(out), src.Depth());
+  if (auto mask = src.Mask()) result->SetMask(mask->Clone());
+  return result;
+}
+
+PicturePtr TrimMBS(const PicturePtr& picture, int x, int y, int width, int height) {
+  if (!picture || x < 0 || y < 0 || !PictureSizeAllowedMBS(width, height)) return nullptr;
+  const platform::Picture& src = *picture;
+  const platform::Picture::Data& d = src.data();
+  auto out = platform::Picture::New(width, height, 32);  // white
+  QImage& dst = out->data().image;
+  const int right = std::min<std::int64_t>(std::int64_t(x) + width, src.Width()) - x;
+  const int bottom = std::min<std::int64_t>(std::int64_t(y) + height, src.Height()) - y;
+  const QImage* mask = d.mask ? &d.mask->data().image : nullptr;
+  for (int j = 0; j < bottom; ++j) {
+    const QRgb* s = Row(d.image, y + j) + x;
+    const QRgb* m = mask && y + j < mask->height() ? Row(*mask, y + j) : nullptr;
+    QRgb* o = Row(dst, j);
+    for (int i = 0; i < right; ++i) {
+      const int alpha = m && x + i < mask->width() ? 255 - qGray(m[x + i]) : 255;
+      if (alpha == 255) {
+        o[i] = s[i] | 0xFF000000;
+        continue;
+      }
+      auto blend = [alpha](int c) { return (c * alpha + 255 * (255 - alpha) + 127) / 255; };
+      o[i] = qRgb(blend(qRed(s[i])), blend(qGreen(s[i])), blend(qBlue(s[i])));
+    }
+  }
+  return out;
+}
+
+PicturePtr ScaleMBS(const PicturePtr& picture, int width, int height, bool antiAlias, int) {
+  const platform::Picture& src = Source(picture);
+  if (!PictureSizeAllowedMBS(width, height)) return nullptr;
+  const auto mode = antiAlias ? Qt::SmoothTransformation : Qt::FastTransformation;
+  auto scale = [&](const platform::Picture& p) {
+    QImage img = p.data().image.scaled(width, height, Qt::IgnoreAspectRatio, mode);
+    if (img.format() != QImage::Format_RGB32) img = img.convertToFormat(QImage::Format_RGB32);
+    return Wrap(std::move(img), p.Depth());
+  };
+  PicturePtr out = scale(src);
+  if (auto mask = src.Mask()) out->SetMask(scale(*mask));
+  return out;
+}
+
+// ---- Colour matrix
+
+double& PictureMatrix3DMBS::Matrix(int x, int y) {
+  if (x < 0 || x > 3 || y < 0 || y > 3) throw platform::OutOfBoundsException();
+  return mMatrix[std::size_t(y * 4 + x)];
+}
+
+double PictureMatrix3DMBS::Matrix(int x, int y) const {
+  if (x < 0 || x > 3 || y < 0 || y > 3) throw platform::OutOfBoundsException();
+  return mMatrix[std::size_t(y * 4 + x)];
+}
+
+bool PictureMatrix3DMBS::Run() {
+  if (!SourcePicture) return false;
+  const QImage& in = SourcePicture->data().image;
+  const int w = in.width(), h = in.height();
+  QImage out = NewImage(w, h);
+  const auto& m = mMatrix;
+  for (int y = 0; y < h; ++y) {
+    const QRgb* s = Row(in, y);
+    QRgb* d = Row(out, y);
+    for (int x = 0; x < w; ++x) {
+      const double r = qRed(s[x]), g = qGreen(s[x]), b = qBlue(s[x]);
+      int c[3];
+      for (int k = 0; k < 3; ++k)
+        c[k] = Channel(m[k * 4 + 0] * r + m[k * 4 + 1] * g + m[k * 4 + 2] * b + m[12 + k]);
+      d[x] = qRgb(c[0], c[1], c[2]);
+    }
+  }
+  DestinationPicture = Wrap(std::move(out), SourcePicture->Depth());
+  return true;
+}
+
+// ---- Convolution
+
+double& PictureConvolutionMBS::HorizontalTap(int index) {
+  if (index < 0 || index > 2) throw platform::OutOfBoundsException();
+  return mHorizontal[std::size_t(index)];
+}
+
+double& PictureConvolutionMBS::VerticalTap(int index) {
+  if (index < 0 || index > 2) throw platform::OutOfBoundsException();
+  return mVertical[std::size_t(index)];
+}
+
+bool PictureConvolutionMBS::Run(int channels) {
+  if (!SourcePicture || TapCount != 3) return false;
+  const QImage& in = SourcePicture->data().image;
+  const int w = in.width(), h = in.height();
+  QImage out = NewImage(w, h);
+  // The horizontal pass of three neighbouring rows, kept unrounded so both passes together are
+  // the 3x3 kernel of the two tap lists.
+  std::vector<float> rows[3];
+  for (auto& r : rows) r.resize(std::size_t(w) * 3);
+  auto horizontal = [&](int y, std::vector<float>& dst) {
+    const QRgb* s = Row(in, std::clamp(y, 0, h - 1));
+    for (int x = 0; x < w; ++x) {
+      const QRgb l = s[std::max(x - 1, 0)], c = s[x], r = s[std::min(x + 1, w - 1)];
+      float* o = &dst[std::size_t(x) * 3];
+      o[0] = float(mHorizontal[0] * qRed(l) + mHorizontal[1] * qRed(c) + mHorizontal[2] * qRed(r));
+      o[1] = float(mHorizontal[0] * qGreen(l) + mHorizontal[1] * qGreen(c) +
+                   mHorizontal[2] * qGreen(r));
+      o[2] = float(mHorizontal[0] * qBlue(l) + mHorizontal[1] * qBlue(c) + mHorizontal[2] * qBlue(r));
+    }
+  };
+  horizontal(-1, rows[0]);
+  horizontal(0, rows[1]);
+  const double v0 = mVertical[0], v1 = mVertical[1], v2 = mVertical[2];
+  for (int y = 0; y < h; ++y) {
+    horizontal(y + 1, rows[(y + 2) % 3]);
+    const float* up = rows[y % 3].data();
+    const float* mid = rows[(y + 1) % 3].data();
+    const float* down = rows[(y + 2) % 3].data();
+    const QRgb* s = Row(in, y);
+    QRgb* d = Row(out, y);
+    for (int x = 0; x < w; ++x) {
+      const std::size_t i = std::size_t(x) * 3;
+      int c[3] = {qRed(s[x]), qGreen(s[x]), qBlue(s[x])};
+      for (int k = 0; k < 3; ++k)
+        if (channels & (1 << k)) c[k] = Channel(v0 * up[i + k] + v1 * mid[i + k] + v2 * down[i + k]);
+      d[x] = qRgb(c[0], c[1], c[2]);
+    }
+  }
+  DestinationPicture = Wrap(std::move(out), SourcePicture->Depth());
+  return true;
+}
 
 }  // namespace plugins
