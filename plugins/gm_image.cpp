@@ -46,6 +46,8 @@ void WritePixels(Magick::Image& image, const platform::Picture& picture,
                         ? &mask->data().image
                         : nullptr;
   image.modifyImage();
+  // A canvas made from one colour is a palette image: its pixels would follow the palette.
+  if (image.classType() != Magick::DirectClass) image.classType(Magick::DirectClass);
   Magick::PixelPacket* px = image.setPixels(x0, y0, unsigned(x1 - x0), unsigned(y1 - y0));
   if (!px) throw GMExceptionMBS("SetPicture: no pixels");
   for (int j = y0; j < y1; ++j) {
@@ -197,20 +199,32 @@ void GMImageMBS::despeckle() {
 
 // ---- Encoding
 
-std::string gm::Encode(const platform::Picture& picture, const platform::Picture* mask,
+std::string gm::Encode(const PicturePtr& source, const platform::Picture* mask,
                        const char* format, bool grey) {
   try {
+    const platform::Picture& picture = *source;
     InitializeGMMBS();
     if (mask && (mask->Width() != picture.Width() || mask->Height() != picture.Height()))
       mask = nullptr;
     const bool gif = std::string(format) == "GIF";
     if (gif) mask = nullptr;
+    // Grey with alpha is written as RGBA of grey colours: the platform's TIFF reader drops the
+    // alpha of a grey file.
+    PicturePtr greyed;
+    const platform::Picture* pixels = &picture;
+    if (grey && mask) {
+      greyed = GrayScaleMBS(source);
+      pixels = greyed.get();
+    }
     Magick::Image image = Canvas(picture.Width(), picture.Height(), Magick::Color("white"));
     image.matte(mask != nullptr);
-    WritePixels(image, picture, mask, 0, 0);
+    WritePixels(image, *pixels, mask, 0, 0);
     image.depth(8);
-    if (grey) image.type(mask ? Magick::GrayscaleMatteType : Magick::GrayscaleType);
-    if (!gif) image.compressType(Magick::LZWCompression);
+    if (grey && !mask) image.type(Magick::GrayscaleType);
+    if (!gif) {
+      image.compressType(Magick::LZWCompression);
+      image.defineValue("tiff", "alpha", "unassociated");
+    }
     image.magick(format);
     Magick::Blob blob;
     image.write(&blob);

@@ -54,10 +54,10 @@ std::string PictureToStringMBS(const PicturePtr& picture, const std::string& cod
 
 std::string PictureToStringMBS(const PicturePtr& picture, const PicturePtr& mask,
                                const std::string& codec, int, int depth) {
-  const platform::Picture& pic = Need(picture);
+  Need(picture);
   const bool grey = depth == 40;
-  if (codec == "TIFF") return gm::Encode(pic, mask.get(), "TIFF", grey);
-  if (codec == "gif ") return gm::Encode(pic, nullptr, "GIF", grey);
+  if (codec == "TIFF") return gm::Encode(picture, mask.get(), "TIFF", grey);
+  if (codec == "gif ") return gm::Encode(picture, nullptr, "GIF", grey);
   return {};
 }
 

@@ -16,7 +16,8 @@ using platform::PicturePtr;
 std::string PictureToJPEGStringMBS(const PicturePtr& picture, int quality = 75);
 
 // codec "TIFF" (LZW) or "gif " (four characters, the last a blank; up to 256 colours). depth 40
-// writes 8-bit grey (grey with alpha for a TIFF with a mask), any other depth (24) 8-bit colour.
+// writes 8-bit grey (a TIFF with a mask: RGBA of grey colours, since the platform's TIFF
+// reader drops the alpha of a grey file), any other depth (24) 8-bit colour.
 // quality is accepted for the call's sake.
 // The picture's own mask is used; the second form uses the given one (nullptr: opaque).
 std::string PictureToStringMBS(const PicturePtr& picture, const std::string& codec, int quality,

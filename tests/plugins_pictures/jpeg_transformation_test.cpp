@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/picture_codecs.h"
+#include "plugins/jpeg_transformation.h"
+#include "tests/plugins_pictures/fixtures.h"
+
+using namespace picopstest;
+
+namespace {
+
+class JpegTransformation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"convert", "jpegtran", "djpeg"}) ASSERT_TRUE(HaveTool(tool));
+    dir = testsupport::ScratchDir("plugins-jpeg-transformation");
+  }
+  // A JFIF JPEG of noise, 4:2:0 (16 x 16 blocks).
+  std::string Jpeg(int width, int height) {
+    WritePng(Noise(width, height, 7), dir + "/src.png");
+    std::string file = dir + "/src.jpg";
+    EXPECT_EQ(Shell("convert '" + dir + "/src.png' -sampling-factor 2x2 -quality 90 '" + file + "'"), 0);
+    return ReadFile(file);
+  }
+  // The pixels djpeg decodes from the bytes.
+  std::string Decoded(const std::string& jpeg) {
+    WriteFile(dir + "/dec.jpg", jpeg);
+    return testsupport::ShellOutput("djpeg -pnm '" + dir + "/dec.jpg'");
+  }
+  std::string dir;
+};
+
+struct Op {
+  const char* jpegtran;
+  void (*set)(plugins::JPEGTransformationMBS&);
+};
+
+TEST_F(JpegTransformation, EqualsJpegtranPerfectOrIsRefusedWhereItFails) {
+  const std::vector<Op> ops = {
+      {"-rotate 90", [](plugins::JPEGTransformationMBS& t) { t.Rotate90 = true; }},
+      {"-rotate 180", [](plugins::JPEGTransformationMBS& t) { t.Rotate180 = true; }},
+      {"-rotate 270", [](plugins::JPEGTransformationMBS& t) { t.Rotate270 = true; }},
+      {"-flip horizontal", [](plugins::JPEGTransformationMBS& t) { t.MirrorHorizonal = true; }},
+      {"-flip vertical", [](plugins::JPEGTransformationMBS& t) { t.MirrorVertical = true; }},
+      {"-grayscale", [](plugins::JPEGTransformationMBS& t) { t.Grayscale = true; }},
+  };
+  int refused = 0, made = 0;
+  for (auto [w, h] : std::vector<std::pair<int, int>>{{64, 48}, {61, 45}, {64, 45}, {61, 48}}) {
+    const std::string src = Jpeg(w, h);
+    for (const Op& op : ops) {
+      SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " " + op.jpegtran);
+      plugins::JPEGTransformationMBS t;
+      t.InputData = src;
+      op.set(t);
+      const bool ok = t.Run();
+      const bool theirs = Shell(std::string("jpegtran -perfect ") + op.jpegtran + " '" + dir +
+                                "/src.jpg' > '" + dir + "/ref.jpg'") == 0;
+      ASSERT_EQ(ok, theirs) << t.ErrorMessage;
+      if (!ok) {
+        EXPECT_TRUE(t.Refused);
+        EXPECT_TRUE(t.OutputData.empty());
+        ++refused;
+        continue;
+      }
+      ++made;
+      const std::string ours = Decoded(t.OutputData);
+      ASSERT_FALSE(ours.empty());
+      EXPECT_EQ(ours, Decoded(ReadFile(dir + "/ref.jpg")));
+      EXPECT_NE(ours, Decoded(src));
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(made, refused);
+}
+
+TEST_F(JpegTransformation, TurnAndMirrorTogetherApplyInOrder) {
+  const std::string src = Jpeg(64, 48);
+  plugins::JPEGTransformationMBS t;
+  t.InputData = src;
+  t.Rotate90 = t.MirrorHorizonal = true;
+  ASSERT_TRUE(t.Run()) << t.ErrorMessage;
+  ASSERT_EQ(Shell("jpegtran -perfect -rotate 90 '" + dir + "/src.jpg' > '" + dir + "/a.jpg' && "
+                  "jpegtran -perfect -flip horizontal '" + dir + "/a.jpg' > '" + dir + "/ref.jpg'"), 0);
+  EXPECT_EQ(Decoded(t.OutputData), Decoded(ReadFile(dir + "/ref.jpg")));
+}
+
+TEST_F(JpegTransformation, BadBytesFailWithoutRefusal) {
+  std::string big = Jpeg(16, 16);
+  // The frame header's height and width (after FFC0 or FFC2, length and precision) say 60000.
+  std::size_t sof = big.find("\xFF\xC0");
+  if (sof == std::string::npos) sof = big.find("\xFF\xC2");
+  ASSERT_NE(sof, std::string::npos);
+  big[sof + 5] = big[sof + 7] = char(0xEA);
+  big[sof + 6] = big[sof + 8] = char(0x60);
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"empty", ""},
+      {"text", "this is not a picture at all"},
+      {"start of image only", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(40, '\x11')},
+      {"60000 x 60000", big},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    plugins::JPEGTransformationMBS t;
+    t.InputData = bytes;
+    t.Rotate90 = true;
+    EXPECT_FALSE(t.Run());
+    EXPECT_FALSE(t.Refused);
+    EXPECT_TRUE(t.OutputData.empty());
+    EXPECT_FALSE(t.ErrorMessage.empty());
+  }
+}
+
+}  // namespace
