@@ -22,7 +22,8 @@ namespace imagingtest {
 inline void Sh(const std::string& cmd) {
   ASSERT_EQ(std::system(("set -e; " + cmd).c_str()), 0) << cmd;
 }
-inline std::string Out(const std::string& cmd) { return testsupport::ShellOutput(cmd + " 2>&1"); }
+// What a command prints, standard error included.
+inline std::string Out(const std::string& cmd) { return testsupport::ShellOutput("(" + cmd + ") 2>&1"); }
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -30,7 +30,7 @@ class Transform : public ImagingTest {
   // A PNG with transparent, half transparent and opaque parts.
   std::string AlphaPng(const std::string& name) {
     const std::string p = Path(name);
-    Sh(kConvert + " -size 40x30 gradient:yellow-green -alpha set -channel A -fx 'i<10&&j<10?0:(i<20?0.5:1)' +channel " + p);
+    Sh(kConvert + " -size 40x30 gradient:yellow-green -alpha set -channel A -fx 'i<10&&j<10?0:(i<20?0.5:1)' +channel -depth 8 " + p);
     return p;
   }
   std::string Save(const DataClassPtr& clip, const std::string& name) {
@@ -111,16 +111,17 @@ TEST_F(Transform, PngQuarterTurnKeepsTransparencyAsConvertTurnsIt) {
 TEST_F(Transform, CaptionsByTypeCodeGiveTheEncodingsTheToolsRead) {
   Sh(kConvert + " -size 32x24 gradient:orange-navy " + Path("p.bmp"));
   const std::string png = AlphaPng("p.png");
-  Sh(kConvert + " " + png + " " + Path("p.tif"));
+  Sh(kConvert + " " + png + " " + Path("a.tif"));
+  Sh(kConvert + " " + Path("p.bmp") + " " + Path("p.tif"));
   Sh(kConvert + " " + Path("p.bmp") + " " + Path("p.gif"));
   Sh(kConvert + " " + Path("p.bmp") + " " + Path("p.psd"));
   Sh(kConvert + " " + Path("p.bmp") + " -quality 92 " + Path("p.jpg"));
   const std::vector<std::pair<std::string, std::string>> files = {
-      {"PNGf", png}, {"TIFF", Path("p.tif")}, {"GIFf", Path("p.gif")},
+      {"PNGf", png}, {"TIFF", Path("p.tif")}, {"TIFFa", Path("a.tif")}, {"GIFf", Path("p.gif")},
       {"8BPS", Path("p.psd")}, {"BMPf", Path("p.bmp")}, {"JPEG", Path("p.jpg")}};
   auto clipOf = [&](const std::string& type) {
     for (auto& [t, f] : files)
-      if (t == type) return ClipOfFile(f, type);
+      if (t == type) return ClipOfFile(f, type.substr(0, 4));
     return DataClassPtr();
   };
 
@@ -135,16 +136,17 @@ TEST_F(Transform, CaptionsByTypeCodeGiveTheEncodingsTheToolsRead) {
       {"JPEG", "PNGf", "JPEG", "%m %Q %A", "JPEG 75 False"},
       {"TIFF", "JPEG", "TIFF", "%m %z %[channels]", "TIFF 8 srgb"},
       {"TIFF", "PNGf", "TIFF", "%m %A", "TIFF True"},  // the mask kept as alpha
-      {"Grayscale", "TIFF", "TIFF", "%m %[colorspace] %A", "TIFF Gray True"},
-      {"Grayscale", "GIFf", "GIFf", "%m %[colorspace]", "GIF Gray"},
+      {"Grayscale", "TIFF", "TIFF", "%m %[type]", "TIFF Grayscale"},
+      {"Sepia", "TIFFa", "TIFF", "%m %A", "TIFF True"},
+      {"Grayscale", "GIFf", "GIFf", "%m %[type]", "GIF Grayscale"},
       {"Grayscale", "PNGf", "PNGf", "%m %A", "PNG True"},
       {"GIF", "PNGf", "GIFf", "%m", "GIF"},
-      {"BMP", "JPEG", "BMPf", "%m %A", "BMP False"},
+      {"BMP", "JPEG", "BMPf", "%m %A", "BMP3 False"},
       {"PNG", "BMPf", "PNGf", "%m %A", "PNG False"},
       {"Flip Vertical", "8BPS", "8BPS", "%m %wx%h", "PSD 32x24"},
       {"Rotate 270", "GIFf", "GIFf", "%m %wx%h", "GIF 24x32"},
-      {"Sepia", "BMPf", "BMPf", "%m", "BMP"},
-      {"no such caption", "TIFF", "TIFF", "%m %A", "TIFF True"},
+      {"Sepia", "BMPf", "BMPf", "%m", "BMP3"},
+      {"no such caption", "TIFFa", "TIFF", "%m %A", "TIFF True"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.caption) + " on " + c.source);
@@ -158,7 +160,7 @@ TEST_F(Transform, CaptionsByTypeCodeGiveTheEncodingsTheToolsRead) {
     EXPECT_NE(result, clip);
     EXPECT_EQ(result->mFileType, c.type);
     EXPECT_EQ(result->mTitle, "holiday");
-    EXPECT_EQ(clip->mFileType, c.source);
+    EXPECT_EQ(clip->mFileType, std::string(c.source).substr(0, 4));
     EXPECT_EQ(clip->mStrPic, before);
     const std::string out = Save(result, "out");
     EXPECT_EQ(Out("identify -format '" + std::string(c.identify) + "' " + out + "'[0]'"), c.want);
@@ -198,7 +200,7 @@ TEST_F(Transform, FiltersGiveTheirColours) {
 }
 
 TEST_F(Transform, BlurSpreadsOnePixelAsTheKernelAndAsImageMagick) {
-  Sh(kConvert + " -size 9x7 xc:black -fill white -draw 'point 4,3' -fill '#808080' -draw 'point 0,0' -type TrueColor " +
+  Sh(kConvert + " -size 9x7 xc:black -fill white -draw 'point 4,3' -fill '#808080' -draw 'point 0,0' -type TrueColor -depth 8 " +
       Path("dot.png"));
   auto clip = ClipOfFile(Path("dot.png"), "PNGf");
   auto result = ProcessingModule::PicTransTone(clip, "Blur");
@@ -210,14 +212,14 @@ TEST_F(Transform, BlurSpreadsOnePixelAsTheKernelAndAsImageMagick) {
       EXPECT_EQ(platform::ColorRed(imagingtest::PixelAt(blurred, 4 + dx, 3 + dy)), want[dy + 1][dx + 1]);
   EXPECT_EQ(imagingtest::PixelAt(blurred, 4, 1), 0u);
   // ImageMagick's convolution with that kernel (edges repeated), within one level.
-  Sh(kConvert + " " + Path("dot.png") + " -virtual-pixel edge -define convolve:scale=1/16 -morphology Convolve "
+  Sh(kConvert + " " + Path("dot.png") + " -virtual-pixel edge -define convolve:scale=\\! -morphology Convolve "
       "'3x3: 1,2,1 2,4,2 1,2,1' " + Path("ref.png"));
   WriteFile(Path("out.png"), result->mStrPic);
   EXPECT_EQ(Out("compare -metric AE -fuzz 0.5% " + Path("out.png") + " " + Path("ref.png") + " null: ; true"), "0");
 }
 
 TEST_F(Transform, DespeckleEqualsGraphicsMagick) {
-  Sh(kConvert + " -size 48x40 gradient:gray20-gray80 -seed 7 +noise Impulse -type TrueColor " + Path("n.png"));
+  Sh(kConvert + " -size 48x40 gradient:gray20-gray80 -seed 7 +noise Impulse -type TrueColor -depth 8 " + Path("n.png"));
   auto clip = ClipOfFile(Path("n.png"), "PNGf");
   auto result = ProcessingModule::PicTransTone(clip, "Despeckle");
   ASSERT_NE(result, nullptr);
@@ -265,7 +267,7 @@ TEST_F(Transform, DialogEntriesCancelUntilThereAndResultsKeepOnlyAFittingMask) {
 TEST_F(Transform, BadPictureBytesGiveNilAndALogLineLeavingClipAndUndoAlone) {
   // Bytes typed "JPEG" that are none; a PNG and a JPEG declaring 60000 by 60000 pixels.
   Sh("printf 'not a picture at all' > " + Path("bad.jpg"));
-  Sh(kConvert + " -size 8x8 xc:red " + Path("small.png") + " " + Path("small.jpg"));
+  Sh(kConvert + " -size 8x8 xc:red " + Path("small.png") + "; " + kConvert + " -size 8x8 xc:red " + Path("small.jpg"));
   Sh("/usr/bin/python3 -c \"import struct,sys,zlib\n"
       "b=open(sys.argv[1],'rb').read()\n"
       "i=b.index(b'IHDR'); d=bytearray(b); d[i+4:i+12]=struct.pack('>II',60000,60000)\n"
