@@ -266,6 +266,8 @@ void PicCC::ColorPicture() {
   }
   // 5.
   mPic = p;
+  mScaled = nullptr;
+  mScaledFrom = nullptr;
   // 6. The overlay over the top-left corner, where its mask is opaque.
   if (mSpp) {
     PicturePtr over = plugins::CloneMBS(mSpp);
@@ -305,11 +307,31 @@ void PicCC::ResizePicture() {
     DrawBackground(*dic);
     // The platform draws (and composes through the mask) only the part that lands on the display
     // image, with the mapping of the whole scaled picture.
-    dic->Graphics()->DrawPicture(mPic, Whole(-mLeft), Whole(-mTop), Whole(mWidth), Whole(mHeight), 0, 0,
-                                 mPic->Width(), mPic->Height());
+    const int x = Whole(-mLeft), y = Whole(-mTop), w = Whole(mWidth), h = Whole(mHeight);
+    if (PicturePtr scaled = mRatio < 1 && mPic->HasMask() ? ScaledWorkingCopy(w, h) : nullptr)
+      dic->Graphics()->DrawPicture(scaled, x, y, w, h, 0, 0, w, h);
+    else
+      dic->Graphics()->DrawPicture(mPic, x, y, w, h, 0, 0, mPic->Width(), mPic->Height());
     mDic = dic;
   }
   cv->Refresh(true);
+}
+
+PicturePtr PicCC::ScaledWorkingCopy(int width, int height) {
+  if (width < 1 || height < 1) return nullptr;
+  if (mScaled && mScaledFrom == mPic.get() && mScaled->Width() == width && mScaled->Height() == height)
+    return mScaled;
+  PicturePtr mask = mPic->Mask();
+  auto colours = Picture::New(width, height, 24);
+  auto scaledMask = Picture::New(width, height, 24);
+  mPic->SetMask(nullptr);
+  colours->Graphics()->DrawPicture(mPic, 0, 0, width, height, 0, 0, mPic->Width(), mPic->Height());
+  mPic->SetMask(mask);
+  scaledMask->Graphics()->DrawPicture(mask, 0, 0, width, height, 0, 0, mask->Width(), mask->Height());
+  colours->SetMask(scaledMask);
+  mScaled = colours;
+  mScaledFrom = mPic.get();
+  return mScaled;
 }
 
 void PicCC::DrawBackground(Picture& dic) {

@@ -106,4 +106,9 @@ class PicCC : public platform::ContainerControl {
   void hb_ValueChanged();
   void LayOut();
   void DrawBackground(platform::Picture& dic);
+  // Below ratio 1 a masked working copy is drawn from a copy scaled once per ratio: colours and
+  // mask scaled with the same mapping as the whole picture, so the display is the same.
+  platform::PicturePtr ScaledWorkingCopy(int width, int height);
+  platform::PicturePtr mScaled;
+  platform::Picture* mScaledFrom = nullptr;
 };

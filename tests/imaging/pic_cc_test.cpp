@@ -1,5 +1,7 @@
 // The picture view in a window of its own: fit, zoom steps, bars, wheel, pointer mapping, the
 // channel view and what the display image holds.
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -215,31 +217,37 @@ TEST_F(View, PickUpCopiesASquareAtScaleOne) {
     }
 }
 
-// Zoomed in on a large masked picture, the display holds exactly the visible part, sampled as the
-// whole picture scaled would be, over the board.
-TEST_F(View, ZoomedDisplayIsTheVisiblePartOfTheWholePicture) {
+// On a large masked picture at any ratio, the display holds the visible part exactly as Qt draws
+// the whole picture scaled over the board (the view composes and draws less than that).
+TEST_F(View, DisplayEqualsTheWholePictureDrawnScaled) {
   const int w = 1200, h = 900;
   std::vector<Color> colours, levels;
+  QImage whole(w, h, QImage::Format_ARGB32);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      colours.push_back(platform::RGB(x % 251, y % 241, (x + y) % 13 * 19));
-      levels.push_back((x / 7 + y / 5) % 3 == 0 ? 0xFFFFFF : 0x000000);
+      const Color c = platform::RGB(x % 251, y % 241, (x + y) % 13 * 19);
+      const bool clear = (x / 7 + y / 5) % 3 == 0;
+      colours.push_back(c);
+      levels.push_back(clear ? 0xFFFFFF : 0x000000);
+      whole.setPixel(x, y, (clear ? 0u : 0xFF000000u) | c);
     }
-  auto pic = MakePicture(w, h, colours);
-  pcc->SetPicture(pic, nullptr, MakePicture(w, h, levels));
-  for (double ratio : {4.0, 2.0, 1.0}) {
+  pcc->SetPicture(MakePicture(w, h, colours), nullptr, MakePicture(w, h, levels));
+  for (double ratio : {4.0, 2.0, 1.0, 0.667, 0.5, 0.25, 0.0625}) {
     SCOPED_TRACE(ratio);
     pcc->SetRatio(ratio);
-    pcc->hb->SetValue(333);
-    pcc->vb->SetValue(777 % pcc->vb->Maximum());
-    const int ox = pcc->hb->Value(), oy = pcc->vb->Value();
-    auto src = pic->RGBSurface();
-    for (int y = 0; y < 400; y += 3)
-      for (int x = 0; x < 400; x += 3) {
-        const int sx = int((x + ox) / ratio), sy = int((y + oy) / ratio);
-        const bool clear = (sx / 7 + sy / 5) % 3 == 0;
-        ASSERT_EQ(PixelAt(pcc->mDic, x, y), clear ? Board(x, y) : src->Pixel(sx, sy)) << x << "," << y;
-      }
+    if (pcc->hb->Maximum() > 0) pcc->hb->SetValue(333 % pcc->hb->Maximum());
+    if (pcc->vb->Maximum() > 0) pcc->vb->SetValue(777 % pcc->vb->Maximum());
+    QImage want(400, 400, QImage::Format_RGB32);
+    for (int y = 0; y < 400; ++y)
+      for (int x = 0; x < 400; ++x) want.setPixel(x, y, 0xFF000000u | Board(x, y));
+    {
+      QPainter p(&want);
+      p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+      p.drawImage(QRect(int(-pcc->mLeft), int(-pcc->mTop), int(pcc->mWidth), int(pcc->mHeight)), whole, whole.rect());
+    }
+    for (int y = 0; y < 400; ++y)
+      for (int x = 0; x < 400; ++x)
+        ASSERT_EQ(PixelAt(pcc->mDic, x, y), want.pixel(x, y) & 0xFFFFFF) << x << "," << y;
   }
 }
 
