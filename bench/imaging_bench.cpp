@@ -81,7 +81,6 @@ BENCHMARK(BM_LosslessRotate90Clip)->Unit(benchmark::kMillisecond);
 void BM_TjTransformAndOneDecode(benchmark::State& state) {
   tjhandle t = tjInitTransform();
   tjhandle d = tjInitDecompress();
-  std::vector<unsigned char> pixels(std::size_t(kW) * kH * 4);
   const std::string& src = Jpeg();
   for (auto _ : state) {
     tjtransform xf{};
@@ -91,9 +90,11 @@ void BM_TjTransformAndOneDecode(benchmark::State& state) {
     unsigned long size = 0;
     if (tjTransform(t, reinterpret_cast<const unsigned char*>(src.data()), src.size(), 1, &out, &size, &xf, 0) != 0)
       state.SkipWithError("transform");
-    if (tjDecompress2(d, out, size, pixels.data(), kH, 0, kW, TJPF_BGRA, 0) != 0) state.SkipWithError("decode");
+    // A new picture's pixels, as every decode gives.
+    std::unique_ptr<unsigned char[]> pixels(new unsigned char[std::size_t(kW) * kH * 4]);
+    if (tjDecompress2(d, out, size, pixels.get(), kH, 0, kW, TJPF_BGRA, 0) != 0) state.SkipWithError("decode");
     tjFree(out);
-    benchmark::DoNotOptimize(pixels.data());
+    benchmark::DoNotOptimize(pixels.get());
   }
   tjDestroy(t);
   tjDestroy(d);
