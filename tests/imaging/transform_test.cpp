@@ -118,7 +118,7 @@ TEST_F(Transform, CaptionsByTypeCodeGiveTheEncodingsTheToolsRead) {
   Sh(kConvert + " " + Path("p.bmp") + " -quality 92 " + Path("p.jpg"));
   const std::vector<std::pair<std::string, std::string>> files = {
       {"PNGf", png}, {"TIFF", Path("p.tif")}, {"TIFFa", Path("a.tif")}, {"GIFf", Path("p.gif")},
-      {"8BPS", Path("p.psd")}, {"BMPf", Path("p.bmp")}, {"JPEG", Path("p.jpg")}};
+      {"8BPS", Path("p.psd")}, {"BMPf", Path("p.bmp")}, {"JPEG", Path("p.jpg")}, {"PICT", Path("p.bmp")}};
   auto clipOf = [&](const std::string& type) {
     for (auto& [t, f] : files)
       if (t == type) return ClipOfFile(f, type.substr(0, 4));
@@ -146,6 +146,7 @@ TEST_F(Transform, CaptionsByTypeCodeGiveTheEncodingsTheToolsRead) {
       {"Flip Vertical", "8BPS", "8BPS", "%m %wx%h", "PSD 32x24"},
       {"Rotate 270", "GIFf", "GIFf", "%m %wx%h", "GIF 24x32"},
       {"Sepia", "BMPf", "BMPf", "%m", "BMP3"},
+      {"Rotate 90", "PICT", "PNGf", "%m %wx%h", "PNG 24x32"},  // a type without encoder: a PNG clip
       {"no such caption", "TIFFa", "TIFF", "%m %A", "TIFF True"},
   };
   for (const Case& c : cases) {
