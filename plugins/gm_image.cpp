@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "platform/picture_codecs.h"
@@ -77,11 +78,14 @@ void InitializeGMMBS() {
   std::call_once(once, [] {
     Magick::InitializeMagick(nullptr);
     MagickLib::SetWarningHandler(QuietWarning);
-    const std::int64_t pixels = std::min(platform::PictureDecodeLimit(), platform::kMaxPictureArea);
-    MagickLib::SetMagickResourceLimit(MagickLib::PixelsResource, pixels);
     MagickLib::SetMagickResourceLimit(MagickLib::WidthResource, platform::kMaxPictureSide);
     MagickLib::SetMagickResourceLimit(MagickLib::HeightResource, platform::kMaxPictureSide);
   });
+  // The pixel limit follows the platform's decode budget, which may change while the program runs.
+  static std::atomic<std::int64_t> applied{0};
+  const std::int64_t pixels = std::min(platform::PictureDecodeLimit(), platform::kMaxPictureArea);
+  if (applied.exchange(pixels) != pixels)
+    MagickLib::SetMagickResourceLimit(MagickLib::PixelsResource, pixels);
 }
 
 // ---- Geometry and colour

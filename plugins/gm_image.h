@@ -106,7 +106,8 @@ class GMImageMBS {
   std::shared_ptr<Magick::Image> mImage;
 };
 
-// Initialises the library once (also done by the first image); safe to call again.
+// Initialises the library once (also done by the first image and every encode) and brings its pixel
+// limit to the platform's decode budget; safe to call again.
 void InitializeGMMBS();
 
 }  // namespace plugins

@@ -69,7 +69,10 @@ bool JPEGTransformationMBS::Run() {
     const unsigned long size = static_cast<unsigned long>(current.size());
     int width = 0, height = 0, subsamp = 0, colorspace = 0;
     if (tjDecompressHeader3(tj.h, src, size, &width, &height, &subsamp, &colorspace) != 0) {
-      ErrorMessage = std::string("not a JPEG: ") + tjGetErrorStr2(tj.h);
+      const std::string why = tjGetErrorStr2(tj.h);
+      // A frame whose sampling the transform does not know may still decode as a picture.
+      Refused = why.find("subsampling") != std::string::npos;
+      ErrorMessage = (Refused ? "unknown chroma subsampling: " : "not a JPEG: ") + why;
       return false;
     }
     if (!PictureSizeAllowedMBS(width, height)) {

@@ -28,10 +28,10 @@ class JPEGTransformationMBS {
   // Grey alone is always whole.
 
   // True on success. On failure OutputData is empty and ErrorMessage says why; Refused is true when
-  // the bytes are a sound JPEG whose size is not whole blocks for the asked transform, so the caller
-  // can decode, turn and encode the picture instead. Bytes that are no JPEG, or a JPEG declaring
-  // more pixels than the platform's decode budget, fail with Refused false. Never throws for bad
-  // bytes.
+  // the bytes are a sound JPEG whose size is not whole blocks for the asked transform (or whose
+  // chroma sampling the transform does not know), so the caller can decode, turn and encode the
+  // picture instead. Bytes that are no JPEG, or a JPEG declaring more pixels than the platform's
+  // decode budget, fail with Refused false. Never throws for bad bytes.
   bool Run();
   bool Refused = false;
   std::string ErrorMessage;

@@ -51,29 +51,33 @@ QImage Moved(const QImage& src, Move m) {
   const int w = src.width(), h = src.height();
   const bool swap = m == Move::Quarter || m == Move::ThreeQuarters;
   QImage dst = NewImage(swap ? h : w, swap ? w : h);
+  if (swap) {
+    // In tiles, so that both the rows read and the columns written stay in the cache.
+    constexpr int kTile = 64;
+    const int dstStride = int(dst.bytesPerLine() / 4);
+    QRgb* base = Row(dst, 0);
+    for (int ty = 0; ty < h; ty += kTile)
+      for (int tx = 0; tx < w; tx += kTile) {
+        const int yEnd = std::min(ty + kTile, h), xEnd = std::min(tx + kTile, w);
+        for (int y = ty; y < yEnd; ++y) {
+          const QRgb* s = Row(src, y);
+          if (m == Move::Quarter) {  // counter-clockwise: (x, y) -> (y, w - 1 - x)
+            for (int x = tx; x < xEnd; ++x) base[std::size_t(w - 1 - x) * dstStride + y] = s[x];
+          } else {  // clockwise: (x, y) -> (h - 1 - y, x)
+            for (int x = tx; x < xEnd; ++x) base[std::size_t(x) * dstStride + (h - 1 - y)] = s[x];
+          }
+        }
+      }
+    return dst;
+  }
   for (int y = 0; y < h; ++y) {
     const QRgb* s = Row(src, y);
-    switch (m) {
-      case Move::Quarter:  // counter-clockwise: (x, y) -> (y, w - 1 - x)
-        for (int x = 0; x < w; ++x) Row(dst, w - 1 - x)[y] = s[x];
-        break;
-      case Move::ThreeQuarters:  // clockwise: (x, y) -> (h - 1 - y, x)
-        for (int x = 0; x < w; ++x) Row(dst, x)[h - 1 - y] = s[x];
-        break;
-      case Move::Half: {
-        QRgb* d = Row(dst, h - 1 - y);
-        for (int x = 0; x < w; ++x) d[w - 1 - x] = s[x];
-        break;
-      }
-      case Move::MirrorH: {
-        QRgb* d = Row(dst, y);
-        for (int x = 0; x < w; ++x) d[w - 1 - x] = s[x];
-        break;
-      }
-      case Move::MirrorV:
-        std::copy(s, s + w, Row(dst, h - 1 - y));
-        break;
+    if (m == Move::MirrorV) {
+      std::copy(s, s + w, Row(dst, h - 1 - y));
+      continue;
     }
+    QRgb* d = Row(dst, m == Move::Half ? h - 1 - y : y);
+    for (int x = 0; x < w; ++x) d[w - 1 - x] = s[x];
   }
   return dst;
 }
@@ -182,15 +186,24 @@ bool PictureMatrix3DMBS::Run() {
   const QImage& in = SourcePicture->data().image;
   const int w = in.width(), h = in.height();
   QImage out = NewImage(w, h);
-  const auto& m = mMatrix;
+  // Each output channel's share of every input value, the offset in the red input's share.
+  std::vector<double> share(3 * 3 * 256);
+  for (int k = 0; k < 3; ++k)
+    for (int x = 0; x < 3; ++x)
+      for (int v = 0; v < 256; ++v)
+        share[std::size_t((k * 3 + x) * 256 + v)] = mMatrix[std::size_t(k * 4 + x)] * v +
+                                                    (x == 0 ? mMatrix[std::size_t(12 + k)] : 0.0);
+  const double* t = share.data();
   for (int y = 0; y < h; ++y) {
     const QRgb* s = Row(in, y);
     QRgb* d = Row(out, y);
     for (int x = 0; x < w; ++x) {
-      const double r = qRed(s[x]), g = qGreen(s[x]), b = qBlue(s[x]);
+      const int r = qRed(s[x]), g = qGreen(s[x]), b = qBlue(s[x]);
       int c[3];
-      for (int k = 0; k < 3; ++k)
-        c[k] = Channel(m[k * 4 + 0] * r + m[k * 4 + 1] * g + m[k * 4 + 2] * b + m[12 + k]);
+      for (int k = 0; k < 3; ++k) {
+        const double* tk = t + k * 3 * 256;
+        c[k] = Channel(tk[r] + tk[256 + g] + tk[512 + b]);
+      }
       d[x] = qRgb(c[0], c[1], c[2]);
     }
   }
@@ -215,38 +228,47 @@ bool PictureConvolutionMBS::Run(int channels) {
   const QImage& in = SourcePicture->data().image;
   const int w = in.width(), h = in.height();
   QImage out = NewImage(w, h);
-  // The horizontal pass of three neighbouring rows, kept unrounded so both passes together are
-  // the 3x3 kernel of the two tap lists.
+  // The horizontal pass of three neighbouring rows, channel by channel and kept unrounded, so both
+  // passes together are the 3x3 kernel of the two tap lists.
+  const std::size_t plane = std::size_t(w);
   std::vector<float> rows[3];
-  for (auto& r : rows) r.resize(std::size_t(w) * 3);
+  for (auto& r : rows) r.resize(plane * 3);
+  std::vector<float> padded(std::size_t(w) + 2);
+  const float h0 = float(mHorizontal[0]), h1 = float(mHorizontal[1]), h2 = float(mHorizontal[2]);
   auto horizontal = [&](int y, std::vector<float>& dst) {
     const QRgb* s = Row(in, std::clamp(y, 0, h - 1));
-    for (int x = 0; x < w; ++x) {
-      const QRgb l = s[std::max(x - 1, 0)], c = s[x], r = s[std::min(x + 1, w - 1)];
-      float* o = &dst[std::size_t(x) * 3];
-      o[0] = float(mHorizontal[0] * qRed(l) + mHorizontal[1] * qRed(c) + mHorizontal[2] * qRed(r));
-      o[1] = float(mHorizontal[0] * qGreen(l) + mHorizontal[1] * qGreen(c) +
-                   mHorizontal[2] * qGreen(r));
-      o[2] = float(mHorizontal[0] * qBlue(l) + mHorizontal[1] * qBlue(c) + mHorizontal[2] * qBlue(r));
+    for (int k = 0; k < 3; ++k) {
+      const int shift = 16 - 8 * k;
+      float* p = padded.data();
+      for (int x = 0; x < w; ++x) p[x + 1] = float((s[x] >> shift) & 0xFF);
+      p[0] = p[1];
+      p[w + 1] = p[w];
+      float* o = dst.data() + plane * std::size_t(k);
+      for (int x = 0; x < w; ++x) o[x] = h0 * p[x] + h1 * p[x + 1] + h2 * p[x + 2];
     }
   };
   horizontal(-1, rows[0]);
   horizontal(0, rows[1]);
-  const double v0 = mVertical[0], v1 = mVertical[1], v2 = mVertical[2];
+  const float v0 = float(mVertical[0]), v1 = float(mVertical[1]), v2 = float(mVertical[2]);
+  std::vector<float> sum(plane);
   for (int y = 0; y < h; ++y) {
     horizontal(y + 1, rows[(y + 2) % 3]);
-    const float* up = rows[y % 3].data();
-    const float* mid = rows[(y + 1) % 3].data();
-    const float* down = rows[(y + 2) % 3].data();
     const QRgb* s = Row(in, y);
     QRgb* d = Row(out, y);
-    for (int x = 0; x < w; ++x) {
-      const std::size_t i = std::size_t(x) * 3;
-      int c[3] = {qRed(s[x]), qGreen(s[x]), qBlue(s[x])};
-      for (int k = 0; k < 3; ++k)
-        if (channels & (1 << k)) c[k] = Channel(v0 * up[i + k] + v1 * mid[i + k] + v2 * down[i + k]);
-      d[x] = qRgb(c[0], c[1], c[2]);
+    std::copy(s, s + w, d);
+    for (int k = 0; k < 3; ++k) {
+      if (!(channels & (1 << k))) continue;
+      const float* up = rows[y % 3].data() + plane * std::size_t(k);
+      const float* mid = rows[(y + 1) % 3].data() + plane * std::size_t(k);
+      const float* down = rows[(y + 2) % 3].data() + plane * std::size_t(k);
+      const int shift = 16 - 8 * k;
+      const QRgb keep = ~(QRgb(0xFF) << shift);
+      for (int x = 0; x < w; ++x) {
+        const int v = Channel(v0 * up[x] + v1 * mid[x] + v2 * down[x]);
+        d[x] = (d[x] & keep) | (QRgb(v) << shift);
+      }
     }
+    for (int x = 0; x < w; ++x) d[x] |= 0xFF000000;
   }
   DestinationPicture = Wrap(std::move(out), SourcePicture->Depth());
   return true;
