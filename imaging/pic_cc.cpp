@@ -303,8 +303,7 @@ void PicCC::ResizePicture() {
     if (vb->Maximum() != 0) mTop = vb->Value();
     else vb->SetValue(0);
 
-    auto dic = Picture::New(std::max(1, cw), std::max(1, ch), 24);
-    DrawBackground(*dic);
+    PicturePtr dic = Background(std::max(1, cw), std::max(1, ch))->Clone();
     // The platform draws (and composes through the mask) only the part that lands on the display
     // image, with the mapping of the whole scaled picture.
     const int x = Whole(-mLeft), y = Whole(-mTop), w = Whole(mWidth), h = Whole(mHeight);
@@ -332,6 +331,18 @@ PicturePtr PicCC::ScaledWorkingCopy(int width, int height) {
   mScaled = colours;
   mScaledFrom = mPic.get();
   return mScaled;
+}
+
+PicturePtr PicCC::Background(int width, int height) {
+  if (!mBack || mBack->Width() != width || mBack->Height() != height || mBackKind != mBackType ||
+      mBackColors[0] != mBackColor || mBackColors[1] != mBackBlankColor) {
+    mBack = Picture::New(width, height, 24);
+    DrawBackground(*mBack);
+    mBackKind = mBackType;
+    mBackColors[0] = mBackColor;
+    mBackColors[1] = mBackBlankColor;
+  }
+  return mBack;
 }
 
 void PicCC::DrawBackground(Picture& dic) {

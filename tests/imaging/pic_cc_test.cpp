@@ -77,6 +77,16 @@ TEST_F(View, FitChoosesTheFirstRatioThatFitsOrActualSize) {
     EXPECT_EQ(PixelAt(pcc->mDic, x, y), Board(x, y)) << x << "," << y;
 }
 
+TEST_F(View, BackgroundKindsGiveTheBoardAPlainColourOrNothing) {
+  pcc->SetPicture(Solid(10, 10, 0x000000), nullptr, nullptr);
+  const std::pair<int, Color> kinds[] = {{0, 0xDDDDDD}, {1, 0xCCCCCC}, {2, 0xFCFCD8}, {7, 0xFFFFFF}, {0, 0xDDDDDD}};
+  for (auto [kind, at16] : kinds) {
+    pcc->mBackType = kind;
+    pcc->ResizePicture();
+    EXPECT_EQ(PixelAt(pcc->mDic, 16, 0), at16) << kind;
+  }
+}
+
 TEST_F(View, ZoomStepsAlongTheTable) {
   pcc->SetPicture(Solid(300, 200, 0x00FF00), nullptr, nullptr);
   struct Step {
