@@ -66,11 +66,11 @@ class ServiceFake {
     static int count = 0;
     mState = testsupport::ScratchDir("web-fake-" + std::to_string(++count));
     SetConfig(json::object());
+    const std::string script = testsupport::SourcePath("tests/web/fakes/service_fake.py");
+    const std::string cert = CertDir() + "/" + certPrefix + "server.pem";
+    const std::string key = CertDir() + "/" + certPrefix + "server.key";
     mPid = fork();
     if (mPid == 0) {
-      std::string script = testsupport::SourcePath("tests/web/fakes/service_fake.py");
-      std::string cert = CertDir() + "/" + certPrefix + "server.pem";
-      std::string key = CertDir() + "/" + certPrefix + "server.key";
       execl("/usr/bin/python3", "python3", script.c_str(), "--state", mState.c_str(), "--cert", cert.c_str(),
             "--key", key.c_str(), static_cast<char*>(nullptr));
       _exit(127);
