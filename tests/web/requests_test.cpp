@@ -291,9 +291,10 @@ TEST_F(Requests, HostileRepliesPostAndStoreNothing) {
   TwitterOAuth::DoFavorites();
   EXPECT_EQ(TwitterOAuth::gOAuthStatus, 23);
   SnapquilModule::gClipCheck = true;
-  TwitterOAuth::ConvTwitterATM2HTML("<entry no close <content type=\"html\">&lt;b");
+  TwitterOAuth::ConvTwitterATM2HTML("<entry><content type=\"html\">&lt;b");
   AddsDone();
-  EXPECT_EQ(SnapquilModule::gData.size(), 1u);  // one entry, read to the end
+  ASSERT_EQ(SnapquilModule::gData.size(), 1u);  // one entry, read to the end
+  EXPECT_EQ(std::get<std::string>(SnapquilModule::gData[0]->mData), "<b");
   fake.SetConfig({{"huge", {{"/oauth/access_token", 50 << 20}}}});
   EXPECT_FALSE(TwitterOAuth::ExchangePin("1234567"));
   EXPECT_FALSE(fs::exists(AccountsFile()));
