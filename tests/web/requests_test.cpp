@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -298,6 +301,85 @@ TEST_F(Requests, HostileRepliesPostAndStoreNothing) {
   fake.SetConfig({{"huge", {{"/oauth/access_token", 50 << 20}}}});
   EXPECT_FALSE(TwitterOAuth::ExchangePin("1234567"));
   EXPECT_FALSE(fs::exists(AccountsFile()));
+}
+
+}  // namespace
+
+namespace {
+
+int FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+// tinyproxy on 127.0.0.1 with its log in a scratch folder.
+class Tinyproxy {
+ public:
+  Tinyproxy() : mPort(FreePort()) {
+    std::string dir = testsupport::ScratchDir("web-tinyproxy");
+    mLog = dir + "/tinyproxy.log";
+    webtest::WriteFile(dir + "/tinyproxy.conf", "Port " + std::to_string(mPort) +
+                                                    "\nListen 127.0.0.1\nTimeout 30\nLogFile \"" + mLog +
+                                                    "\"\nLogLevel Info\nMaxClients 20\nAllow 127.0.0.1\n");
+    const std::string conf = dir + "/tinyproxy.conf";
+    mPid = fork();
+    if (mPid == 0) {
+      execlp("tinyproxy", "tinyproxy", "-d", "-c", conf.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    EXPECT_TRUE(testsupport::WaitFor([&] { return fs::exists(mLog); }, 5000)) << "tinyproxy did not start";
+  }
+  ~Tinyproxy() {
+    kill(mPid, SIGTERM);
+    waitpid(mPid, nullptr, 0);
+  }
+  int Port() const { return mPort; }
+  int Connects(int port) const {
+    int n = 0;
+    for (const std::string& line : webtest::Lines(ReadFile(mLog))) {
+      n += line.find("CONNECT 127.0.0.1:" + std::to_string(port) + " ") != std::string::npos;
+    }
+    return n;
+  }
+
+ private:
+  int mPort;
+  pid_t mPid = -1;
+  std::string mLog;
+};
+
+TEST_F(Requests, ProxyOnOffAndAfterARestart) {
+  Tinyproxy proxy;
+  webtest::SignedIn();
+  fake.SetConfig({{"access_tokens", {{"tok-1", "toksecret-1"}}}});
+  RavNetInfo::gHttpProxyUse = true;
+  RavNetInfo::gHttpProxyAdress = "127.0.0.1";
+  RavNetInfo::gHttpProxyPort = proxy.Port();
+  RavNetInfo::WriteHttpProxy();
+  EXPECT_EQ(webtest::Lines(ReadFile(std::string(std::getenv("XDG_CONFIG_HOME")) +
+                                    "/Ravelo Utilities/Internet/HttpProxy.txt")),
+            (std::vector<std::string>{"true", "127.0.0.1", std::to_string(proxy.Port()), "", ""}));
+  EXPECT_TRUE(TwitterOAuth::DoTweet("through the proxy", nullptr));
+  EXPECT_EQ(proxy.Connects(fake.Port()), 1);
+
+  RavNetInfo::gHttpProxyUse = false;  // the box unticked: direct, the file unchanged
+  EXPECT_TRUE(TwitterOAuth::DoTweet("direct", nullptr));
+  EXPECT_EQ(proxy.Connects(fake.Port()), 1);
+  EXPECT_EQ(fake.RequestsTo("/statuses/update.xml").size(), 2u);
+
+  RavNetInfo::ResetForTests();  // a new run reads the file again
+  SnapquilModule::InitWeb();
+  webtest::SignedIn();
+  EXPECT_TRUE(RavNetInfo::gHttpProxyUse);
+  EXPECT_TRUE(TwitterOAuth::DoTweet("proxy again", nullptr));
+  EXPECT_EQ(proxy.Connects(fake.Port()), 2);
 }
 
 }  // namespace
