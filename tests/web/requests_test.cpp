@@ -91,6 +91,32 @@ TEST_F(Requests, SignInStoresTheAccountOnlyWhenTheExchangeWorks) {
   EXPECT_FALSE(TwitterOAuth::CredentialsComplete());
   EXPECT_EQ(ReadFile(AccountsFile()), before);
   EXPECT_EQ(RavNetInfo::gTwitterTargetAcount, "alice");
+  // The spent request token is not offered again.
+  EXPECT_FALSE(TwitterOAuth::ExchangePin("1234567"));
+  EXPECT_EQ(fake.RequestsTo("/oauth/access_token").size(), 2u);
+}
+
+TEST_F(Requests, HttpTextLoggedOnlyUnderTheSwitchAndWithoutSecrets) {
+  webtest::SignedIn();
+  fake.SetConfig({{"access_tokens", {{"tok-1", "toksecret-1"}}}, {"shorten_reply", "{}"}});
+  std::vector<std::string> log;
+  platform::SetLogSink([&](const std::string& s) { log.push_back(s); });
+  std::string link;
+  TwitterOAuth::DoTweet("quiet", nullptr);
+  EXPECT_TRUE(log.empty());
+  SnapquilModule::SetInstallationSetting("HTTPDebugLog", "1");
+  SnapquilModule::InitWeb();
+  webtest::SignedIn();
+  TwitterOAuth::DoTweet("loud", nullptr);
+  TwitterOAuth::RequestToken();
+  TweetSupport::ShortenURL("http://example.org/", link);
+  platform::SetLogSink({});
+  EXPECT_FALSE(log.empty());
+  for (const std::string& line : log) {
+    for (const char* secret : {"oauth_", "apiKey", "toksecret", ServiceFake::kConsumerSecret, "R_0123"}) {
+      EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    }
+  }
 }
 
 TEST_F(Requests, StatusArrivesUnchangedAndIsSigned) {
