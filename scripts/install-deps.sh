@@ -30,6 +30,7 @@ TEST_PKGS=(
   gnome-keyring libsecret-tools pulseaudio pulseaudio-utils gstreamer1.0-plugins-good
   iproute2 procps openbox x11-utils wmctrl
   libjpeg-turbo-progs graphicsmagick libtiff-tools
+  tinyproxy libnss3-tools python3-oauthlib openssl curl
 )
 
 want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")
