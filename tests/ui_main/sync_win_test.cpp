@@ -77,8 +77,12 @@ class MainWindow : public ::testing::Test {
     platform::SetLogSink([this](const std::string& line) { log.push_back(line); });
   }
   void TearDown() override {
+    // Whatever the window says on its way out is answered here, never shown.
+    platform::MessageDialog::SetTestResponder(
+        [](const platform::MessageDialog&) { return platform::MessageDialog::CancelChosen; });
     if (SyncWin* w = SyncWin::Existing()) w->Close();
     Settle(100);
+    ClipDataModule::gTargetClipdataFileName.clear();
     if (gActivationTimer) gActivationTimer->SetMode(platform::Timer::ModeOff);
     platform::SetLogSink({});
     platform::MessageDialog::SetTestResponder({});
