@@ -1,8 +1,16 @@
 #include "core/app.h"
 #include "core/core_init.h"
+#include "ui/main/sync_win.h"
 
 int main(int argc, char** argv) {
   App app(argc, argv);
+  // The start-up opens the main window on its pairing panel: at first use after "Yes", and in App
+  // mode without a partner.
+  App::gShowPairingPanel = [] {
+    SyncWin& w = SyncWin::Get();
+    w.Show();
+    w.ShowServicePanel(true);
+  };
   int code = app.Run();
   // Timers, threads and sockets go while the application's event objects still exist.
   SnapquilModule::ReleaseStartObjects();

@@ -15,6 +15,7 @@
 #include "platform/picture.h"
 #include "platform/private_folder.h"
 #include "platform/timer.h"
+#include "statusitem/status_item.h"
 
 namespace SnapquilModule {
 namespace {
@@ -46,6 +47,10 @@ bool RunTestControlCommand(const std::string& line) {
   words >> verb;
   if (verb == "detect") {
     DoActivated(true);
+    return true;
+  }
+  if (verb == "window") {
+    StatusItemModule::DoMenuShowSnapquilVaxilWindow();
     return true;
   }
   if (verb == "add") {

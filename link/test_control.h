@@ -9,6 +9,7 @@
 // Every 200 ms the program reads "<folder>/command" when it exists (the test writes it elsewhere
 // and renames it there), runs its lines and removes it:
 //   detect                 the option menu's device detection (DoActivated with the link on)
+//   window                 the status menu's first item: closes the main window, or opens it
 //   add CODE [ADDR:PORT]   the pairing panel's "Add" with that pass code, to the device at
 //                          ADDR:PORT or else the first device its popup lists
 // A command file that is a symbolic link, not a plain file or larger than 64 KiB is removed unread

@@ -638,8 +638,15 @@ void Window::SetBounds(int left, int top, int width, int height) {
 }
 void Window::SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
 void Window::SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
-void Window::SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
-void Window::SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
+// A new size alone leaves the place as it is: a window never placed keeps the window manager's.
+void Window::SetWidth(int width) {
+  if (!d->resizable) d->widget->setFixedSize(width, Height());
+  else d->widget->resize(width, Height());
+}
+void Window::SetHeight(int height) {
+  if (!d->resizable) d->widget->setFixedSize(Width(), height);
+  else d->widget->resize(Width(), height);
+}
 
 void Window::SetMinimumSize(int width, int height) { d->widget->setMinimumSize(width, height); }
 void Window::SetMaximumSize(int width, int height) { d->widget->setMaximumSize(width, height); }

@@ -2,6 +2,8 @@
 
 #include "core/core_state.h"
 #include "link/activation.h"
+#include "link/link_status.h"
+#include "ui/main/sync_win.h"
 
 namespace StatusItemModule {
 
@@ -16,5 +18,15 @@ void SetStatusItemIcon(int32_t) {
 }
 
 void UpdateStatusItemMenuItem() {}
+
+void DoMenuShowSnapquilVaxilWindow() {
+  if (SnapquilModule::gExSyncWin) {
+    if (SyncWin* w = SyncWin::Existing()) w->Close();
+    return;
+  }
+  SyncWin& w = SyncWin::Get();
+  w.Show();
+  SnapquilModule::DoLedOnOff(SnapquilModule::IsSyncConnect());
+}
 
 }  // namespace StatusItemModule

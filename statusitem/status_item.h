@@ -18,4 +18,8 @@ void SetStatusItemIcon(int32_t state = 1);
 // Rebuilds the status menu from the current state: nothing to build until the menu exists.
 void UpdateStatusItemMenuItem();
 
+// The menu's first item: closes the main window while it is open; otherwise opens it (through its
+// accessor), brings it to the front and sets its lamp from the link state.
+void DoMenuShowSnapquilVaxilWindow();
+
 }  // namespace StatusItemModule

@@ -118,6 +118,12 @@ class SyncWin : public platform::Window {
   void DoShowList();
   void ListPAx_Open();
   bool ListPAx_MouseDown(int x, int y);
+  // The clip list ends at the window's bottom edge, whatever the window's height and wherever the
+  // pairing panel left the list pages; the list pages reach at least as far.
+  void FitListToWindow();
+
+  // Edit > Copy and the list's Cut and Copy: the clip commands' routine (not there yet: it logs).
+  void DoListCutCopy(const std::string& command);
 
   // ---- The pairing panel (link/pairing_panel.cpp) ----
   void ShowServicePanel(bool show);
@@ -170,8 +176,11 @@ class SyncWin : public platform::Window {
   void Activate() override;
   void EnableMenuItems() override;
   bool MenuAction(const std::string& item) override;
+  void Resized() override;
 
  private:
   struct Rows;
   std::unique_ptr<Rows> mRows;  // ListD as the clip store sees it, installed while open
+  // Fits the list again once the code that changed the height or the list's place has finished.
+  std::unique_ptr<platform::Timer> mFitTimer;
 };
