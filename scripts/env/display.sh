@@ -98,7 +98,7 @@ XML
   openbox --sm-disable --config-file "$SNAPQUIL_OPENBOX_DIR/rc.xml" \
     </dev/null >"$SNAPQUIL_OPENBOX_DIR/log" 2>&1 &
   SNAPQUIL_OPENBOX_PID=$!
-  if ! _display_wait wm 20; then
+  if ! _display_wait wm 60; then
     echo "display: openbox did not come up on $DISPLAY:" >&2
     cat "$SNAPQUIL_OPENBOX_DIR/log" >&2
     display_stop
