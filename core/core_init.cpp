@@ -24,6 +24,7 @@
 #include "plugins/picture_plugins.h"
 #include "plugins/system_information_mbs.h"
 #include "sync/identifiers.h"
+#include "web/web_init.h"
 
 namespace SnapquilModule {
 
@@ -100,8 +101,8 @@ void Init() {
     InitLinkState();
 
     ReadingStep(RememberClipboard);
-    // The web services' credentials and the proxy and account files join here with the web
-    // posting code (they are installation settings, never part of the program).
+    // The web services' credentials (installation settings), the proxy and the accounts.
+    SnapquilModule::InitWeb();
   } catch (const std::exception&) {
     platform::DebugLog("Init");
   }

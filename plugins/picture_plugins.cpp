@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "platform/exceptions.h"
+#include "platform/log.h"
+#include "platform/streams.h"
 #include "platform/picture_codecs.h"
 #include "platform/picture_qt.h"
 
@@ -117,6 +119,19 @@ std::string PictureToPNGStringMBS(const PicturePtr& picture, const PicturePtr& m
   view->data().image = picture->data().image;
   view->SetMask(mask);
   return platform::EncodePicture(*view, platform::PictureFormat::PNG);
+}
+
+bool SaveAsPNGMBS(const platform::FolderItemPtr& file, const PicturePtr& picture, int) {
+  if (!file || !picture) return false;
+  std::string bytes = platform::EncodePicture(*picture, platform::PictureFormat::PNG);
+  if (bytes.empty()) return false;
+  try {
+    platform::WriteFileAtomically(file->NativePath(), bytes);
+  } catch (const std::exception&) {
+    platform::DebugLog("SaveAsPNGMBS");
+    return false;
+  }
+  return true;
 }
 
 bool IsPictureFileMBS(const std::string& path) { return platform::IsPictureFile(path); }

@@ -53,6 +53,11 @@ std::string PictureToPNGStringMBS(const PicturePtr& picture, double gamma);
 std::string PictureToPNGStringMBS(const PicturePtr& picture, const PicturePtr& mask, double gamma,
                                   bool interlace = false, int filterType = 0);
 
+// Writes the picture as a PNG file (its mask as transparency), replacing the file whole; the mode
+// is accepted for the call's sake. False when it could not be encoded or written (the old file then
+// stays).
+bool SaveAsPNGMBS(const platform::FolderItemPtr& file, const PicturePtr& picture, int mode);
+
 // True when the file's contents (not its name) are a picture of a format we read.
 bool IsPictureFileMBS(const std::string& path);
 bool IsPictureFileMBS(const platform::FolderItemPtr& item);  // nil: false

@@ -1,0 +1,69 @@
+#pragma once
+// The internet settings store: the HTTP proxy of the web requests and the stored microblog
+// accounts with one current account. Both live in text files below the Preferences folder, in
+// "Ravelo Utilities"/"Internet" ("HttpProxy.txt", and "Twitter"/<target application>.txt); tokens,
+// token secrets and the proxy password live in the secure credential store and their lines stay
+// empty. Files are rewritten whole through a temporary file renamed over the old one.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace plugins {
+class CURLSMBS;
+}
+
+namespace RavNetInfo {
+
+extern bool gHttpProxyUse;
+extern std::string gHttpProxyAdress;
+extern int32_t gHttpProxyPort;
+extern std::string gHttpProxyName;
+extern std::string gHttpProxyPassword;
+extern bool gLoad;
+
+extern std::string gTargetAppName;
+extern std::string gTwitterTargetAcount;
+extern std::string gTwitterTargetVerifier;
+extern std::string gTwitterTargetToken;
+extern std::string gTwitterTargetSecret;
+extern std::vector<std::string> gTwitterAcount;
+extern std::vector<std::string> gTwitterVerifier;
+extern std::vector<std::string> gTwitterToken;
+extern std::vector<std::string> gTwitterSecret;
+
+void ReadHttpProxy();
+void WriteHttpProxy();
+platform::FolderItemPtr GetRaveloInternetFolder();
+platform::FolderItemPtr GetRaveloInternetSettingFile(const std::string& fileName, const std::string& subfolder);
+bool StrToBool(const std::string& text);
+std::string BoolToStr(bool value);
+
+void ReadTwitterInfo(const std::string& targetAppName);
+void WriteTwitterInfo(const std::string& targetAppName);
+void GetTwitterInfo(std::string& screenName, std::string& verifier, std::string& token, std::string& secret);
+// By values: sets the current account; updates the stored entry of that screen name or appends
+// a new one (only when all four are non-empty); rewrites the file when save is true.
+void SetTwitterInfo(const std::string& screenName, const std::string& verifier, const std::string& token,
+                    const std::string& secret, bool save);
+// By index: makes stored account `index` current (0 when past the end; clears the current
+// account when none is stored) and rewrites the file.
+void SetTwitterInfo(int32_t index);
+// By screen name: makes that stored account current, rewrites the file and copies it into the
+// OAuth client's credentials; an unknown name changes nothing. The flag has no effect.
+void SetTwitterInfo(const std::string& screenName, bool flag);
+void DeleteTwitterInfo(const std::string& screenName);
+std::string GetTargetAppName();
+
+// Applies the proxy to a request while the switch is on (address and port only). A port outside
+// 0..65535 or an empty address skips the proxy with a log line.
+void ApplyProxy(plugins::CURLSMBS& request);
+
+// The secure credential store's application name of the proxy password entry.
+inline constexpr const char* kProxySecretApp = "HttpProxy";
+
+// Start values (tests).
+void ResetForTests();
+
+}  // namespace RavNetInfo

@@ -1,0 +1,7 @@
+#include "web/web_init.h"
+
+namespace SnapquilModule {
+
+void InitWeb() {}
+
+}  // namespace SnapquilModule
