@@ -57,6 +57,7 @@ ProxyWin::ProxyWin() : platform::Window(Frame::MovableModal) {
 }
 
 ProxyWin& ProxyWin::Get() { return platform::SingleWindow<ProxyWin>::Get(); }
+ProxyWin* ProxyWin::Existing() { return platform::SingleWindow<ProxyWin>::Existing(); }
 
 void ProxyWin::Open() {
   Event_Open();

@@ -11,6 +11,8 @@ class ProxyWin : public platform::Window {
 
   // The accessor: the open dialog, or a new one (its controls made, not yet shown).
   static ProxyWin& Get();
+  // The open dialog, or nullptr.
+  static ProxyWin* Existing();
 
   platform::Label* StaticText1 = nullptr;
   platform::TextField* address = nullptr;
