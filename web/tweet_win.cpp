@@ -204,13 +204,17 @@ void TweetWin::SetTwitPicPreview() {
   }
   message->SetWidth(250);
   piccv->SetVisible(true);
+  // The transparency of a PNG or TIFF clip comes from its stored bytes. A picture that already
+  // carries its mask was decoded from those same bytes, so they are decoded only for one without.
   platform::PicturePtr mask;
-  if (mType == "PNGf") {
-    auto decoded = plugins::PNGStringToPNGPictureMBS(mData, 0, false);
-    if (decoded) mask = decoded->Mask;
-  } else if (mType == "TIFF") {
-    auto decoded = plugins::TIFFStringToTiffPictureMBS(mData);
-    if (decoded) mask = decoded->Mask;
+  if (!mPicFilePic->HasMask() && !mData.empty()) {
+    if (mType == "PNGf") {
+      auto decoded = plugins::PNGStringToPNGPictureMBS(mData, 0, false);
+      if (decoded) mask = decoded->Mask;
+    } else if (mType == "TIFF") {
+      auto decoded = plugins::TIFFStringToTiffPictureMBS(mData);
+      if (decoded) mask = decoded->Mask;
+    }
   }
   piccv->SetBackdrop(PreviewPicture(mPicFilePic, mask, piccv->Width(), piccv->Height()));
 }
@@ -222,16 +226,9 @@ platform::PicturePtr TweetWin::PreviewPicture(const platform::PicturePtr& pictur
   if (platform::PicturePtr pattern = SnapquilModule::dataBackgroundPatternG())
     g->DrawPicture(pattern, 0, 0, W, H, 0, 0, pattern->Width(), pattern->Height());
 
-  platform::PicturePtr p = picture;
-  if (mask) {
-    // The clip's own transparency on a copy of the picture (the clip's picture stays as it is).
-    p = plugins::CloneMBS(picture);
-    if (mask->Width() == p->Width() && mask->Height() == p->Height())
-      p->SetMask(plugins::CloneMBS(mask));
-    else
-      p->Mask(true)->Graphics()->DrawPicture(mask, 0, 0, p->Width(), p->Height());
-  }
-  const int w = p->Width(), h = p->Height();
+  // A picture larger than the canvas is shrunk to fit, keeping its proportions (nearest pixel);
+  // one that fits keeps its size.
+  const int w = picture->Width(), h = picture->Height();
   int w2 = w, h2 = h;
   if (w > W || h > H) {
     if (w > h) {
@@ -244,6 +241,30 @@ platform::PicturePtr TweetWin::PreviewPicture(const platform::PicturePtr& pictur
     w2 = std::max(1, w2);
     h2 = std::max(1, h2);
   }
-  g->DrawPicture(p, (W - w2) / 2, (H - h2) / 2, w2, h2);
+  // The transparency: the one given, else the picture's own.
+  platform::PicturePtr alpha = mask ? mask : picture->Mask();
+
+  // Colours and transparency are shrunk apart (a copy of the whole picture is never made); the
+  // picture's own mask is set aside while its colours are drawn and put back at once.
+  auto small = platform::Picture::New(w2, h2, 32);
+  {
+    struct MaskAside {
+      const platform::PicturePtr& pic;
+      platform::PicturePtr kept;
+      explicit MaskAside(const platform::PicturePtr& p) : pic(p), kept(p->Mask()) {
+        if (kept) pic->SetMask(nullptr);
+      }
+      ~MaskAside() {
+        if (kept) pic->SetMask(kept);
+      }
+    } aside(picture);
+    small->Graphics()->DrawPicture(picture, 0, 0, w2, h2, 0, 0, w, h);
+  }
+  if (alpha) {
+    auto smallMask = platform::Picture::New(w2, h2, 32);
+    smallMask->Graphics()->DrawPicture(alpha, 0, 0, w2, h2, 0, 0, alpha->Width(), alpha->Height());
+    small->SetMask(smallMask);
+  }
+  g->DrawPicture(small, (W - w2) / 2, (H - h2) / 2);
   return out;
 }
