@@ -1,58 +1,436 @@
 #include "web/twitter_oauth.h"
 
+#include <ctime>
+#include <vector>
+
+#include "core/data_add.h"
+#include "platform/log.h"
+#include "platform/text.h"
+#include "plugins/hmac_mbs.h"
+#include "plugins/json_mbs.h"
+#include "plugins/text_mbs.h"
+#include "web/rav_net_info.h"
+
+namespace {
+
+bool Success2xx(const plugins::CURLSMBS& request) {
+  return request.ResponseCode() >= 200 && request.ResponseCode() <= 299;
+}
+
+}  // namespace
+
 int TwiterCURL::Write(const std::string& data) {
   output += data;
   return static_cast<int>(data.size());
 }
-void TwiterCURL::DebugMessage(int, const std::string&) {}
+
+void TwiterCURL::DebugMessage(int kind, const std::string& text) {
+  if (kind == 0) LogCurlText(text);
+}
+
 int TwitPicUpCURL::Write(const std::string& data) {
   result += data;
   return static_cast<int>(data.size());
 }
-void TwitPicUpCURL::DebugMessage(int, const std::string&) {}
+
+void TwitPicUpCURL::DebugMessage(int kind, const std::string& text) {
+  if (kind != 0 || !DebugLogging()) return;
+  platform::DebugLog(std::to_string(kind));
+  LogCurlText(text);
+}
+
 bool TwitPicUpCURL::Progress(int64_t, int64_t, int64_t, int64_t) { return false; }
 
 namespace TwitterOAuth {
 
-std::string gConsumer_Key, gConsumer_Secret, gTwitPic_Api_Key, gTwitter_Api_Url, gTwitter_Secure_Api_Url,
-    gTwitter_Web_Url, gTwitPic_Api_Url;
-std::string gScreen_Name, gOAuth_Verifier, gOAuth_Access_Token, gOAuth_Access_Token_Secret, gOAuth_Request_Token,
-    gOAuth_Request_Token_Secret;
+std::string gConsumer_Key;
+std::string gConsumer_Secret;
+std::string gTwitPic_Api_Key;
+std::string gTwitter_Api_Url;
+std::string gTwitter_Secure_Api_Url;
+std::string gTwitter_Web_Url;
+std::string gTwitPic_Api_Url;
+
+std::string gScreen_Name;
+std::string gOAuth_Verifier;
+std::string gOAuth_Access_Token;
+std::string gOAuth_Access_Token_Secret;
+std::string gOAuth_Request_Token;
+std::string gOAuth_Request_Token_Secret;
 int32_t gOAuthStatus = 0;
+
+namespace {
+
+// A uniform draw from 0..n-1 (n <= 256) out of the system's cryptographic random bytes.
+int Draw(int n) {
+  const int limit = 256 - 256 % n;
+  for (;;) {
+    std::string bytes = plugins::RandomBytesMBS(16);
+    for (unsigned char b : bytes) {
+      if (b < limit) return b % n;
+    }
+  }
+}
+
+// The request object with the common set-up: address, method, proxy, header lines.
+template <class Request>
+std::shared_ptr<Request> MakeRequest(const std::string& url, const std::string& method,
+                                     const std::vector<std::string>& headers) {
+  auto request = std::make_shared<Request>();
+  request->OptionVerbose = plugins::CURLSMBS::DebugLogging();
+  request->OptionURL = url;
+  request->OptionCustomRequest = method;
+  RavNetInfo::ApplyProxy(*request);
+  request->SetOptionHTTPHeader(headers);
+  return request;
+}
+
+std::string SignedURL(const std::string& address, const SignedParts& parts) {
+  return address + "?" + parts.parameters + "&oauth_signature=" + PercentEncode(parts.signature);
+}
+
+void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) {
+    text.replace(at, what.size(), with);
+  }
+}
+
+void AppendUTF8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The four hex digits after "\u" at text[at], or -1 when they are not all there.
+int32_t Escape(const std::string& text, size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || (text[at + 1] != 'u' && text[at + 1] != 'U')) return -1;
+  int32_t value = 0;
+  for (size_t k = at + 2; k < at + 6; ++k) {
+    char c = text[k];
+    int digit = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+}  // namespace
 
 bool CredentialsComplete() {
   return !gScreen_Name.empty() && !gOAuth_Verifier.empty() && !gOAuth_Access_Token.empty() &&
          !gOAuth_Access_Token_Secret.empty();
 }
-std::string RandomString(int) { return "0"; }
-std::string MakeTimeStamp() { return "0"; }
-std::string PercentEncode(const std::string& value) { return value; }
-SignedParts Sign(const std::string&, const std::string&, const std::string&, const std::string&, const std::string&,
-                 const std::string&, bool, const std::string&, const std::string&) {
-  return {};
+
+std::string RandomString(int count) {
+  if (count < 1) count = 1;
+  std::string out;
+  out.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    int v = 48 + Draw(75);
+    if (v >= 58 && v <= 79) {
+      out += static_cast<char>('0' + Draw(10));
+    } else if (v < 97) {
+      out += static_cast<char>('a' + Draw(26));
+    } else {
+      out += static_cast<char>(v);
+    }
+  }
+  return out;
 }
-std::string SignatureOf(const std::string&, const std::string&, const std::string&) { return ""; }
-std::string ReplyValue(const std::string&, const std::string&) { return ""; }
-std::shared_ptr<TwiterCURL> RequestToken() { return std::make_shared<TwiterCURL>(); }
-std::shared_ptr<TwiterCURL> AccessToken() { return std::make_shared<TwiterCURL>(); }
-std::shared_ptr<TwiterCURL> GetTwitterCURL(const std::string&, const std::string&, const std::string&,
-                                           const std::string&) {
-  return std::make_shared<TwiterCURL>();
+
+std::string MakeTimeStamp() { return std::to_string(static_cast<long long>(std::time(nullptr))); }
+
+std::string PercentEncode(const std::string& value) { return platform::EncodeURLComponent(value); }
+
+std::string SignatureOf(const std::string& baseString, const std::string& consumerSecret,
+                        const std::string& tokenSecret) {
+  const std::string key = PercentEncode(consumerSecret) + "&" + PercentEncode(tokenSecret);
+  return platform::EncodeBase64(plugins::HMAC_SHA1MBS(key, baseString));
 }
-std::string GetOAuthPin(const std::string&) { return ""; }
-bool ExchangePin(const std::string&) { return false; }
-bool DoTweet(const std::string&, const platform::FolderItemPtr&, int) { return false; }
-std::shared_ptr<TwitPicUpCURL> GetTwitPicCURL(const platform::FolderItemPtr&, const std::string&, int) {
-  return std::make_shared<TwitPicUpCURL>();
+
+SignedParts Sign(const std::string& method, const std::string& address, const std::string& token,
+                 const std::string& tokenSecret, const std::string& leading, const std::string& trailing,
+                 bool withVerifier, const std::string& nonce, const std::string& timestamp) {
+  SignedParts parts;
+  parts.nonce = nonce;
+  parts.timestamp = timestamp;
+  std::string& p = parts.parameters;
+  if (!leading.empty()) p += leading + "&";
+  p += "oauth_consumer_key=" + PercentEncode(gConsumer_Key);
+  p += "&oauth_nonce=" + PercentEncode(nonce);
+  p += "&oauth_signature_method=HMAC-SHA1";
+  p += "&oauth_timestamp=" + PercentEncode(timestamp);
+  if (!token.empty()) p += "&oauth_token=" + PercentEncode(token);
+  if (withVerifier) p += "&oauth_verifier=" + PercentEncode(gOAuth_Verifier);
+  p += "&oauth_version=1.0";
+  if (!trailing.empty()) p += "&" + trailing;
+  parts.baseString = platform::TextUpper(method) + "&" + PercentEncode(address) + "&" + PercentEncode(p);
+  parts.signature = SignatureOf(parts.baseString, gConsumer_Secret, tokenSecret);
+  return parts;
 }
-std::shared_ptr<TwitPicUpCURL> GetTwitPicCURLV2(const platform::FolderItemPtr&, const std::string&) {
-  return std::make_shared<TwitPicUpCURL>();
+
+std::string ReplyValue(const std::string& reply, const std::string& key) {
+  const std::string marker = key + "=";
+  size_t at = reply.find(marker);
+  if (at == std::string::npos) return "";
+  at += marker.size();
+  size_t end = reply.find('&', at);
+  std::string value = reply.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  // A reply's line end is no part of the value.
+  while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+  return value;
 }
-std::string VerifyCredentialsHeader(const std::string&, const std::string&) { return ""; }
-std::string GetPostMsgV2(const std::string&) { return ""; }
-std::string DecodeUnicodeString(const std::string& text) { return text; }
-void DoFavorites() {}
-std::string ConvTwitterATM2HTML(const std::string&) { return ""; }
-void ResetForTests() {}
+
+std::shared_ptr<TwiterCURL> RequestToken() {
+  const std::string address = gTwitter_Api_Url + "/oauth/request_token";
+  SignedParts parts = Sign("GET", address, "", "", "", "", false, RandomString(32), MakeTimeStamp());
+  if (!RavNetInfo::gLoad) RavNetInfo::ReadHttpProxy();
+  auto request = MakeRequest<TwiterCURL>(SignedURL(address, parts), "GET",
+                                         {"Content-Type: application/x-www-form-urlencoded"});
+  gOAuth_Request_Token.clear();
+  gOAuth_Request_Token_Secret.clear();
+  gOAuthStatus = request->Perform();
+  if (gOAuthStatus != 0 || !Success2xx(*request)) {
+    platform::DebugLog("RequestToken: no request token (transfer " + std::to_string(gOAuthStatus) + ", HTTP " +
+                       std::to_string(request->ResponseCode()) + ")");
+    return request;
+  }
+  gOAuth_Request_Token = ReplyValue(request->output, "oauth_token");
+  gOAuth_Request_Token_Secret = ReplyValue(request->output, "oauth_token_secret");
+  return request;
+}
+
+std::shared_ptr<TwiterCURL> AccessToken() {
+  const std::string address = gTwitter_Api_Url + "/oauth/access_token";
+  SignedParts parts = Sign("POST", address, gOAuth_Request_Token, gOAuth_Request_Token_Secret, "", "", true,
+                           RandomString(32), MakeTimeStamp());
+  if (!RavNetInfo::gLoad) RavNetInfo::ReadHttpProxy();
+  auto request = MakeRequest<TwiterCURL>(SignedURL(address, parts), "POST",
+                                         {"Content-Type: application/x-www-form-urlencoded"});
+  gOAuthStatus = request->Perform();
+  const std::string& reply = Success2xx(*request) ? request->output : std::string();
+  gOAuth_Access_Token = ReplyValue(reply, "oauth_token");
+  gOAuth_Access_Token_Secret = ReplyValue(reply, "oauth_token_secret");
+  gScreen_Name = ReplyValue(reply, "screen_name");
+  return request;
+}
+
+bool ExchangePin(const std::string& pin) {
+  gOAuth_Verifier = pin;
+  auto request = AccessToken();
+  if (gOAuthStatus == 0 && Success2xx(*request) && !gScreen_Name.empty() && !gOAuth_Access_Token.empty() &&
+      !gOAuth_Access_Token_Secret.empty()) {
+    RavNetInfo::SetTwitterInfo(gScreen_Name, gOAuth_Verifier, gOAuth_Access_Token, gOAuth_Access_Token_Secret, true);
+    return true;
+  }
+  platform::DebugLog("AccessToken: the sign-in did not complete (transfer " + std::to_string(gOAuthStatus) +
+                     ", HTTP " + std::to_string(request->ResponseCode()) + "); nothing is stored");
+  // Nothing half-made stays in the active credentials: the next post asks for a sign-in again.
+  gScreen_Name.clear();
+  gOAuth_Verifier.clear();
+  gOAuth_Access_Token.clear();
+  gOAuth_Access_Token_Secret.clear();
+  return false;
+}
+
+std::shared_ptr<TwiterCURL> GetTwitterCURL(const std::string& method, const std::string& address,
+                                           const std::string& leading, const std::string& trailing) {
+  SignedParts parts = Sign(method, address, gOAuth_Access_Token, gOAuth_Access_Token_Secret, leading, trailing,
+                           false, RandomString(32), MakeTimeStamp());
+  return MakeRequest<TwiterCURL>(SignedURL(address, parts), method, {"Content-Type: text/xml"});
+}
+
+std::string GetOAuthPin(const std::string& html) {
+  const std::string lower = "<div id=\"oauth_pin\">";
+  const std::string marker = html.find(lower) != std::string::npos ? lower : "<DIV id=oauth_pin>";
+  std::string page;
+  page.reserve(html.size());
+  for (char c : html) {
+    if (c != '\r' && c != '\n' && c != '\t') page += c;
+  }
+  size_t at = page.find(marker);
+  if (at == std::string::npos) return "";
+  at += marker.size();
+  size_t end = page.find("</div>", at);
+  std::string pin = page.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  std::string compact;
+  for (char c : pin) {
+    if (c != ' ') compact += c;
+  }
+  size_t code = compact.find("<code>");
+  if (code != std::string::npos) {
+    code += 6;
+    size_t close = compact.find("</code>", code);
+    compact = compact.substr(code, close == std::string::npos ? std::string::npos : close - code);
+  }
+  return compact;
+}
+
+bool DoTweet(const std::string& message, const platform::FolderItemPtr& picture, int variant) {
+  std::string text = message;
+  if (picture) {
+    auto upload = GetTwitPicCURL(picture, text, variant);
+    gOAuthStatus = upload->Perform();
+    text = GetPostMsgV2(upload->result);
+    if (text.empty()) {
+      platform::DebugLog("DoTweet: the picture upload gave no link (transfer " + std::to_string(gOAuthStatus) +
+                         ", HTTP " + std::to_string(upload->ResponseCode()) + ")");
+      return false;
+    }
+  }
+  if (text.empty()) return false;
+  auto update = GetTwitterCURL("POST", gTwitter_Web_Url + "/statuses/update.xml", "", "status=" + PercentEncode(text));
+  gOAuthStatus = update->Perform();
+  if (gOAuthStatus == 0 && Success2xx(*update)) return true;
+  platform::DebugLog("DoTweet: the update was not taken (transfer " + std::to_string(gOAuthStatus) + ", HTTP " +
+                     std::to_string(update->ResponseCode()) + ")");
+  return false;
+}
+
+std::shared_ptr<TwitPicUpCURL> GetTwitPicCURL(const platform::FolderItemPtr& picture, const std::string& message,
+                                              int) {
+  return GetTwitPicCURLV2(picture, message);
+}
+
+std::string VerifyCredentialsHeader(const std::string& nonce, const std::string& timestamp) {
+  const std::string address = gTwitter_Secure_Api_Url + "/1/account/verify_credentials.json";
+  SignedParts parts =
+      Sign("GET", address, gOAuth_Access_Token, gOAuth_Access_Token_Secret, "", "", false, nonce, timestamp);
+  auto item = [](const std::string& name, const std::string& value) { return name + "=\"" + value + "\""; };
+  return "X-Verify-Credentials-Authorization: OAuth " + item("realm", gTwitter_Api_Url + "/") + ", " +
+         item("oauth_consumer_key", PercentEncode(gConsumer_Key)) + ", " +
+         item("oauth_signature_method", "HMAC-SHA1") + ", " +
+         item("oauth_token", PercentEncode(gOAuth_Access_Token)) + ", " +
+         item("oauth_timestamp", PercentEncode(timestamp)) + ", " + item("oauth_nonce", PercentEncode(nonce)) +
+         ", " + item("oauth_version", "1.0") + ", " +
+         // The signature is encoded once, as any verifier of the header expects.
+         item("oauth_signature", PercentEncode(parts.signature));
+}
+
+std::shared_ptr<TwitPicUpCURL> GetTwitPicCURLV2(const platform::FolderItemPtr& picture, const std::string& message) {
+  const std::string header = VerifyCredentialsHeader(RandomString(32), MakeTimeStamp());
+  auto request = MakeRequest<TwitPicUpCURL>(
+      gTwitPic_Api_Url + "/2/upload.json", "POST",
+      {header, "X-Auth-Service-Provider: " + gTwitter_Secure_Api_Url + "/1/account/verify_credentials.json"});
+  request->FormAddField("key", gTwitPic_Api_Key);
+  request->FormAddFile("media", picture ? picture->NativePath() : std::string());
+  if (!message.empty()) request->FormAddField("message", message);
+  request->FormFinish();
+  return request;
+}
+
+std::string GetPostMsgV2(const std::string& reply) {
+  if (gOAuthStatus != 0) return "";
+  auto root = plugins::JSONMBS::Parse(reply);
+  if (!root || !root->IsObject()) return "";
+  std::string text, link;
+  // The reader has undone the JSON escapes already; they are not decoded a second time.
+  for (auto member = root->ChildNode(); member; member = member->NextNode()) {
+    if (member->Name() == "text") text = member->ValueString();
+    if (member->Name() == "url") link = member->ValueString();
+  }
+  if (link.empty()) return "";
+  std::string status = text + " " + link;
+  ReplaceAll(status, "\\/", "/");
+  return status;
+}
+
+std::string DecodeUnicodeString(const std::string& text) {
+  if (text.find("\\u") == std::string::npos && text.find("\\U") == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    int32_t c = Escape(text, i);
+    if (c < 0) {
+      out += text[i++];
+      continue;
+    }
+    i += 6;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      int32_t low = Escape(text, i);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        i += 6;
+        AppendUTF8(out, 0x10000 + ((static_cast<uint32_t>(c) - 0xD800) << 10) + (static_cast<uint32_t>(low) - 0xDC00));
+        continue;
+      }
+      c = 0xFFFD;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    AppendUTF8(out, static_cast<uint32_t>(c));
+  }
+  return out;
+}
+
+void DoFavorites() {
+  auto request = GetTwitterCURL("GET", gTwitter_Api_Url + "/1/favorites.atom", "", "");
+  gOAuthStatus = request->Perform();
+  if (gOAuthStatus != 0) {
+    gOAuth_Verifier.clear();
+    gOAuth_Access_Token.clear();
+    gOAuth_Access_Token_Secret.clear();
+    return;
+  }
+  if (!Success2xx(*request)) {
+    platform::DebugLog("DoFavorites: HTTP " + std::to_string(request->ResponseCode()) + "; nothing imported");
+    return;
+  }
+  ConvTwitterATM2HTML(platform::ReplaceLineEndings(request->output, platform::EndOfLineText()));
+}
+
+std::string ConvTwitterATM2HTML(const std::string& feed) {
+  const std::string entryMark = "<entry>";
+  const std::string contentMark = "<content type=\"html\">";
+  std::vector<std::shared_ptr<SnapquilModule::DataAddThread>> jobs;
+  size_t at = feed.find(entryMark);
+  while (at != std::string::npos) {
+    if (static_cast<int>(jobs.size()) >= kMaxFavorites) {
+      platform::DebugLog("ConvTwitterATM2HTML: only the first " + std::to_string(kMaxFavorites) + " entries are taken");
+      break;
+    }
+    at += entryMark.size();
+    size_t next = feed.find(entryMark, at);
+    size_t close = feed.find("</entry>", at);
+    size_t end = std::min(close, next);
+    std::string entry = feed.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    std::string content;
+    size_t c = entry.find(contentMark);
+    if (c != std::string::npos) {
+      c += contentMark.size();
+      size_t ce = entry.find("</content>", c);
+      content = entry.substr(c, ce == std::string::npos ? std::string::npos : ce - c);
+    }
+    jobs.push_back(std::make_shared<SnapquilModule::DataAddThread>(
+        DataValue(plugins::DecodingFromHTMLMBS(content)), "", "", "", "", ""));
+    at = next;
+  }
+  for (auto it = jobs.rbegin(); it != jobs.rend(); ++it) (*it)->Start();
+  return "";
+}
+
+void ResetForTests() {
+  gScreen_Name.clear();
+  gOAuth_Verifier.clear();
+  gOAuth_Access_Token.clear();
+  gOAuth_Access_Token_Secret.clear();
+  gOAuth_Request_Token.clear();
+  gOAuth_Request_Token_Secret.clear();
+  gOAuthStatus = 0;
+}
 
 }  // namespace TwitterOAuth
