@@ -1,7 +1,8 @@
 #pragma once
 // Settings supplied with the installation (service addresses, the web services' credentials):
 // lines "Key=Value" in the file "Installation.txt" of the resources folder, read on first use.
-// They are never written by the program and never logged.
+// They are never written by the program and never logged. The web services' keys (addresses,
+// credentials, the CA file and the HTTP time-outs) are listed in web/web_init.cpp.
 #include <string>
 
 namespace SnapquilModule {

@@ -30,7 +30,7 @@ TEST_PKGS=(
   xvfb xauth x11-xkb-utils xdotool xclip xsel trayer python3-zeroconf libplist-utils imagemagick sox
   gnome-keyring libsecret-tools pulseaudio pulseaudio-utils gstreamer1.0-plugins-good
   iproute2 procps openbox x11-utils wmctrl
-  libnss3-tools
+  tinyproxy libnss3-tools python3-oauthlib openssl curl
 )
 
 want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")

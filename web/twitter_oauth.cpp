@@ -231,8 +231,12 @@ std::shared_ptr<TwiterCURL> AccessToken() {
 }
 
 bool ExchangePin(const std::string& pin) {
+  // A request token is good for one exchange: a second PIN for it (a page loaded again) asks nothing.
+  if (gOAuth_Request_Token.empty() || pin.empty()) return false;
   gOAuth_Verifier = pin;
   auto request = AccessToken();
+  gOAuth_Request_Token.clear();
+  gOAuth_Request_Token_Secret.clear();
   if (gOAuthStatus == 0 && Success2xx(*request) && !gScreen_Name.empty() && !gOAuth_Access_Token.empty() &&
       !gOAuth_Access_Token_Secret.empty()) {
     RavNetInfo::SetTwitterInfo(gScreen_Name, gOAuth_Verifier, gOAuth_Access_Token, gOAuth_Access_Token_Secret, true);

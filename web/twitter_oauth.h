@@ -83,7 +83,8 @@ std::string GetOAuthPin(const std::string& html);
 // The authorisation window's exchange of a PIN: sets the verifier, performs AccessToken and, only
 // when it completed with a token, its secret and a screen name, stores the account as current
 // (RavNetInfo.SetTwitterInfo with save). On failure nothing is stored, the store's current
-// account stays, the verifier is cleared again; false is returned.
+// account stays, the verifier is cleared again; false is returned. The request token is spent
+// either way: without one (or without a PIN) nothing is asked and false is returned.
 bool ExchangePin(const std::string& pin);
 
 // Posts the message (with the picture file uploaded first when given). True only when the status

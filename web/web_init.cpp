@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/installation_settings.h"
+#include "platform/log.h"
 #include "plugins/curls_mbs.h"
 #include "web/rav_net_info.h"
 #include "web/twitter_oauth.h"
@@ -35,6 +36,13 @@ void InitWeb() {
   TwitterOAuth::gTwitter_Secure_Api_Url = InstallationSetting("TwitterSecureApiUrl");
   TwitterOAuth::gTwitter_Web_Url = InstallationSetting("TwitterWebUrl");
   TwitterOAuth::gTwitPic_Api_Url = InstallationSetting("TwitPicApiUrl");
+  // Signed requests carry their token in the address: over plain HTTP anyone on the way reads it.
+  for (const char* key : {"TwitterApiUrl", "TwitterSecureApiUrl", "TwitterWebUrl", "TwitPicApiUrl", "ShortenerBaseUrl"}) {
+    const std::string address = InstallationSetting(key);
+    if (!address.empty() && address.rfind("https://", 0) != 0) {
+      platform::DebugLog(std::string("InitWeb: the setting ") + key + " is no https address");
+    }
+  }
   plugins::CURLSMBS::SetDefaultCAFile(InstallationSetting("CAFile"));
   plugins::CURLSMBS::SetDefaultTimeouts(Seconds("HTTPConnectTimeout", 15) * 1000, Seconds("HTTPTimeout", 300) * 1000);
   plugins::CURLSMBS::SetDebugLogging(InstallationSetting("HTTPDebugLog") == "1");
