@@ -32,20 +32,25 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
 }  // namespace
 
 int WebEnv::Spawn(const std::string& cmd, const std::string& logFile) {
+  const std::string line = "exec " + cmd;
   const pid_t pid = fork();
   if (pid == 0) {
-    setpgid(0, 0);
     const int fd = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (fd >= 0) {
       dup2(fd, 1);
       dup2(fd, 2);
     }
-    execl("/bin/sh", "sh", "-c", ("exec " + cmd).c_str(), static_cast<char*>(nullptr));
+    // Nothing of the test's own (its output pipe above all) stays open in the child.
+    for (int i = 3; i < 1024; ++i) close(i);
+    execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  if (pid > 0) mPids.push_back(pid);
   return pid;
 }
 
@@ -70,7 +75,18 @@ WebEnv::WebEnv() {
 
   // A session bus of this test, and the keyring on it, unlocked with a throwaway password.
   const std::string busFile = mDir + "/bus.txt";
-  if (Run("dbus-daemon --session --fork --print-address=1 --print-pid=1 >'" + busFile + "'", log) != 0) {
+  // Only the services started here: nothing is activated on it (an accessibility bus would
+  // outlive the test).
+  fs::create_directories(mDir + "/services");
+  WriteText(mDir + "/bus.conf",
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+            "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig><type>session</type><listen>unix:dir=" + mDir + "/runtime</listen>"
+            "<auth>EXTERNAL</auth><servicedir>" + mDir + "/services</servicedir>"
+            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+  if (Run("dbus-daemon --config-file='" + mDir + "/bus.conf' --fork --print-address=1 --print-pid=1 >'" + busFile + "'",
+          log) != 0) {
     Fail("dbus-daemon did not start (see " + log + ")");
     return;
   }
@@ -87,17 +103,19 @@ WebEnv::WebEnv() {
     std::ofstream pw(mDir + "/pw");
     pw << "throwaway";
   }
-  mPids.push_back(Spawn("gnome-keyring-daemon --foreground --unlock --components=secrets <'" + mDir + "/pw'",
-                        mDir + "/keyring.log"));
   mPids.push_back(busPid);
-  // The keyring answers once its collection is there.
+  // The daemon returns once its keyring is unlocked; it ends with the bus.
+  if (Run("gnome-keyring-daemon --unlock --daemonize --components=secrets <'" + mDir + "/pw'", log) != 0) {
+    Fail("gnome-keyring-daemon did not start (see " + log + ")");
+    return;
+  }
   bool up = false;
-  for (int i = 0; i < 100 && !up; ++i) {
-    up = Run("printf probe | secret-tool store --label=probe snapquiltest probe", log) == 0;
+  for (int i = 0; i < 20 && !up; ++i) {
+    up = Run("printf probe | timeout 5 secret-tool store --label=probe snapquiltest probe", log) == 0;
     if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   if (!up) {
-    Fail("the keyring did not answer (see " + mDir + "/keyring.log)");
+    Fail("the keyring did not answer (see " + log + ")");
     return;
   }
   Run("secret-tool clear snapquiltest probe", log);
@@ -130,12 +148,20 @@ WebEnv::WebEnv() {
 WebEnv::~WebEnv() {
   for (auto it = mPids.rbegin(); it != mPids.rend(); ++it) {
     kill(*it, SIGTERM);
-    for (int i = 0; i < 50; ++i) {
-      if (waitpid(*it, nullptr, WNOHANG) != 0) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    bool gone = false;
+    for (int i = 0; i < 50 && !gone; ++i) {
+      // The bus daemon forked away is no child of ours: gone once it no longer answers a signal.
+      gone = waitpid(*it, nullptr, WNOHANG) != 0 || kill(*it, 0) != 0;
+      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!gone) {
+      kill(*it, SIGKILL);
+      waitpid(*it, nullptr, 0);
     }
   }
   mEnv.clear();
+  std::error_code ec;
+  fs::remove_all(mDir, ec);
 }
 
 bool WebEnv::MakeUntrustedCert(std::string& cert, std::string& key) {
@@ -153,7 +179,7 @@ bool WebEnv::MakeUntrustedCert(std::string& cert, std::string& key) {
 
 bool WebEnv::StartServer(const std::string& cmd, const std::string& name) {
   const std::string log = LogOf(name);
-  mPids.push_back(Spawn(cmd, log));
+  Spawn(cmd, log);
   for (int i = 0; i < 200; ++i) {
     if (ReadAll(log).find("ready") != std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));

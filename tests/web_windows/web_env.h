@@ -42,8 +42,9 @@ class WebEnv {
 
   // A port of 127.0.0.1 that nothing listens on just now.
   static int FreePort();
-  // Runs a command in the background; its pid.
-  static int Spawn(const std::string& cmd, const std::string& logFile);
+  // Runs a command in the background, its output to the log file; it is stopped with the
+  // environment. Its pid.
+  int Spawn(const std::string& cmd, const std::string& logFile);
 
  private:
   void Fail(const std::string& why);
