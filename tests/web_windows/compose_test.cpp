@@ -166,9 +166,14 @@ TEST_F(ComposeTest, AnEmptyAccessTokenReplyKeepsTheEarlierAccount) {
   EXPECT_EQ(TwitterOAuth::gOAuth_Access_Token, "tok-alice");
   EXPECT_EQ(webtest::ReadFile(AccountsFile()), before);
   EXPECT_EQ(pm.Text(), "alice");
-  // The sign-in window stays with the outcome.
-  ASSERT_NE(OAuthWin::Existing(), nullptr);
-  EXPECT_NE(OAuthWin::Existing()->StaticText1->Text().find("failed"), std::string::npos);
+  // The sign-in window stays with the outcome; the PIN page loaded again is not taken twice.
+  ASSERT_EQ(OAuthWin::Existing(), sign);
+  EXPECT_NE(sign->StaticText1->Text().find("failed"), std::string::npos);
+  const size_t pages = Requests("/oauth/pin").size();
+  sign->hv->LoadURL(sign->hv->URL());
+  ASSERT_TRUE(WaitFor([&] { return Requests("/oauth/pin").size() > pages; }, 10000));
+  Settle(1500);
+  EXPECT_EQ(Requests("/oauth/access_token").size(), 1u);
 }
 
 // A post the service does not take: the window beeps and keeps its text.
