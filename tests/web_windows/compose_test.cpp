@@ -180,6 +180,7 @@ TEST_F(ComposeTest, AnEmptyAccessTokenReplyKeepsTheEarlierAccount) {
 struct FailedUpdate {
   const char* name;
   const char* config;
+  bool picture = false;  // a picture goes first; without its link nothing is posted
 };
 void PrintTo(const FailedUpdate& f, std::ostream* os) { *os << f.name; }
 class FailedPostTest : public ComposeTest, public ::testing::WithParamInterface<FailedUpdate> {};
@@ -188,18 +189,22 @@ TEST_P(FailedPostTest, BeepsAndKeepsTheText) {
   SignedInBefore();
   Configure(GetParam().config);
   Start();
-  TweetWin& w = Compose("keep me");
+  auto picture = GetParam().picture ? platform::Picture::New(20, 20) : nullptr;
+  TweetWin& w = Compose("keep me", picture, "", picture ? "BMPf" : "");
   ClickPost(w);
   ASSERT_TRUE(WaitFor([&] { return beeps > 0; }, 15000)) << "no beep";
   Settle(300);
   ASSERT_EQ(TweetWin::Existing(), &w);
   EXPECT_EQ(w.message->Text(), "keep me");
-  EXPECT_EQ(Requests("/statuses/update.xml").size(), 1u);
+  EXPECT_EQ(w.mPicFilePic, picture);
+  EXPECT_EQ(w.mPicFile != nullptr, picture != nullptr);
+  EXPECT_EQ(Requests("/statuses/update.xml").size(), picture ? 0u : 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Updates, FailedPostTest,
                          ::testing::Values(FailedUpdate{"Unauthorised", R"({"update_status": 401})"},
-                                           FailedUpdate{"Hanging", R"({"hang": ["/statuses/update.xml"]})"}),
+                                           FailedUpdate{"Hanging", R"({"hang": ["/statuses/update.xml"]})"},
+                                           FailedUpdate{"UploadWithoutLink", R"({"upload_reply": "{\"text\":\"x\"}"})", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ComposeTest, NothingToSendBeepsAndStays) {
