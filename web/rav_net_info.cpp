@@ -186,6 +186,8 @@ platform::FolderItemPtr GetRaveloInternetSettingFile(const std::string& fileName
   return folder->Child(fileName + ".txt");
 }
 
+int32_t NumberAtStart(const std::string& text) { return static_cast<int32_t>(LeadingNumber(text)); }
+
 bool StrToBool(const std::string& text) { return text == "true" || text == "1" || text == "yes"; }
 
 std::string BoolToStr(bool value) { return value ? "true" : "false"; }

@@ -38,6 +38,9 @@ void WriteHttpProxy();
 platform::FolderItemPtr GetRaveloInternetFolder();
 platform::FolderItemPtr GetRaveloInternetSettingFile(const std::string& fileName, const std::string& subfolder);
 bool StrToBool(const std::string& text);
+// The decimal number at the start of a text as a whole number (a fraction cut off, the 32-bit
+// range's end beyond it); 0 when the text does not begin with one. Port lines and fields read so.
+int32_t NumberAtStart(const std::string& text);
 std::string BoolToStr(bool value);
 
 void ReadTwitterInfo(const std::string& targetAppName);
