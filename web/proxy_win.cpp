@@ -1,34 +1,9 @@
 #include "web/proxy_win.h"
 
-#include <cctype>
-#include <climits>
 #include <string>
 
 #include "core/text_constants.h"
 #include "web/rav_net_info.h"
-
-namespace {
-
-// The whole number at the start of a text ("3128abc" gives 3128, a fraction is cut off), 0 when
-// the text does not begin with one. Blanks before it and a sign are allowed; a number beyond the
-// 32-bit range is held at its end.
-int32_t LeadingNumber(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  long long v = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-    v = v * 10 + (text[i] - '0');
-    if (v > static_cast<long long>(INT32_MAX) + 1) v = static_cast<long long>(INT32_MAX) + 1;
-  }
-  if (negative) v = -v;
-  if (v > INT32_MAX) v = INT32_MAX;
-  if (v < INT32_MIN) v = INT32_MIN;
-  return static_cast<int32_t>(v);
-}
-
-}  // namespace
 
 ProxyWin::ProxyWin() : platform::Window(Frame::MovableModal) {
   SetTitle("Proxy");
@@ -74,7 +49,7 @@ void ProxyWin::OkBtn_Action() {
   if (!address->Text().empty()) {
     RavNetInfo::gHttpProxyUse = true;
     RavNetInfo::gHttpProxyAdress = address->Text();
-    RavNetInfo::gHttpProxyPort = LeadingNumber(port->Text());
+    RavNetInfo::gHttpProxyPort = RavNetInfo::NumberAtStart(port->Text());
   } else {
     RavNetInfo::gHttpProxyUse = false;
     RavNetInfo::gHttpProxyAdress.clear();
