@@ -41,9 +41,15 @@ void ScratchRuntime() {
   if (done) return;
   done = true;
   const std::string dir = std::filesystem::temp_directory_path().string() + "/snapquil-bench-" + std::to_string(getpid());
+  static std::string kept;
+  kept = dir;
   std::filesystem::create_directories(dir);
   std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
   setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(kept, ec);
+  });
 }
 
 void BM_SetTweetDataLargePng(benchmark::State& state) {
