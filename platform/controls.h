@@ -277,6 +277,16 @@ class TextArea : public Control {
   void SetReadOnly(bool readOnly);
   void SetTextSize(double size);
   void SetBackColor(Color color);
+  // The selection, counted in characters (code points) from the start of the text. Setting the
+  // start places the insertion point there (nothing selected); setting the length then selects
+  // that many characters from the start. SetSelText replaces the selection (or inserts at the
+  // insertion point) and leaves the insertion point after the new text.
+  int SelStart() const;
+  void SetSelStart(int start);
+  int SelLength() const;
+  void SetSelLength(int length);
+  std::string SelText() const;
+  void SetSelText(const std::string& text);
   std::function<void()> OnTextChange;
 
  protected:

@@ -29,7 +29,20 @@ bool ShowURL(const std::string& address) {
 
 void SetShowURLRecorder(std::function<void(const std::string&)> recorder) { Recorder() = std::move(recorder); }
 
+namespace {
+std::function<void()>& BeepRecorder() {
+  static std::function<void()> r;
+  return r;
+}
+}  // namespace
+
+void SetBeepRecorder(std::function<void()> recorder) { BeepRecorder() = std::move(recorder); }
+
 void Beep() {
+  if (BeepRecorder()) {
+    BeepRecorder()();
+    return;
+  }
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
 }
 

@@ -15,4 +15,7 @@ void SetShowURLRecorder(std::function<void(const std::string&)> recorder);
 // The system alert sound.
 void Beep();
 
+// Tests: while set, Beep calls the recorder instead of sounding.
+void SetBeepRecorder(std::function<void()> recorder);
+
 }  // namespace platform

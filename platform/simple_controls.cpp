@@ -2,9 +2,12 @@
 #include <QGroupBox>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "platform/controls.h"
 #include "platform/fonts_qt.h"
@@ -207,6 +210,59 @@ void TextArea::SetBackColor(Color color) {
   QPalette pal = e->palette();
   pal.setColor(QPalette::Base, QCol(color));
   e->setPalette(pal);
+}
+namespace {
+// Text positions: the platform counts characters, the toolkit UTF-16 units.
+int UnitsToChars(const QString& text, int units) {
+  units = std::clamp(units, 0, static_cast<int>(text.size()));
+  int chars = 0;
+  for (int i = 0; i < units; ++i, ++chars)
+    if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ++i;
+  return chars;
+}
+int CharsToUnits(const QString& text, int chars) {
+  int i = 0;
+  for (int c = 0; c < chars && i < text.size(); ++c, ++i)
+    if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ++i;
+  return i;
+}
+}  // namespace
+
+int TextArea::SelStart() const {
+  auto* e = WidgetOf<QPlainTextEdit>(impl());
+  return UnitsToChars(e->toPlainText(), e->textCursor().selectionStart());
+}
+void TextArea::SetSelStart(int start) {
+  auto* e = WidgetOf<QPlainTextEdit>(impl());
+  QTextCursor c = e->textCursor();
+  c.setPosition(CharsToUnits(e->toPlainText(), std::max(0, start)));
+  e->setTextCursor(c);
+}
+int TextArea::SelLength() const {
+  auto* e = WidgetOf<QPlainTextEdit>(impl());
+  const QString text = e->toPlainText();
+  const QTextCursor c = e->textCursor();
+  return UnitsToChars(text, c.selectionEnd()) - UnitsToChars(text, c.selectionStart());
+}
+void TextArea::SetSelLength(int length) {
+  auto* e = WidgetOf<QPlainTextEdit>(impl());
+  const QString text = e->toPlainText();
+  QTextCursor c = e->textCursor();
+  const int start = c.selectionStart();
+  c.setPosition(start);
+  const int startChars = UnitsToChars(text, start);
+  c.setPosition(CharsToUnits(text, startChars + std::max(0, length)), QTextCursor::KeepAnchor);
+  e->setTextCursor(c);
+}
+std::string TextArea::SelText() const {
+  // The selected text with its line breaks as typed (the toolkit marks them as paragraph ends).
+  return WidgetOf<QPlainTextEdit>(impl())->textCursor().selectedText().replace(QChar(0x2029), QChar('\n')).toStdString();
+}
+void TextArea::SetSelText(const std::string& text) {
+  auto* e = WidgetOf<QPlainTextEdit>(impl());
+  QTextCursor c = e->textCursor();
+  c.insertText(QStr(text));
+  e->setTextCursor(c);
 }
 void TextArea::TextChange() {
   if (OnTextChange) OnTextChange();

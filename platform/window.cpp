@@ -692,6 +692,10 @@ void Window::Show() {
   }
 }
 
+void Window::Hide() {
+  if (d->widget) d->widget->hide();
+}
+
 void Window::ShowModal() {
   if (CurrentThreadIsFiber()) {
     std::shared_ptr<bool> alive = d->alive;

@@ -188,6 +188,8 @@ class Window {
   bool Visible() const;
   // Shows the window (raising the Open events first, the first time).
   void Show();
+  // Takes the window off the screen without closing it; Show brings it back.
+  void Hide();
   // Shows the window modally and returns once it is closed. Timers, threads and other windows'
   // painting go on meanwhile. From inside a cooperative thread the window runs on the main context
   // while the thread waits.

@@ -22,6 +22,7 @@ BUILD_PKGS=(
   libavahi-client-dev libgraphicsmagick++1-dev libcurl4-openssl-dev libturbojpeg0-dev
   libboost-context-dev nlohmann-json3-dev libpcre2-dev libicu-dev libssl-dev
   libxtst-dev libx11-dev libxfixes-dev libsecret-1-dev libplist-dev
+  qt6-webengine-dev
 )
 # fonts-dejavu-core: the one font family the program draws with (see platform/fonts.cpp).
 RUN_PKGS=(avahi-daemon avahi-utils dbus fonts-dejavu-core fontconfig)

@@ -2,9 +2,9 @@
 # Builds the unit tests that run offscreen with AddressSanitizer (leaks included) and
 # UndefinedBehaviorSanitizer into build-asan/ (or $SNAPQUIL_ASAN_BUILD_DIR) and runs them. Any
 # sanitizer report, from a test or from a program a test starts, fails the run.
-# Left out: the x11 tests and the window tests (ui_main, windows), which need a display, the DNS-SD
-# tests that need network namespaces (LinkNetns, LinkRestart and the shell tests that run them), and
-# the other shell tests, which drive whole programs of the normal build.
+# Left out: the x11 tests and the window tests (ui_main, windows, web_windows), which need a
+# display, the DNS-SD tests that need network namespaces (LinkNetns, LinkRestart and the shell tests
+# that run them), and the other shell tests, which drive whole programs of the normal build.
 #   SNAPQUIL_ASAN_JOBS  tests run side by side (default: the number of processors)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,7 +32,7 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$logs/ubsan"
 targets=(SnapquilVaxil)
 for dir in "$top"/tests/*/; do
   name=$(basename "$dir")
-  case $name in support | fuzz | data | x11 | ui_main | windows | imaging_windows) continue ;; esac
+  case $name in support | fuzz | data | x11 | ui_main | windows | imaging_windows | web_windows) continue ;; esac
   if compgen -G "$dir*_test.cpp" >/dev/null; then targets+=("test_$name"); fi
 done
 status=0

@@ -1,0 +1,38 @@
+#!/usr/bin/python3
+"""A small HTTPS server of fixed pages for the web view tests: page_server.py PORT CERT KEY."""
+import http.server
+import ssl
+import sys
+
+PAGES = {
+    "/page.html": ("text/html; charset=utf-8",
+                   '<html><body><p>Allow?</p><div id="oauth_pin"> 1234567 </div></body></html>'),
+    "/data.json": ("application/json", '{"text":"h\\u00e9 <b>","url":"http:\\/\\/p.example\\/x"}'),
+    "/away.html": ("text/html", '<html><body><p id="here">still here</p>'
+                                '<script>location.href = "file:///etc/hostname";</script></body></html>'),
+}
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        page = PAGES.get(self.path)
+        if page is None:
+            self.send_error(404)
+            return
+        body = page[1].encode("utf-8")
+        self.send_response(200)
+        self.send_header("Content-Type", page[0])
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, fmt, *args):
+        sys.stderr.write("%s\n" % (fmt % args))
+
+
+server = http.server.HTTPServer(("127.0.0.1", int(sys.argv[1])), Handler)
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain(sys.argv[2], sys.argv[3])
+server.socket = context.wrap_socket(server.socket, server_side=True)
+print("ready", flush=True)
+server.serve_forever()
