@@ -21,6 +21,8 @@ bool IsValidUTF8(std::string_view s);
 // UTF-16 big-endian code units without byte-order mark.
 std::string UTF8ToUTF16BE(std::string_view utf8);
 std::string UTF16BEToUTF8(std::string_view utf16be);  // odd last byte is dropped
+// Appends the UTF-8 form of one code point (the caller keeps it to U+10FFFF, no surrogate).
+void AppendUTF8(std::string& out, char32_t cp);
 
 // Japanese encoding guess over raw bytes (ASCII, UTF-8, Shift_JIS, EUC-JP, ISO-2022-JP) and
 // conversion of bytes in a given encoding to UTF-8 (and back). Unconvertible input throws

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/text.h"
 #include "plugins/text_mbs.h"
 
 namespace plugins {
@@ -69,24 +70,6 @@ constexpr Entity kEntities[] = {
     {"zeta", 0x3B6}, {"zwj", 0x200D}, {"zwnj", 0x200C},
 };
 
-void AppendUTF8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The length of the valid UTF-8 sequence at s[i], 0 when it is not one.
 size_t SequenceLength(std::string_view s, size_t i) {
   const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
@@ -125,13 +108,13 @@ size_t Reference(std::string_view s, size_t i, std::string& out) {
              static_cast<uint32_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
     }
     if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-    AppendUTF8(out, code);
+    platform::AppendUTF8(out, code);
     return semi - i + 1;
   }
   auto it = std::lower_bound(std::begin(kEntities), std::end(kEntities), body,
                              [](const Entity& e, std::string_view name) { return std::string_view(e.name) < name; });
   if (it == std::end(kEntities) || std::string_view(it->name) != body) return 0;
-  AppendUTF8(out, it->code);
+  platform::AppendUTF8(out, it->code);
   return semi - i + 1;
 }
 
@@ -153,7 +136,7 @@ std::string DecodingFromHTMLMBS(const std::string& text) {
     }
     size_t n = SequenceLength(s, i);
     if (n == 0) {
-      AppendUTF8(out, 0xFFFD);
+      platform::AppendUTF8(out, 0xFFFD);
       ++i;
     } else {
       out.append(s.substr(i, n));

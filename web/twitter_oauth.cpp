@@ -95,24 +95,6 @@ void ReplaceAll(std::string& text, const std::string& what, const std::string& w
   }
 }
 
-void AppendUTF8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The four hex digits after "\u" at text[at], or -1 when they are not all there.
 int32_t Escape(const std::string& text, size_t at) {
   if (at + 6 > text.size() || text[at] != '\\' || (text[at + 1] != 'u' && text[at + 1] != 'U')) return -1;
@@ -369,14 +351,14 @@ std::string DecodeUnicodeString(const std::string& text) {
       int32_t low = Escape(text, i);
       if (low >= 0xDC00 && low <= 0xDFFF) {
         i += 6;
-        AppendUTF8(out, 0x10000 + ((static_cast<uint32_t>(c) - 0xD800) << 10) + (static_cast<uint32_t>(low) - 0xDC00));
+        platform::AppendUTF8(out, 0x10000 + ((static_cast<uint32_t>(c) - 0xD800) << 10) + (static_cast<uint32_t>(low) - 0xDC00));
         continue;
       }
       c = 0xFFFD;
     } else if (c >= 0xDC00 && c <= 0xDFFF) {
       c = 0xFFFD;
     }
-    AppendUTF8(out, static_cast<uint32_t>(c));
+    platform::AppendUTF8(out, static_cast<uint32_t>(c));
   }
   return out;
 }
