@@ -13,6 +13,7 @@
 #include "clip/data_class.h"
 #include "core/core_state.h"
 #include "platform/picture.h"
+#include "tests/pictures/picture_fixtures.h"
 #include "tests/support/core_state_reset.h"
 #include "tests/support/test_support.h"
 
@@ -25,16 +26,8 @@ inline void Sh(const std::string& cmd) {
 // What a command prints, standard error included.
 inline std::string Out(const std::string& cmd) { return testsupport::ShellOutput("(" + cmd + ") 2>&1"); }
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+using picturetest::ReadFile;
+using picturetest::WriteFile;
 
 // A picture clip of a file's bytes with that type code and a title.
 inline std::shared_ptr<DataClass> ClipOfFile(const std::string& path, const std::string& type,
