@@ -81,10 +81,20 @@ display_start() {
 # openbox window manager, so placement, frames, minimizing and focus are real. Every new window
 # gets the focus (no focus-stealing prevention), as a user's click on a freshly opened window would.
 display_start_wm() {
+  # On a busy machine a fresh server or window manager now and then fails to come up: try afresh.
+  local attempt
+  for attempt in 1 2 3; do
+    if _display_start_wm_once "${1:-200}"; then return 0; fi
+    echo "display: attempt $attempt to start a display with a window manager failed" >&2
+  done
+  return 1
+}
+
+_display_start_wm_once() {
   # A test run inside the shared display's environment inherits its PIDs: never stop those.
   SNAPQUIL_TRAYER_PID=""
   SNAPQUIL_OPENBOX_PID=""
-  _display_xvfb "${1:-200}" 300 || return 1
+  _display_xvfb "$1" 300 || return 1
   SNAPQUIL_OPENBOX_DIR=$(mktemp -d)
   cat >"$SNAPQUIL_OPENBOX_DIR/rc.xml" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>

@@ -47,7 +47,7 @@ void ShowAndWait(platform::Window& w) {
   QWidget* widget = platform::WindowWidget(w);
   ASSERT_TRUE(testsupport::WaitFor([&] {
     return widget->windowHandle() && widget->windowHandle()->isExposed() && widget->isActiveWindow();
-  })) << "the window never came up";
+  }, 30000)) << "the window never came up";
   testsupport::Settle(150);
 }
 
