@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QDropEvent>
 #include <QImage>
 #include <QMimeData>
@@ -117,6 +118,13 @@ class PressFilter : public QObject {
       // The control's own handling, never the parent's.
       e->setAccepted(true);
       return false;
+    }
+    // A handler that ran a menu or a dialog may have let the release go elsewhere: then the press
+    // ends here, and the next one reaches the control again.
+    if (!(QGuiApplication::mouseButtons() & e->button())) {
+      const QPoint at = mImpl->widget ? mImpl->widget->mapFromGlobal(QCursor::pos()) : p;
+      Dispatch("MouseUp", [&] { ControlAccess::MouseUp(*mImpl->self, at.x(), at.y()); });
+      return true;
     }
     mImpl->claimed = true;
     mImpl->claimedButton = e->button();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/controls.h"
 #include "platform/menu.h"
 #include "platform/timer.h"
 #include "platform/window.h"
@@ -72,3 +73,31 @@ TEST(PopUpMenu, TheTestResponderAnswersWithoutShowingAnything) {
 }
 
 }  // namespace
+
+// A press whose MouseDown shows a menu and claims the press: the release goes to the menu, so the
+// press ends when the handler returns, and the next press reaches the control again.
+TEST(PopUpMenu, APressThatOpenedAMenuEndsWithIt) {
+  platform::Window w;
+  w.SetBounds(100, 100, 300, 300);
+  auto& c = w.Add<platform::Canvas>("Button", 0, 0, 100, 100);
+  int downs = 0, ups = 0;
+  c.OnMouseDown = [&](int, int) {
+    if (++downs == 1) {
+      auto menu = MenuItem::New();
+      menu->Append(MenuItem::New("Item", "item"));
+      std::system("(sleep 0.6; xdotool mouseup 1; sleep 0.3; xdotool key Escape) &");
+      menu->PopUp();
+    }
+    return true;
+  };
+  c.OnMouseUp = [&](int, int) { ++ups; };
+  wt::ShowAndWait(w);
+  wt::MoveTo(w, 50, 50);
+  wt::Press(1);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return ups == 1; }, 5000)) << "downs " << downs;
+  testsupport::Settle(200);
+  wt::Press(1);
+  wt::Release(1);
+  EXPECT_TRUE(testsupport::WaitFor([&] { return downs == 2 && ups == 2; }, 5000))
+      << "downs " << downs << " ups " << ups;
+}
