@@ -72,6 +72,8 @@ void StartActivation(bool on) {
 
 void DoActivatedClick(bool on) {
   platform::CatchAndLog("DoActivatedClick", [&] {
+    // The user's choice wins over an activation still pending (the window's Open asks for one).
+    if (gActivationTimer) gActivationTimer->SetMode(platform::Timer::ModeOff);
     DoActivated(on);
     gActivated = on;
     SetWiFiSwitch(on);

@@ -283,6 +283,14 @@ TEST_F(LinkState, ModeChangeGoesDownAndComesUpLater) {
   EXPECT_EQ(gMode, 0);
   linktest::Settle(2500);
   EXPECT_TRUE(gBrowser.empty());
+
+  // Switched off while an activation is still pending (the window's Open asks for one): it stays off.
+  gActivated = true;
+  StartActivation(true);
+  DoActivatedClick(false);
+  linktest::Settle(2000);
+  EXPECT_TRUE(gBrowser.empty());
+  EXPECT_FALSE(gActivated);
 }
 
 TEST_F(LinkState, PendingActivationRunsOnceWithTheLastFlag) {

@@ -13,6 +13,44 @@ source "${SNAPQUIL_SOURCE_DIR:?}/tests/link2/copies_lib.sh"
 copies_init
 netns_pair a b
 id=766178696c02000000000b
+RES=$SNAPQUIL_BINARY_DIR/Resources
+
+rgb_dist() {  # rgb_dist A B: the largest colour-channel difference of two pictures, -1 for other sizes
+  /usr/bin/python3 - "$1" "$2" <<'PY'
+import subprocess, sys
+a, b = (subprocess.run(["convert", f, "-depth", "8", "rgb:-"], capture_output=True).stdout for f in sys.argv[1:3])
+print(max(abs(x - y) for x, y in zip(a, b)) if a and len(a) == len(b) else -1)
+PY
+}
+# The pass-code page (230x60 PNG): inside the four digit boxes every pixel is the bare backdrop's or
+# lighter (white digits, blended at their edges), and some are white.
+digits_on_backdrop() {
+  /usr/bin/python3 - "$1" "$RES/PassCodeServer.png" <<'PY'
+import subprocess, sys
+g, b = (subprocess.run(["convert", f, "-depth", "8", "rgb:-"], capture_output=True).stdout for f in sys.argv[1:3])
+if len(g) != len(b) or len(g) != 230 * 60 * 3:
+    sys.exit("sizes differ")
+white = darker = 0
+for left in (71, 94, 119, 143):
+    for y in range(30, 50):
+        for x in range(left, left + 16):
+            i = (y * 230 + x) * 3
+            darker += any(g[i + c] + 1 < b[i + c] for c in range(3))
+            white += all(g[i + c] == 255 for c in range(3))
+print("ok" if darker == 0 and white > 20 else "darker %d white %d" % (darker, white))
+PY
+}
+switch_is() {  # switch_is NAME on|off: the switch as ImageMagick composes its two pictures
+  local at=+1+1
+  [ "$2" = off ] && at=-18+1
+  convert -size 40x16 xc:white "$RES/switchSync14.png" -geometry "$at" -composite \
+    "$RES/switch_overlay2_16.png" -geometry +0+0 -composite -alpha off "png24:$WORK/switch-want.png"
+  win_crop "$1" 5 38 40 16 "$WORK/switch-got.png"
+  local d
+  d=$(rgb_dist "$WORK/switch-got.png" "$WORK/switch-want.png")
+  [ "$d" -ge 0 ] && [ "$d" -le 2 ] || fail "the switch of $1 is not the $2 picture ($d)"
+}
+
 copy_start s a 0 02:00:00:00:00:0a
 # Opened before anything is seen: the window without its panel.
 ctl s window
@@ -24,6 +62,15 @@ ctl p detect
 ctl s detect
 wait_state p key_listening 1 30 || fail "p never listened for pairing"
 code=$(state p passcode)
+# The code drawn: white digits on the bare backdrop; the option button as composed on it.
+sleep 1.5
+win_crop p 0 0 230 60 "$WORK/code.png"
+[ "$(digits_on_backdrop "$WORK/code.png")" = ok ] || fail "the digits: $(digits_on_backdrop "$WORK/code.png")"
+convert "$RES/PassCodeServer.png" -crop 16x16+207+38 +repage "$RES/option_button.png" -composite \
+  -alpha off "png24:$WORK/option-want.png"
+win_crop p 207 38 16 16 "$WORK/option-got.png"
+d=$(rgb_dist "$WORK/option-got.png" "$WORK/option-want.png")
+[ "$d" -ge 0 ] && [ "$d" -le 2 ] || fail "the option button is not option_button ($d)"
 wait_state s devices 1 30 || fail "s never listed the pairing service"
 wait_height s 436 20 || fail "the Sync side's window is $(win_height s) high, not 436, with a device"
 host=$(netns_exec a avahi-browse -rpt _snapquil-r2._tcp |
@@ -119,12 +166,14 @@ ctl s window
 wait_state s page 1 20 || fail "the window does not open on the paired page"
 win_click s 15 46
 wait_state s activated 0 5 || fail "x 10 did not switch the link off"
+switch_is s off
 wait_presence 0 20 || fail "the presence service stayed while switched off"
 win_click s 5 46
 sleep 1
 [ "$(state s activated)" = 0 ] || fail "x 0 switched the link on"
 win_click s 35 46
 wait_state s activated 1 5 || fail "x 30 did not switch the link on"
+switch_is s on
 wait_presence 1 20 || fail "no presence service once switched on again"
 wait_state s sync_connected 1 40 || fail "no link once switched on again"
 
