@@ -77,8 +77,12 @@ class MainWindow : public ::testing::Test {
     platform::SetLogSink([this](const std::string& line) { log.push_back(line); });
   }
   void TearDown() override {
+    // Whatever the window says on its way out is answered here, never shown.
+    platform::MessageDialog::SetTestResponder(
+        [](const platform::MessageDialog&) { return platform::MessageDialog::CancelChosen; });
     if (SyncWin* w = SyncWin::Existing()) w->Close();
     Settle(100);
+    ClipDataModule::gTargetClipdataFileName.clear();
     if (gActivationTimer) gActivationTimer->SetMode(platform::Timer::ModeOff);
     platform::SetLogSink({});
     platform::MessageDialog::SetTestResponder({});
@@ -205,10 +209,22 @@ TEST_F(MainWindow, OpensSizedPagedAndFilledByModeAndPartner) {
 TEST_F(MainWindow, TheListFollowsTheWindowsHeight) {
   gData = {TextClip("a")};
   SyncWin& w = Open();
+  auto bottom = [&] { return w.ListD->Top() + w.ListD->Height(); };
+  // The pairing panel shown and hidden again while open (a pairing, a mode change).
+  w.ShowServicePanel(true);
+  Settle(200);
+  EXPECT_EQ(ClientGeometry(w).height, 436);
+  EXPECT_EQ(w.ListD->Top(), 93);
+  EXPECT_EQ(bottom(), 436);
+  w.ShowServicePanel(false);
+  Settle(200);
+  EXPECT_EQ(ClientGeometry(w).height, 376);
+  EXPECT_EQ(bottom(), 376);
+
   ShellOutput("wmctrl -i -r " + std::to_string(wt::WindowId(w)) + " -e 0,-1,-1,230,600");
   ASSERT_TRUE(WaitFor([&] { return ClientGeometry(w).height == 600; }, 5000)) << ClientGeometry(w).height;
   Settle(200);
-  EXPECT_EQ(w.ListD->Top() + w.ListD->Height(), 600);
+  EXPECT_EQ(bottom(), 600);
   // Never wider than the pairing panel.
   ShellOutput("wmctrl -i -r " + std::to_string(wt::WindowId(w)) + " -e 0,-1,-1,400,600");
   Settle(500);
