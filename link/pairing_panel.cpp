@@ -2,6 +2,7 @@
 // paired device with lamp and switch, the pass code shown), their handlers and timers, and the
 // option menu behind the panel's option buttons.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,9 +33,9 @@ constexpr int kPanelHeight = 60;
 constexpr int kWindowHeight = 436;
 constexpr const char* kDeviceTagPrefix = "device:";
 
-// A pass across a yield may find the window gone (closed meanwhile): it stops there.
-void StillOpen(const SyncWin* w) {
-  if (SyncWin::Existing() != w) throw platform::NilObjectException("SyncWin closed");
+// A routine that gave way may find the window gone (closed and released meanwhile): it stops there.
+void StillThere(const std::weak_ptr<int>& token) {
+  if (token.expired()) throw platform::NilObjectException("SyncWin gone");
 }
 
 platform::Random& AnimationRandom() {
@@ -48,8 +49,9 @@ void SyncWin::ShowServicePanel(bool show) {
   if (show) {
     SetHeight(kWindowHeight);
     PreviewPanel->SetTop(ServicePanel->Height());
+    const std::weak_ptr<int> token = mPanelToken;
     platform::DoEvents(-1);
-    StillOpen(this);
+    StillThere(token);
     ServicePanel->SetVisible(true);
   } else {
     ServicePanel->SetVisible(false);
@@ -76,6 +78,7 @@ void SyncWin::ShowServerName(const std::string& name) {
 
 void SyncWin::CheckBonjourClientRegist() {
   platform::CatchAndLog("Check Bonjour", [this] {
+    const std::weak_ptr<int> token = mPanelToken;
     if (gRegistComp) RegistCompClose();
     if (ServicePanel->Value() != 0) {
       PassCodeEF->SetText("");
@@ -99,7 +102,7 @@ void SyncWin::CheckBonjourClientRegist() {
       iPhonePM->AddRow(host);
       iPhonePM->SetRowTag(iPhonePM->ListCount() - 1, ip);
       platform::Yield();
-      StillOpen(this);
+      StillThere(token);
     }
     const int n = iPhonePM->ListCount();
     iPhonePM->SetEnabled(n > 0);
@@ -113,7 +116,7 @@ void SyncWin::CheckBonjourClientRegist() {
         for (int i = 0; i < iPhonePM->ListCount(); ++i) {
           if (iPhonePM->List(i) == remembered) iPhonePM->SetListIndex(i);
           platform::Yield();
-          StillOpen(this);
+          StillThere(token);
         }
       }
       if (iPhonePM->ListIndex() < 0 && iPhonePM->ListCount() > 0) iPhonePM->SetListIndex(0);
@@ -123,13 +126,14 @@ void SyncWin::CheckBonjourClientRegist() {
 
 void SyncWin::CheckBonjourServerRegist() {
   platform::CatchAndLog("Check Bonjour", [this] {
+    const std::weak_ptr<int> token = mPanelToken;
     if (gRegistSync) RegistSyncStop(true);
     if (!gRegistKey) RegistKeyOpen();
     if (ServicePanel->Value() != 2) {
       for (platform::Label* digit : PCSerST) {
         digit->SetText("");
         platform::Yield();
-        StillOpen(this);
+        StillThere(token);
       }
       ServicePanel->SetValue(2);
     }

@@ -145,6 +145,9 @@ class SyncWin : public platform::Window {
   // The option menu's "Cancel registration": the first registered device of the mode becomes
   // current (page 1), or the panel hides; then the window closes.
   void CancelRegistration();
+  // Lives as long as the window object: a panel routine that gave way (inside the link check)
+  // looks at it before it touches the window again.
+  std::shared_ptr<int> mPanelToken = std::make_shared<int>(0);
 
   void ServicePanel_Change();
   void PassCodeEF_Open();
