@@ -20,6 +20,7 @@
 #include "core/resources.h"
 #include "link/activation.h"
 #include "link/bonjour.h"
+#include "link/link_check.h"
 #include "link/link_objects.h"
 #include "link/link_status.h"
 #include "link/pairing_channel.h"
@@ -511,6 +512,38 @@ TEST_F(PairingPanelTest, PairingWithoutAnswerGivesThePanelBack) {
   pairOnce(false);
   pairOnce(true);
   key->mAnswerTimer->SetPeriod(TCPKeyClass::kAnswerTimeoutMs);
+}
+
+}  // namespace
+
+namespace {
+
+// The link check opens the window from its cooperative thread while nothing is paired: in Sync
+// mode once a device is seen (and lists it), in App mode on every pass (on the pass-code page).
+TEST_F(PairingPanelTest, LinkCheckOpensTheWindowForPairing) {
+  ASSERT_EQ(SyncWin::Existing(), nullptr);
+  Devices({{"app.local", "10.0.0.7:50007"}});
+  CheckTimerAction();
+  ASSERT_TRUE(WaitFor([] { return gExSyncWin && gCheck && gCheck->State() == platform::Thread::kNotRunning; }));
+  Quiet();
+  SyncWin* w = SyncWin::Existing();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->ServicePanel->Value(), 0);
+  ASSERT_EQ(w->iPhonePM->ListCount(), 1);
+  EXPECT_EQ(w->iPhonePM->Text(), "app.local");
+  EXPECT_TRUE(w->ServicePanel->Visible());
+  w->Close();
+  Settle(100);
+
+  gMode = 1;
+  gListR->DeleteAllRows();
+  CheckTimerAction();
+  ASSERT_TRUE(WaitFor([] { return gExSyncWin && gCheck && gCheck->State() == platform::Thread::kNotRunning; }));
+  Quiet();
+  w = SyncWin::Existing();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->ServicePanel->Value(), 2);
+  EXPECT_TRUE(w->ServicePanel->Visible());
 }
 
 }  // namespace
