@@ -2,7 +2,8 @@
 # The whole program and its main window on a display with a window manager: the status menu's
 # window item (through the test channel) opens the window on first start 230 x 376 and never wider
 # than 230, closes it and opens it again with only one window in existence; the first-use "Yes"
-# opens it on its pairing panel (436 high). Sizes and hints as the X server reports them.
+# opens it on its pairing panel (436 high), and so does a later start in App mode with no partner.
+# Sizes and hints as the X server reports them.
 set -euo pipefail
 bin="${SNAPQUIL_BINARY_DIR:?}/bin/SnapquilVaxil"
 [ -x "$bin" ] || { echo "FAIL: $bin is not built"; exit 1; }
@@ -92,5 +93,33 @@ start action
 wait_mapped 1
 [ "$(client_size "$(mapped | head -1)")" = 230x436 ] ||
   fail "after 'Yes' the window is $(client_size "$(mapped | head -1)"), not 230x436"
+stop
+
+# A later start in App mode with no partner: no question, the window opens on its pairing panel.
+info="$work/cfg/Ravelo Utilities/Snapquil/info.txt"
+[ -f "$info" ] || fail "no info.txt after the first start"
+/usr/bin/python3 - "$info" <<'PY' || fail "info.txt is not as expected"
+import sys
+path = sys.argv[1]
+lines = open(path).read().split("\n")
+version = 6 + 2 * (int(lines[5]) + 1)
+clients = version + 9  # after the window lines and an empty line
+assert lines[version] == "6", lines[version]
+mode = clients + 1 + 2 * (int(lines[clients]) + 1)
+lines[mode] = "1"
+open(path, "w").write("\n".join(lines))
+PY
+keep="$work/keep"
+cp -a "$work/cfg" "$keep"
+rm -rf "$work/rt" "$work/ctl"
+mkdir -m 700 "$work/rt" "$work/ctl"
+XDG_CONFIG_HOME="$keep" XDG_RUNTIME_DIR="$work/rt" QT_QPA_PLATFORM=xcb \
+  DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/snapquil-test-bus SNAPQUIL_DIALOG_ANSWER=cancel \
+  SNAPQUIL_TEST_CONTROL="$work/ctl" "$bin" >"$work/log" 2>&1 &
+app=$!
+wait_mapped 1
+[ "$(client_size "$(mapped | head -1)")" = 230x436 ] ||
+  fail "in App mode the window is $(client_size "$(mapped | head -1)"), not 230x436"
+grep -q "MessageDialog:" "$work/log" && fail "a question was asked at a later start"
 stop
 echo PASS
