@@ -1,7 +1,7 @@
 #include "link/activation.h"
 
 #include "link/link_objects.h"
-#include "link/window_stand_ins.h"
+#include "ui/main/sync_win.h"
 #include "link/bonjour.h"
 #include "link/link_status.h"
 #include "platform/log.h"
@@ -34,10 +34,10 @@ void DoActivated(bool on) {
       } else {
         StartBrowse(kTypeRegist, kKindRegist);
       }
-      if (gExSyncWin) {
-        SyncWinState::ServerNameST = "";
-        if (gMode == 0 && hasTargetServer()) SyncWinState::ServerNameST = gServerName;
-        else if (gMode == 1 && hasTargetClient()) SyncWinState::ServerNameST = gClientName;
+      if (SyncWin* w = LinkWindow()) {
+        if (gMode == 0 && hasTargetServer()) w->ShowServerName(gServerName);
+        else if (gMode == 1 && hasTargetClient()) w->ShowServerName(gClientName);
+        else w->ShowServerName("");
       }
       ArmCheckTimer();
       return;
@@ -72,6 +72,8 @@ void StartActivation(bool on) {
 
 void DoActivatedClick(bool on) {
   platform::CatchAndLog("DoActivatedClick", [&] {
+    // The user's choice wins over an activation still pending (the window's Open asks for one).
+    if (gActivationTimer) gActivationTimer->SetMode(platform::Timer::ModeOff);
     DoActivated(on);
     gActivated = on;
     SetWiFiSwitch(on);
@@ -83,7 +85,7 @@ void ChangeMode() {
   DoActivated(false);
   gMode = gMode == 0 ? 1 : 0;
   StartActivation(gActivated);
-  if (gExSyncWin) SyncWinState::SetServicePanelBackpic();
+  if (SyncWin* w = LinkWindow()) w->SetServicePanelBackpic();
 }
 
 bool IsSyncConnect() {

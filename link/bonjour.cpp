@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "link/link_objects.h"
-#include "link/window_stand_ins.h"
+#include "ui/main/sync_win.h"
 #include "link/link_status.h"
 #include "platform/log.h"
 #include "platform/thread.h"
@@ -137,7 +137,7 @@ void RegistKeyStart(const std::string& addressAndPort) {
   platform::CatchAndLog("RegistKeyStart", [&] {
     gCount = 0;
     gPassCode = std::to_string(BonjourModule::MakePassCode());
-    SyncWinState::ArmMakePassCodeTimer();
+    if (SyncWin* w = LinkWindow()) w->StartPassCodeAnimation();
   });
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/core_state.h"
 #include "link/link_objects.h"
-#include "link/window_stand_ins.h"
 #include "core/settings_file.h"
 #include "link/activation.h"
 #include "link/bonjour.h"
@@ -12,6 +11,7 @@
 #include "link/sync_channel.h"
 #include "platform/log.h"
 #include "statusitem/status_item.h"
+#include "ui/main/sync_win.h"
 
 namespace SnapquilModule {
 
@@ -30,6 +30,28 @@ std::string RowAddress(const std::shared_ptr<BonjourListClass>& list, const std:
   }
   return {};
 }
+
+// The main window, opened when it is closed (from the check thread it is made on the main context
+// while the pass waits); nullptr when it did not open.
+SyncWin* OpenLinkWindow() {
+  if (!gExSyncWin) SyncWin::Get();
+  return LinkWindow();
+}
+
+// The paired device's name on page 1 of an open window.
+void ShowPairedPage(const std::string& name) {
+  SyncWin* w = LinkWindow();
+  if (!w) return;
+  w->ShowServerName(name);
+  if (w->ServicePanel->Value() != 1) w->ServicePanel->SetValue(1);
+}
+
+// Arms the lamp's timer of an open window when a Sync-mode pass ends, however it ends.
+struct LampAfterPass {
+  ~LampAfterPass() {
+    if (SyncWin* w = LinkWindow()) w->CheckLedTimer->SetMode(platform::Timer::ModeSingle);
+  }
+};
 
 }  // namespace
 
@@ -53,12 +75,19 @@ void CheckBonjourClient() {
     // A link switched off registers and connects nothing.
     if (!gActivated) return;
     for (int round = 0; round < 4; ++round) {
+      // The link may have been switched off while the pass gave way: it then registers nothing.
+      if (!gActivated) return;
       if (!hasTargetServer()) {
-        SyncWinPairing::CheckBonjourClientRegist();
+        if (gListR && gListR->ListCount() > 0) {
+          if (SyncWin* w = OpenLinkWindow()) w->CheckBonjourClientRegist();
+        } else if (SyncWin* w = LinkWindow(); w && w->iPhonePM->ListCount() > 0) {
+          w->CheckBonjourClientRegist();
+        }
         return;
       }
-      if (!gRegistComp) RegistCompOpen();
-      if (gExSyncWin) SyncWinState::ServerNameST = gServerName;
+      LampAfterPass lamp;
+      if (!gRegistComp && gActivated) RegistCompOpen();
+      ShowPairedPage(gServerName);
       // Only the paired host's sync service is connected to; two hosts announcing it get nothing.
       PartnerChoice partner = ChoosePartnerIn(kKindSync, gServerService);
       bool found = partner.outcome == PartnerChoice::kChosen;
@@ -81,7 +110,7 @@ void CheckBonjourClient() {
           if (!present || k >= gRegServerName.size()) continue;
           gServerName = gRegServerName.at(k);
           gServerService = gRegServerService.at(k);
-          if (gExSyncWin) SyncWinState::ServerNameST = gServerName;
+          if (SyncWin* w = LinkWindow()) w->ShowServerName(gServerName);
           // Presence moves to the new server's id, so the new server sees this side.
           RegistCompClose();
           StatusItemModule::UpdateStatusItemMenuItem();
@@ -90,7 +119,7 @@ void CheckBonjourClient() {
         }
         if (switched) continue;  // the pass again, for the new server
       }
-      if (!gTCPSync) return;
+      if (!gTCPSync || !gActivated) return;
       if (!gTCPSync->IsConnected()) {
         StatusItemModule::SetStatusItemIcon();
         if (found && gActivated && !gTCPSync->IsConnecting()) SyncConnect();
@@ -106,11 +135,11 @@ void CheckBonjourServer() {
   platform::CatchAndLog("Check Bonjour", [] {
     if (!gActivated) return;
     if (!hasTargetClient()) {
-      SyncWinPairing::CheckBonjourServerRegist();
+      if (SyncWin* w = OpenLinkWindow()) w->CheckBonjourServerRegist();
       return;
     }
     if (!gRegistSync) RegistSyncOpen();
-    if (gExSyncWin) SyncWinState::ServerNameST = gClientName;
+    ShowPairedPage(gClientName);
     bool present = false;
     RowAddress(gListC, gClientService, &present);
     bool seen = false;
@@ -126,40 +155,3 @@ void CheckBonjourServer() {
 }
 
 }  // namespace SnapquilModule
-
-namespace SyncWinPairing {
-using namespace SnapquilModule;
-
-void CheckBonjourClientRegist() {
-  PairingPanel::gDeviceNames.clear();
-  PairingPanel::gDeviceIPs.clear();
-  if (!gListR) return;
-  for (int32_t i = 0; i < gListR->ListCount(); ++i) {
-    PairingPanel::gDeviceNames.push_back(gListR->mHost.at(i));
-    PairingPanel::gDeviceIPs.push_back(gListR->mIP.at(i));
-  }
-}
-
-void CheckBonjourServerRegist() {
-  if (gRegistSync) RegistSyncStop(true);
-  if (!gRegistKey) RegistKeyOpen();
-  bool found = false;
-  std::string ip;
-  if (gListR) {
-    for (int32_t i = 0; i < gListR->ListCount(); ++i) {
-      if (gListR->mName.at(i) == gMyKeyService) {
-        found = true;
-        ip = gListR->mIP.at(i);
-        break;
-      }
-      platform::Yield();
-    }
-  }
-  if (!found) {
-    ArmCheckTimer();
-    return;
-  }
-  if (!gRegistKeyListen && gTCPKey && !gTCPKey->IsConnected()) RegistKeyStart(ip);
-}
-
-}  // namespace SyncWinPairing

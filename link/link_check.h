@@ -19,11 +19,3 @@ void CheckBonjourClient();
 void CheckBonjourServer();
 
 }  // namespace SnapquilModule
-
-// The pairing panel's two routines that the link check calls, headless until the main window has
-// the panel: the Sync side lists the pairing services seen; the App side registers its pairing
-// service and listens for a request once its registration is seen.
-namespace SyncWinPairing {
-void CheckBonjourClientRegist();
-void CheckBonjourServerRegist();
-}  // namespace SyncWinPairing

@@ -7,7 +7,7 @@
 #include "link/link_status.h"
 #include "link/sync_channel.h"
 #include "link/test_control.h"
-#include "link/window_stand_ins.h"
+#include "ui/main/sync_win.h"
 #include "platform/log.h"
 #include "plugins/dnssd.h"
 #include "statusitem/status_item.h"
@@ -33,7 +33,11 @@ void StopCheckTimer() {
 void SyncDisconnect() {
   platform::CatchAndLog("SyncDisconnect", [] {
     if (gTCPSync && gTCPSync->IsConnected()) gTCPSync->Disconnect();
-    if (gExSyncWin) SyncWinState::mLedOnOff = false;
+    if (SyncWin* w = LinkWindow()) {
+      w->ActiveCV->SetBackdrop(ledoffMy1());
+      w->ActiveCV->Refresh(true);
+      w->mLedOnOff = false;
+    }
     PlaySound(disconnect_m());
     StatusItemModule::SetStatusItemIcon();
   });

@@ -1,18 +1,24 @@
 #include "link/link_status.h"
 
+#include "core/core_state.h"
+#include "core/resources.h"
 #include "link/link_objects.h"
-#include "link/window_stand_ins.h"
+#include "platform/exceptions.h"
 #include "platform/log.h"
 #include "statusitem/status_item.h"
+#include "ui/main/sync_win.h"
 
 namespace SnapquilModule {
 
+SyncWin* LinkWindow() { return gExSyncWin ? SyncWin::Existing() : nullptr; }
+
 void SetStatus(const std::string& text) {
   platform::CatchAndLog("SetStatus", [&] {
-    if (!gExSyncWin) return;
-    SyncWinState::StatusST = text;
-    SyncWinState::ArmStatusEraseTimer();
-    SyncWinState::WaitPWVisible = false;
+    SyncWin* w = LinkWindow();
+    if (!w) return;
+    w->StatusST->SetText(text);
+    w->StatusEraseTimer->SetMode(platform::Timer::ModeSingle);
+    w->WaitPW->SetVisible(false);
   });
 }
 
@@ -42,13 +48,34 @@ void SetErrData(int32_t code) {
 }
 
 void DoLedOnOff(bool on) {
-  if (!gExSyncWin || on == SyncWinState::mLedOnOff) return;
-  SyncWinState::mLedOnOff = on;
+  SyncWin* w = LinkWindow();
+  if (!w || on == w->mLedOnOff) return;
+  w->ActiveCV->SetBackdrop(on ? ledonMy1() : ledoffMy1());
+  w->ActiveCV->Refresh(true);
+  w->mLedOnOff = on;
+}
+
+platform::PicturePtr GetWifiSwitchPic(bool on) {
+  platform::PicturePtr result;
+  platform::CatchAndLog("GetWifiSwitchPic", [&] {
+    platform::PicturePtr slider = switchSync14();
+    platform::PicturePtr frame = switch_overlay2_16();
+    if (!slider || !frame) throw platform::NilObjectException("switch pictures");
+    auto picture = platform::Picture::New(frame->Width(), frame->Height(), 24);
+    auto g = picture->Graphics();
+    g->DrawPicture(slider, on ? 1 : -18, 1);
+    g->DrawPicture(frame, 0, 0);
+    result = picture;
+  });
+  return result;
 }
 
 void SetWiFiSwitch(bool on) {
   platform::CatchAndLog("SetWifiSwitch", [&] {
-    if (gExSyncWin) SyncWinState::WiFiSwitchOn = on;
+    if (SyncWin* w = LinkWindow()) {
+      w->WiFiSwitch->SetBackdrop(GetWifiSwitchPic(on));
+      w->WiFiSwitch->Refresh(true);
+    }
     StatusItemModule::SetStatusItemIcon();
   });
 }

@@ -1,9 +1,17 @@
 #pragma once
-// The link's indicators: the status line, the connection lamp and the link switch.
+// The link's indicators: the status line, the connection lamp and the link switch, drawn on the
+// main window's pairing panel while it is open.
 #include <cstdint>
 #include <string>
 
+#include "platform/picture.h"
+
+class SyncWin;
+
 namespace SnapquilModule {
+
+// The main window while it is open (gExSyncWin), else nullptr; never opens it.
+SyncWin* LinkWindow();
 
 void SetStatus(const std::string& text);
 void SetErrData(int32_t code);
@@ -11,5 +19,8 @@ void SetErrData(int32_t code);
 std::string ErrorName(int32_t code);
 void DoLedOnOff(bool on);
 void SetWiFiSwitch(bool on);
+// The switch picture: the sliding image at (1, 1) for on or (-18, 1) for off, under its frame;
+// nullptr (logged) when it cannot be made.
+platform::PicturePtr GetWifiSwitchPic(bool on);
 
 }  // namespace SnapquilModule

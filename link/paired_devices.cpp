@@ -2,7 +2,8 @@
 
 #include "core/core_state.h"
 #include "link/link_objects.h"
-#include "link/window_stand_ins.h"
+#include "link/link_status.h"
+#include "ui/main/sync_win.h"
 #include "core/settings_file.h"
 #include "core/text_constants.h"
 #include "link/activation.h"
@@ -83,27 +84,31 @@ void UnregistSnapquilClient(bool remove) {
   Release(gClientName, gClientService, gRegClientName, gRegClientService, remove);
 }
 
-void ChangeDevice(const std::string& name) {
+void ChangeDevice(const std::string& name, int64_t chosen) {
   const std::vector<std::string>& names = gMode == 0 ? gRegServerName : gRegClientName;
   const std::vector<std::string>& services = gMode == 0 ? gRegServerService : gRegClientService;
   int64_t row = -1;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == name) {
-      row = static_cast<int64_t>(i);
-      break;
+  if (chosen >= 0 && chosen < static_cast<int64_t>(names.size()) && names[chosen] == name) {
+    row = chosen;
+  } else {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i] == name) {
+        row = static_cast<int64_t>(i);
+        break;
+      }
+      platform::Yield();
     }
-    platform::Yield();
   }
-  if (row < 0) return;
+  if (row < 0 || row >= static_cast<int64_t>(services.size())) return;
   std::string& current = gMode == 0 ? gServerName : gClientName;
   std::string& currentService = gMode == 0 ? gServerService : gClientService;
-  if (!current.empty() && current == name) return;
+  if (!current.empty() && current == name && currentService == services.at(row)) return;
   if (gActivated) DoActivated(false);
   platform::DoEvents(-1);
   if (row >= static_cast<int64_t>(names.size()) || row >= static_cast<int64_t>(services.size())) return;
   current = names.at(row);
   currentService = services.at(row);
-  if (gExSyncWin) SyncWinState::ServerNameST = current;
+  if (SyncWin* w = LinkWindow()) w->ShowServerName(current);
   SnapquilInfoWrite();
   if (gActivated) DoActivated(true);
   ArmCheckTimer();

@@ -5,7 +5,6 @@
 
 #include "core/core_state.h"
 #include "link/link_objects.h"
-#include "link/window_stand_ins.h"
 #include "link/activation.h"
 #include "link/bonjour.h"
 #include "link/link_status.h"
@@ -13,34 +12,10 @@
 #include "platform/log.h"
 #include "statusitem/status_item.h"
 #include "sync/pairing_message.h"
+#include "ui/main/sync_win.h"
 
 namespace SnapquilModule {
 
-namespace PairingPanel {
-std::string gPassCodeEF;
-bool gControlsEnabled = true;
-std::vector<std::string> gDeviceNames, gDeviceIPs;
-
-bool Add(const std::string& addressAndPort, const std::string& code) {
-  if (!IsPassCode(code) || !gTCPKey) return false;
-  gPassCodeEF = code;
-  gControlsEnabled = false;
-  // The host this pairing reaches: its sync service is the one trusted after the pairing.
-  gPairingHost.clear();
-  for (int32_t i = 0; gListR && i < gListR->ListCount(); ++i) {
-    if (gListR->mIP.at(i) == addressAndPort) {
-      gPairingHost = gListR->mHost.at(i);
-      break;
-    }
-  }
-  SetStatus("Connecting...");
-  if (gExSyncWin) SyncWinState::WaitPWVisible = true;
-  gTCPKey->Address = AddressPart(addressAndPort);
-  gTCPKey->Port = PortPart(addressAndPort);
-  gTCPKey->Connect();
-  return true;
-}
-}  // namespace PairingPanel
 
 bool IsPassCode(const std::string& text) {
   return text.size() == 4 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -49,9 +24,10 @@ bool IsPassCode(const std::string& text) {
 void SendRegistCode() {
   platform::CatchAndLog("SendRegistcode", [] {
     SetStatus("Registrating...");
-    // The field stands in for the window's PassCodeEF, which the window will hand over.
-    const std::string code = PairingPanel::gPassCodeEF;
-    if (!IsPassCode(code) || !gTCPKey) return;
+    SyncWin* w = LinkWindow();
+    if (!w || !gTCPKey) return;
+    const std::string code = w->PassCodeEF->Text();
+    if (!IsPassCode(code)) return;
     std::string frame = CreateSnapquilRegistData(code);
     if (!frame.empty()) gTCPKey->Write(frame);
   });
@@ -80,10 +56,17 @@ TCPKeyClass::TCPKeyClass() {
   mRelistenTimer->SetName("PairingRelistenTimer");
 }
 
+void TCPKeyClass::StartPairing(const std::string& address, int32_t port) {
+  if (IsConnected()) Disconnect();
+  Address = address;
+  Port = port;
+  mAnswerTimer->SetMode(platform::Timer::ModeSingle);
+  Connect();
+}
+
 void TCPKeyClass::PairingFailed() {
   mAnswerTimer->SetMode(platform::Timer::ModeOff);
-  PairingPanel::gControlsEnabled = true;
-  if (gExSyncWin) SyncWinState::WaitPWVisible = false;
+  if (SyncWin* w = LinkWindow()) w->RestorePairingControls();
 }
 
 void TCPKeyClass::Connected() {
@@ -124,7 +107,7 @@ void TCPKeyClass::Answer(const std::string& frame) {
   mAnswerTimer->SetMode(platform::Timer::ModeOff);
   PinPartner(gServerService, {gPairingHost, RemoteAddress()});
   if (IsConnected()) Disconnect();
-  PairingPanel::gControlsEnabled = true;
+  if (SyncWin* w = LinkWindow()) w->RestorePairingControls();
   DoActivated(true);
   gActivated = true;
   SetWiFiSwitch(true);
@@ -157,7 +140,7 @@ void TCPKeyClass::RefuseConnection() {
     mFailedConnections = 0;
     gCount = 0;
     gPassCode = std::to_string(BonjourModule::MakePassCode());
-    SyncWinState::ArmMakePassCodeTimer();
+    if (SyncWin* w = LinkWindow()) w->StartPassCodeAnimation();
     platform::DebugLog("TCPKey: repeated wrong pass codes, a new code was drawn");
   }
   // Listening again waits a little longer after each refused connection.

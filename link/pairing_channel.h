@@ -23,6 +23,9 @@ class TCPKeyClass : public platform::TCPSocket {
   static constexpr int kAnswerTimeoutMs = 15000;
 
   TCPKeyClass();
+  // The Sync side's pairing: connects to the chosen device; without an answer in time (a wrong
+  // code gets none) the attempt ends and the pairing panel can be used again.
+  void StartPairing(const std::string& address, int32_t port);
   FrameReader mReader{kMaxPairingFrame};
   int mWrongCodes = 0;          // on this connection
   int mFailedConnections = 0;   // since the code was drawn
@@ -41,22 +44,12 @@ class TCPKeyClass : public platform::TCPSocket {
   void PairingFailed();
 };
 
-// Sends the request with the code of the pairing panel's pass-code field.
+// Sends the request with the code of the pairing panel's pass-code field (only while the main
+// window is open).
 void SendRegistCode();
 
 // A pass code as the panel accepts it: four ASCII digits.
 bool IsPassCode(const std::string& text);
 
-// What the link touches of the pairing panel until the main window has it: the pass-code field,
-// whether its popup, field and "Add" are enabled, and the devices its popup lists.
-namespace PairingPanel {
-extern std::string gPassCodeEF;
-extern bool gControlsEnabled;
-// The popup's devices: host names and "address:port" of the pairing services seen.
-extern std::vector<std::string> gDeviceNames, gDeviceIPs;
-// The pairing panel's "Add": checks the code, disables the controls, connects the pairing socket
-// to the device's "address:port". False (nothing done) for a code that is not four digits.
-bool Add(const std::string& addressAndPort, const std::string& code);
-}  // namespace PairingPanel
 
 }  // namespace SnapquilModule

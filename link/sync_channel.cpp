@@ -6,7 +6,7 @@
 #include "core/core_state.h"
 #include "core/data_add.h"
 #include "link/link_objects.h"
-#include "link/window_stand_ins.h"
+#include "ui/main/sync_win.h"
 #include "core/resources.h"
 #include "statusitem/status_item.h"
 #include "sync/send_path.h"
@@ -108,7 +108,10 @@ void TCPSyncClass::Connected() {
     ResetSyncRetry();
     PlaySound(sync_connected_my0102());
     StatusItemModule::SetStatusItemIcon();
-    if (gExSyncWin) SetStatus("Connected");
+    if (SyncWin* w = LinkWindow()) {
+      SetStatus("Connected");
+      w->CheckLedTimer->SetMode(platform::Timer::ModeSingle);
+    }
     if (gAutoSend && !gDataStack.empty() && gDataStack.at(0)) {
       std::shared_ptr<DataClass> pending = gDataStack.at(0);
       std::make_shared<DataAddThread>(pending, false)->Start();
@@ -165,7 +168,7 @@ void SyncConnect() {
   platform::CatchAndLog("SyncConnect", [] {
     if (gSyncIP.empty() || !gTCPSync) return;
     SetStatus("Connecting...");
-    if (gExSyncWin) SyncWinState::WaitPWVisible = true;
+    if (SyncWin* w = LinkWindow()) w->WaitPW->SetVisible(true);
     StatusItemModule::SetStatusItemIcon();
     gTCPSync->Address = AddressPart(gSyncIP);
     gTCPSync->Port = PortPart(gSyncIP);

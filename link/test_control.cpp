@@ -9,6 +9,7 @@
 #include "clip/data_class.h"
 #include "core/core_state.h"
 #include "link/activation.h"
+#include "link/link_status.h"
 #include "link/pairing_channel.h"
 #include "link/sync_channel.h"
 #include "platform/log.h"
@@ -16,6 +17,7 @@
 #include "platform/private_folder.h"
 #include "platform/timer.h"
 #include "statusitem/status_item.h"
+#include "ui/main/sync_win.h"
 
 namespace SnapquilModule {
 namespace {
@@ -53,13 +55,6 @@ bool RunTestControlCommand(const std::string& line) {
     StatusItemModule::DoMenuShowSnapquilVaxilWindow();
     return true;
   }
-  if (verb == "add") {
-    std::string code, address;
-    words >> code >> address;
-    if (address.empty() && !PairingPanel::gDeviceIPs.empty()) address = PairingPanel::gDeviceIPs.front();
-    if (!PairingPanel::Add(address, code)) platform::DebugLog("TestControl: add refused");
-    return true;
-  }
   return false;
 }
 
@@ -68,9 +63,19 @@ std::string TestControlState() {
   std::ostringstream s;
   auto sync = std::dynamic_pointer_cast<TCPSyncClass>(gTCPSync);
   s << "mode " << gMode << "\n";
+  s << "activated " << (gActivated ? 1 : 0) << "\n";
   s << "passcode " << (gPassCode.empty() ? "-" : gPassCode) << "\n";
-  s << "devices " << PairingPanel::gDeviceIPs.size() << "\n";
-  s << "controls " << (PairingPanel::gControlsEnabled ? 1 : 0) << "\n";
+  // The pairing panel as the window shows it (nothing while it is closed).
+  SyncWin* w = LinkWindow();
+  s << "devices " << (w ? w->iPhonePM->ListCount() : 0) << "\n";
+  s << "controls " << (w && w->iPhonePM->Enabled() ? 1 : 0) << "\n";
+  s << "add " << (w && w->RegistPB->Enabled() ? 1 : 0) << "\n";
+  s << "page " << (w ? std::to_string(w->ServicePanel->Value()) : "-") << "\n";
+  s << "panel " << (w && w->ServicePanel->Visible() ? 1 : 0) << "\n";
+  std::string popup;
+  for (int i = 0; w && i < w->iPhonePM->ListCount(); ++i) popup += " " + OneWord(w->iPhonePM->List(i));
+  s << "popup" << popup << "\n";
+  s << "name " << (w ? OneWord(w->ServerNameST->Text()) : "-") << "\n";
   s << "server " << OneWord(gServerName) << " " << OneWord(gServerService) << "\n";
   s << "client " << OneWord(gClientName) << " " << OneWord(gClientService) << "\n";
   s << "sync_connected " << (gTCPSync && gTCPSync->IsConnected() ? 1 : 0) << "\n";

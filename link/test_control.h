@@ -3,21 +3,19 @@
 // when the environment variable SNAPQUIL_TEST_CONTROL names a folder, and only when that folder is
 // safe to take orders from: an absolute path with no symbolic link anywhere in it, owned by the
 // user the program runs as, mode 0700. Any other folder is refused with the log line
-// "TestControl: refused FOLDER: WHY" and the program runs without the channel. It stands in for
-// the pairing panel, which comes with the main window, and calls the same routines the panel will.
+// "TestControl: refused FOLDER: WHY" and the program runs without the channel.
 //
 // Every 200 ms the program reads "<folder>/command" when it exists (the test writes it elsewhere
 // and renames it there), runs its lines and removes it:
 //   detect                 the option menu's device detection (DoActivated with the link on)
 //   window                 the status menu's first item: closes the main window, or opens it
-//   add CODE [ADDR:PORT]   the pairing panel's "Add" with that pass code, to the device at
-//                          ADDR:PORT or else the first device its popup lists
 // A command file that is a symbolic link, not a plain file or larger than 64 KiB is removed unread
 // ("TestControl: command refused: WHY").
 // It writes "<folder>/state" whenever that changed: a new file of mode 0600 in the folder, renamed
 // over the old one (a symbolic link there is replaced, never written through). One "key value"
-// line each for the mode, the pass code shown, the devices listed, the paired devices, the two
-// sockets, the frames received, then one "clip TYPE ITEMS VALUE" line per history clip, newest
+// line each for the mode, the pass code shown, the pairing panel as the open window shows it
+// (devices listed, popup and "Add" enabled, page, panel shown, the popup's hosts and the device
+// name, texts as hex), the paired devices, the two sockets, the frames received, then one "clip TYPE ITEMS VALUE" line per history clip, newest
 // first, VALUE being the text as hex or the picture as WIDTHxHEIGHT. The pass code is written only
 // here, for the test.
 namespace SnapquilModule {

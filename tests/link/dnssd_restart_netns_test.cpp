@@ -93,7 +93,7 @@ void ActivatePaired() {
 
 TEST_F(LinkRestart, RegistrationsAndBrowsesComeBackAfterTheDaemonRestarts) {
   linktest::ResetLink();
-  SyncWinState::Open();
+  linktest::WindowOpen w;
   ASSERT_TRUE(WaitFor([] { return plugins::DNSServiceAvailable(); })) << "no avahi-daemon";
   ActivatePaired();
   ASSERT_TRUE(gRegistComp && gRegistSync);
@@ -105,11 +105,12 @@ TEST_F(LinkRestart, RegistrationsAndBrowsesComeBackAfterTheDaemonRestarts) {
   ASSERT_TRUE(WaitFor([&] { return RowOf(gListS, before) >= 0 && RowOf(gListC, gServerService) >= 0; }, 30000));
 
   ASSERT_TRUE(Daemon("avahi-stop"));
+  // The status line says why (until its erase timer clears it 800 ms later).
+  EXPECT_TRUE(WaitFor([&] { return w->StatusST->Text() == "DNS-SD not running"; }));
   ASSERT_TRUE(WaitFor([] { return !plugins::DNSServiceAvailable(); }));
   EXPECT_TRUE(Logged(kDown));
-  // What the daemon reported is gone with it; the status line says why.
+  // What the daemon reported is gone with it.
   EXPECT_TRUE(WaitFor([&] { return RowOf(gListS, before) < 0 && RowOf(gListC, gServerService) < 0; }));
-  EXPECT_EQ(SyncWinState::StatusST, "DNS-SD not running");
   // The program goes on without a daemon, and keeps what it asked for.
   linktest::Settle(1500);
   EXPECT_TRUE(AllRunning());
@@ -140,12 +141,13 @@ TEST_F(LinkRestart, RegistrationsAndBrowsesComeBackAfterTheDaemonRestarts) {
 TEST_F(LinkRestart, DaemonStartedAfterTheProgram) {
   ASSERT_TRUE(std::getenv("SNAPQUIL_NETNS_LATE_DAEMON")) << "run alone by tests/link/dnssd_restart_test.sh";
   ASSERT_TRUE(Daemon("avahi-stop"));
-  linktest::ResetLink();
-  SyncWinState::Open();
-  linktest::Settle(1000);
+  linktest::WindowOpen w;
+  linktest::ResetLink(true);
+  // The status line shows it until its erase timer clears it 800 ms later.
+  EXPECT_TRUE(WaitFor([&] { return w->StatusST->Text() == "DNS-SD not running"; }, 3000));
+  linktest::Settle(500);
   EXPECT_FALSE(plugins::DNSServiceAvailable());
   EXPECT_TRUE(Logged(kDown));
-  EXPECT_EQ(SyncWinState::StatusST, "DNS-SD not running");
   ActivatePaired();
   EXPECT_TRUE(gRegistComp && gRegistSync);
   linktest::Settle(1500);

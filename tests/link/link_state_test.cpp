@@ -121,16 +121,17 @@ TEST_F(LinkState, ErrorNames) {
       {106, "InvalidStateError"},   {107, "InvalidPortError"},   {108, "OutOfMemoryError"},
       {0, "Error...=0"},            {-7, "Error...=-7"},         {109, "Error...=109"},
   };
-  SyncWinState::Open();
-  for (auto [code, name] : cases) {
-    SetErrData(code);
-    EXPECT_EQ(SyncWinState::StatusST, name) << code;
+  {
+    linktest::WindowOpen w;
+    for (auto [code, name] : cases) {
+      SetErrData(code);
+      EXPECT_EQ(w->StatusST->Text(), name) << code;
+    }
   }
   // With the window closed a status text goes nowhere.
-  SyncWinState::Close();
   SetStatus("Connecting...");
-  SyncWinState::Open();
-  EXPECT_EQ(SyncWinState::StatusST, "status");
+  linktest::WindowOpen w;
+  EXPECT_EQ(w->StatusST->Text(), "status");
 }
 
 TEST_F(LinkState, AddressAndPortOfARow) {
@@ -203,13 +204,13 @@ TEST_F(LinkState, StartWithABusyPortWithdrawsAndShowsNoCode) {
   EXPECT_TRUE(CheckArmed());
 
   // A free port: listening, and a new four-digit code whose animation starts from step 0.
-  SyncWinState::Open();
+  linktest::WindowOpen w;
   RegistKeyStart("127.0.0.1:" + std::to_string(BonjourModule::MakeRegistPortNum()));
   EXPECT_TRUE(gRegistKeyListen);
   EXPECT_TRUE(gTCPKey->IsListening());
   EXPECT_EQ(gPassCode.size(), 4u);
   EXPECT_EQ(gCount, 0);
-  EXPECT_EQ(SyncWinState::StatusST, "Listenning...");
+  EXPECT_EQ(w->StatusST->Text(), "Listenning...");
   RegistKeyStop(true);
   EXPECT_FALSE(gTCPKey->IsListening());
   EXPECT_FALSE(gRegistKeyListen);
@@ -235,7 +236,7 @@ TEST_F(LinkState, ActivationUpAndDownInBothModes) {
       gServerName = gClientName = "Phone";
       gServerService = gClientService = "766178696c0242ac110002";
     }
-    SyncWinState::Open();
+    linktest::WindowOpen w;
     DoActivated(true);
     DoActivated(true);  // a second activation starts no second browse of a type
     std::multiset<std::string> types;
@@ -243,7 +244,7 @@ TEST_F(LinkState, ActivationUpAndDownInBothModes) {
     EXPECT_EQ(std::set<std::string>(types.begin(), types.end()), c.browsed);
     EXPECT_EQ(types.size(), c.browsed.size());
     EXPECT_TRUE(CheckArmed());
-    EXPECT_EQ(SyncWinState::ServerNameST, c.paired ? "Phone" : "");
+    EXPECT_EQ(w->ServerNameST->Text(), c.paired ? "Phone" : "");
     EXPECT_EQ(gRegistComp, c.paired && c.mode == 0);  // presence is registered at once in Sync mode
 
     // Down: everything that the link started is undone.
@@ -252,7 +253,8 @@ TEST_F(LinkState, ActivationUpAndDownInBothModes) {
     ASSERT_TRUE(gTCPSync->Listen());
     gRegistSyncListen = true;
     Resolved(kKindComp, "peer", "10.0.0.2", 50000);
-    SyncWinState::mLedOnOff = true;
+    DoLedOnOff(true);
+    ASSERT_TRUE(w->mLedOnOff);
     DoActivated(false);
     EXPECT_TRUE(gBrowser.empty());
     EXPECT_TRUE(gLookup.empty());
@@ -260,7 +262,7 @@ TEST_F(LinkState, ActivationUpAndDownInBothModes) {
     EXPECT_FALSE(gRegistComp || gRegistSync || gRegistKey || gRegistSyncListen || gRegistKeyListen);
     EXPECT_FALSE(gTCPSync->IsListening());
     EXPECT_FALSE(CheckArmed());
-    EXPECT_FALSE(SyncWinState::mLedOnOff);
+    EXPECT_FALSE(w->mLedOnOff);
   }
 }
 
@@ -281,6 +283,14 @@ TEST_F(LinkState, ModeChangeGoesDownAndComesUpLater) {
   EXPECT_EQ(gMode, 0);
   linktest::Settle(2500);
   EXPECT_TRUE(gBrowser.empty());
+
+  // Switched off while an activation is still pending (the window's Open asks for one): it stays off.
+  gActivated = true;
+  StartActivation(true);
+  DoActivatedClick(false);
+  linktest::Settle(2000);
+  EXPECT_TRUE(gBrowser.empty());
+  EXPECT_FALSE(gActivated);
 }
 
 TEST_F(LinkState, PendingActivationRunsOnceWithTheLastFlag) {

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "link/link_objects.h"
-#include "link/window_stand_ins.h"
 #include "statusitem/status_item.h"
 #include "tests/support/test_support.h"
 #include "link/activation.h"
 #include "link/bonjour.h"
 #include "link/partner_pin.h"
+#include "ui/main/sync_win.h"
 
 namespace linktest {
 
@@ -24,8 +24,32 @@ inline bool InNamespace() { return std::getenv("SNAPQUIL_NETNS_TEST") != nullptr
 using testsupport::Settle;
 using testsupport::WaitFor;
 
-// Link state as at start: link on, nothing paired, nothing running.
-inline void ResetLink() {
+// The main window, opened to see what the link draws on it (its settings in a scratch folder) and
+// closed again when the guard goes; the link timers that its Open arms are stopped.
+class WindowOpen {
+ public:
+  WindowOpen() : mConfig("XDG_CONFIG_HOME", testsupport::ScratchDir("link-window")) {
+    mWindow = &SyncWin::Get();
+    SnapquilModule::StopCheckTimer();
+    if (SnapquilModule::gActivationTimer) SnapquilModule::gActivationTimer->SetMode(platform::Timer::ModeOff);
+  }
+  ~WindowOpen() { CloseWindow(); }
+  WindowOpen(const WindowOpen&) = delete;
+  WindowOpen& operator=(const WindowOpen&) = delete;
+  SyncWin* operator->() const { return mWindow; }
+  static void CloseWindow() {
+    if (SyncWin* w = SyncWin::Existing()) w->Close();
+    testsupport::Settle(20);
+  }
+
+ private:
+  testsupport::ScopedEnv mConfig;
+  SyncWin* mWindow;
+};
+
+// Link state as at start: link on, nothing paired, nothing running; the main window closed unless
+// the test keeps it open to see what the start reports.
+inline void ResetLink(bool keepWindow = false) {
   using namespace SnapquilModule;
   DoActivated(false);
   gMode = 0;
@@ -36,7 +60,7 @@ inline void ResetLink() {
   ForgetPartners();
   StopCheckTimer();
   if (gActivationTimer) gActivationTimer->SetMode(platform::Timer::ModeOff);
-  SyncWinState::Close();
+  if (!keepWindow) WindowOpen::CloseWindow();
   StatusItemModule::gConnectStatus = 0;
 }
 

@@ -103,13 +103,13 @@ TEST_F(Partner, SyncModeConnectsToNoneOfTwoHosts) {
   const std::string partnerIP = "127.0.0.1:" + std::to_string(partner.serverPort());
   const std::string rogueIP = "127.0.0.1:" + std::to_string(rogue.serverPort());
   Paired(0);
-  SyncWinState::Open();
+  linktest::WindowOpen w;
   Row(gListS, kPair, "peer.local", partnerIP, kKindSync);
   Row(gListS, kPair, "rogue.local", rogueIP, kKindSync);
   CheckBonjourClient();
   CheckBonjourClient();
   EXPECT_EQ(gSyncIP, "");
-  EXPECT_EQ(SyncWinState::StatusST, "Connect error");
+  EXPECT_EQ(w->StatusST->Text(), "Connect error");
   EXPECT_EQ(Logged("two hosts announce the partner's service: peer.local and rogue.local"), 1);
   linktest::Settle(300);
   EXPECT_FALSE(partner.hasPendingConnections() || rogue.hasPendingConnections());

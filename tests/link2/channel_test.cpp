@@ -301,15 +301,17 @@ TEST_F(Channel, AppModeTakesOnlyThePartnersAddress) {
   gListC->AddRow(gClientService);
   gListC->mIP.at(1) = "10.9.9.8:5000";
   gListC->mHost.at(1) = "rogue.local";
-  SyncWinState::Open();
+  SyncWin& w = SyncWin::Get();
+  StopCheckTimer();
+  if (gActivationTimer) gActivationTimer->SetMode(platform::Timer::ModeOff);
   ASSERT_TRUE(gTCPSync->IsListening() || gTCPSync->Listen());
   QTcpSocket again;
   again.connectToHost("127.0.0.1", static_cast<quint16>(gTCPSync->Port));
   EXPECT_TRUE(WaitFor([&] { return again.state() == QAbstractSocket::UnconnectedState; }));
   EXPECT_FALSE(gTCPSync->IsConnected());
   EXPECT_TRUE(Logged("two hosts announce the partner's service: phone.local and rogue.local"));
-  EXPECT_EQ(SyncWinState::StatusST, "Connect error");
-  SyncWinState::Close();
+  EXPECT_EQ(w.StatusST->Text(), "Connect error");
+  w.Close();
 }
 
 TEST_F(Channel, WrongCodesCloseTheConnectionAndDrawANewCode) {
@@ -359,24 +361,6 @@ TEST_F(Channel, WrongCodesCloseTheConnectionAndDrawANewCode) {
   EXPECT_EQ(gClientName, "Phone");
   EXPECT_TRUE(gActivated);
   if (gActivationTimer) gActivationTimer->SetMode(platform::Timer::ModeOff);
-}
-
-TEST_F(Channel, SyncSideGivesUpWhenThePeerGoesAway) {
-  QTcpServer server;
-  ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-  gMode = 0;
-  EXPECT_FALSE(PairingPanel::Add("127.0.0.1:" + std::to_string(server.serverPort()), "12a4"));
-  EXPECT_TRUE(PairingPanel::gControlsEnabled);
-  ASSERT_TRUE(PairingPanel::Add("127.0.0.1:" + std::to_string(server.serverPort()), "1234"));
-  EXPECT_FALSE(PairingPanel::gControlsEnabled);
-  ASSERT_TRUE(WaitFor([&] { return server.hasPendingConnections(); }));
-  QTcpSocket* peer = server.nextPendingConnection();
-  std::string request = ReadSome(*peer, 150);
-  QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(link2test::PlistlibJson(request))).object();
-  EXPECT_EQ(o.value("registerCode").toString(), "1234");
-  peer->close();  // no answer: a wrong code
-  EXPECT_TRUE(WaitFor([] { return PairingPanel::gControlsEnabled; }));
-  EXPECT_FALSE(hasTargetServer());
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 # Shared steps of the whole-program link tests: copies of the program, each in its own network
-# namespace (scripts/env/netns.sh) with its own display, settings folder and MAC address, driven
-# through the test-only control folder (SNAPQUIL_TEST_CONTROL, link/test_control.h).
+# namespace (scripts/env/netns.sh) with its own display (with a window manager), settings folder
+# and MAC address, driven through their windows (xdotool) and the test-only control folder
+# (SNAPQUIL_TEST_CONTROL, link/test_control.h).
 #
 #   source "$SNAPQUIL_SOURCE_DIR/tests/link2/copies_lib.sh"
 #   copies_init                     # root, tools, scratch folder, netns_init (fails if one is missing)
 #   netns_pair a b
 #   copy_start s a 0 02:00:00:00:00:0a   # copy "s" in host a, Sync mode (0) or App mode (1)
-#   ctl s detect; wait_state s devices 1 30; state s passcode; copy_stop s
+#   ctl s detect; wait_state s devices 1 30; window_add s "$(state a passcode)"; copy_stop s
 
 source "${SNAPQUIL_SOURCE_DIR:?}/scripts/env/netns.sh"
 
@@ -28,7 +29,7 @@ copies_cleanup() {
 
 copies_init() {
   local t
-  for t in Xvfb xclip convert /usr/bin/python3; do
+  for t in Xvfb openbox xdotool xwininfo xclip convert import /usr/bin/python3; do
     command -v "$t" >/dev/null || { echo "FAIL: $t is not installed (scripts/install-deps.sh installs it)"; exit 1; }
   done
   [ -x "$BIN" ] || { echo "FAIL: $BIN is not built"; exit 1; }
@@ -57,6 +58,23 @@ new_display() {
   for i in $(seq 100); do [ -s "$out" ] && break; sleep 0.1; done
   [ -s "$out" ] || fail "Xvfb did not start"
   NEW_DISPLAY=":$(head -1 "$out")"
+  # A window manager, so that windows are placed, framed and focused as on a desktop.
+  cat >"$out.rc.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <desktops><number>1</number></desktops>
+</openbox_config>
+XML
+  DISPLAY=$NEW_DISPLAY openbox --sm-disable --config-file "$out.rc.xml" </dev/null >"$out.wm.log" 2>&1 &
+  XPIDS+=("$!")
+  for i in $(seq 100); do
+    DISPLAY=$NEW_DISPLAY xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  DISPLAY=$NEW_DISPLAY xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+    fail "openbox did not start"
 }
 
 # Writes the settings file of a copy as the program would (nothing paired, link on, sound off).
@@ -143,7 +161,66 @@ get_clipboard() {  # get_clipboard NAME [TARGET]
   DISPLAY=${COPY_DISPLAY[$1]} timeout 5 xclip -selection clipboard ${2:+-t "$2"} -o 2>/dev/null
 }
 
-# Pairs Sync copy S with App copy A through the pairing channel, as the pairing panel would.
+# The X id of a copy's main window (waits up to 20 s for it); fails when there is none.
+win_id() {
+  local i id
+  for i in $(seq 200); do
+    id=$(DISPLAY=${COPY_DISPLAY[$1]} xdotool search --onlyvisible --name '^Snapquil Vaxil$' 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+win_height() {  # win_height NAME: the client area's height
+  local id
+  id=$(win_id "$1") || fail "$1 shows no window"
+  DISPLAY=${COPY_DISPLAY[$1]} xwininfo -id "$id" | awk '/^ *Height:/ { print $2 }'
+}
+
+wait_height() {  # wait_height NAME PIXELS SECS
+  local i
+  for i in $(seq $(($3 * 10))); do [ "$(win_height "$1")" = "$2" ] && return 0; sleep 0.1; done
+  return 1
+}
+
+win_click() {  # win_click NAME X Y: a click at a point of the window's client area
+  local id
+  id=$(win_id "$1") || fail "$1 shows no window"
+  DISPLAY=${COPY_DISPLAY[$1]} xdotool mousemove --window "$id" "$2" "$3" click 1
+  sleep 0.2
+}
+
+win_keys() {  # win_keys NAME TEXT: typed as the user would, into the focused control
+  DISPLAY=${COPY_DISPLAY[$1]} xdotool type --delay 40 "$2"
+  sleep 0.2
+}
+
+win_key() {  # win_key NAME KEY...: key presses (xdotool key names)
+  DISPLAY=${COPY_DISPLAY[$1]} xdotool key --delay 60 "${@:2}"
+  sleep 0.2
+}
+
+win_crop() {  # win_crop NAME X Y W H PNG: a rectangle of the client area as the X server shows it
+  local id
+  id=$(win_id "$1") || fail "$1 shows no window"
+  DISPLAY=${COPY_DISPLAY[$1]} import -window "$id" -crop "${4}x${5}+${2}+${3}" +repage -depth 8 "png24:$6"
+}
+
+# The pairing panel's page 0 of a Sync copy: types CODE into the pass-code field and presses
+# "Add" for the device its popup has chosen.
+window_add() {  # window_add NAME CODE
+  local n=$1
+  wait_state "$n" page 0 20 || fail "$n does not show the device page"
+  wait_state "$n" controls 1 40 || fail "the pairing panel of $n stays disabled"
+  win_click "$n" 114 42
+  win_key "$n" ctrl+a BackSpace
+  win_keys "$n" "$2"
+  wait_state "$n" add 1 5 || fail "\"Add\" of $n stays disabled after '$2'"
+  win_click "$n" 173 43
+}
+
+# Pairs Sync copy S with App copy A through their windows: A shows the code, S types it.
 pair_copies() {
   local s=$1 a=$2 code
   ctl "$a" detect
@@ -151,7 +228,7 @@ pair_copies() {
   wait_state "$a" key_listening 1 30 || fail "$a never listened for pairing"
   code=$(state "$a" passcode)
   wait_state "$s" devices 1 30 || fail "$s never listed the pairing service"
-  ctl "$s" "add $code"
+  window_add "$s" "$code"
   wait_state "$s" sync_connected 1 40 || fail "sync socket never connected"
   wait_state "$a" sync_connected 1 20 || fail "$a never took the sync connection"
 }

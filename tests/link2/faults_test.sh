@@ -28,7 +28,7 @@ kill -0 "${COPY_PID[p]}" || fail "App copy ended"
 ctl s detect
 wait_state s devices 1 30 || fail "pairing service not listed"
 for attempt in 1 2 3 4 5 6; do
-  ctl s "add $(state p passcode)"
+  window_add s "$(state p passcode)"
   wait_state s sync_connected 1 12 && break
   wait_state s controls 1 10 || fail "pairing controls stayed disabled"
   sleep 1

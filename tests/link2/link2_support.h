@@ -16,12 +16,12 @@
 #include "core/core_state.h"
 #include "core/resources.h"
 #include "link/link_objects.h"
-#include "link/window_stand_ins.h"
 #include "link/activation.h"
 #include "platform/log.h"
 #include "platform/thread.h"
 #include "tests/support/core_state_reset.h"
 #include "tests/support/test_support.h"
+#include "ui/main/sync_win.h"
 
 namespace link2test {
 
@@ -105,6 +105,9 @@ class Link2Test : public ::testing::Test {
     platform::SetLogSink([this](const std::string& line) { mLog.push_back(line); });
   }
   void TearDown() override {
+    // A window the link opened (or a test did) saves into this test's folder before it goes.
+    if (SyncWin* w = SyncWin::Existing()) w->Close();
+    testsupport::Settle(20);
     platform::SetLogSink({});
     std::filesystem::remove_all(mHome);
     mMac.reset();

@@ -30,7 +30,8 @@ from peer_wire import TAG, frame, write_file
 
 ADDRESS, FOLDER = sys.argv[1], sys.argv[2]
 PAIRING_ID = "766178696c02000000cafe"
-NAME = "Test Phone"
+# The name the phone gives itself in its answer (a third argument replaces it).
+NAME = sys.argv[3] if len(sys.argv) > 3 else "Test Phone"
 
 
 

@@ -5,7 +5,8 @@
 # turn), device information is answered, nothing of the phone's is sent back, and a text set on
 # the desktop's clipboard reaches the phone. Then the phone sends garbage, a frame cut short and
 # a 4 GB length: the program closes or loses the connection, connects again by itself, keeps what
-# it had and takes the next clip.
+# it had and takes the next clip. The phone calls itself "Kit<line break>chen <b>&x": the name is
+# stored and shown as one line of plain text.
 set -euo pipefail
 source "${SNAPQUIL_SOURCE_DIR:?}/tests/link2/copies_lib.sh"
 copies_init
@@ -16,17 +17,19 @@ copy_start s a 0 02:00:00:00:00:0a
 mkdir -m 700 "$WORK/phone"
 convert -size 12x9 xc:'#2040c0' "$WORK/phone/pic.png"
 netns_spawn b "$WORK/phone.log" /usr/bin/python3 "$SNAPQUIL_SOURCE_DIR/tests/link2/phone_peer.py" \
-  "$(netns_addr b)" "$WORK/phone"
+  "$(netns_addr b)" "$WORK/phone" $'Kit\nchen <b>&x'
 phone=$NETNS_LAST_PID
 
 ctl s detect
 for _ in $(seq 300); do [ -s "$WORK/phone/code" ] && break; sleep 0.1; done
 [ -s "$WORK/phone/code" ] || { cat "$WORK/phone.log"; fail "the phone drew no code"; }
 wait_state s devices 1 30 || fail "the phone's pairing service was not listed"
-ctl s "add $(cat "$WORK/phone/code")"
+window_add s "$(cat "$WORK/phone/code")"
 wait_state s sync_connected 1 40 || { cat "$WORK/phone.log"; fail "no sync connection to the phone"; }
 mapfile -t si <"$(info_file s)"
-[ "${si[2]}" = "Test Phone" ] && [ "${si[3]}" = 766178696c02000000cafe ] || fail "server saved as '${si[2]}' '${si[3]}'"
+[ "${si[2]}" = 'Kitchen <b>&x' ] && [ "${si[3]}" = 766178696c02000000cafe ] || fail "server saved as '${si[2]}' '${si[3]}'"
+wait_state s page 1 20 || fail "the window does not show the paired page"
+[ "$(state s name)" = "$(hex 'Kitchen <b>&x')" ] || fail "the window shows the name as '$(state s name)'"
 
 for _ in $(seq 200); do [ -e "$WORK/phone/sent" ] && break; sleep 0.1; done
 [ -e "$WORK/phone/sent" ] || { cat "$WORK/phone.log"; fail "the phone sent nothing"; }

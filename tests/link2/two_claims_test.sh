@@ -39,7 +39,7 @@ no_rogue() { [ ! -e "$p/rogue-connected" ] || peer_fail "the rogue got a connect
 ctl s detect
 wait_file "$p/code" 30 || peer_fail "the peer drew no code"
 wait_state s devices 1 30 || peer_fail "the pairing service was not listed"
-ctl s "add $(cat "$p/code")"
+window_add s "$(cat "$p/code")"
 wait_file "$p/paired" 40 || peer_fail "no pairing"
 
 # Paired with phone.local: the rogue alone is refused, then both together.

@@ -134,6 +134,20 @@ class SyncWin : public platform::Window {
   void DoOption(const platform::MenuItemPtr& item);
   // The option menu of member `index`, as OptionCVB_MouseDown shows it.
   platform::MenuItemPtr MakeOptionMenu(int index);
+  // The paired device's name on page 1, as one line of plain text.
+  void ShowServerName(const std::string& name);
+  // The four digits of gPassCode at once / their animation from gCount.
+  void ShowPassCode();
+  void StartPassCodeAnimation();
+  // After a pairing that ended without a partner: the popup, its caption and the field enabled
+  // again while devices are listed, "Add" as the field allows, the busy wheel hidden.
+  void RestorePairingControls();
+  // The option menu's "Cancel registration": the first registered device of the mode becomes
+  // current (page 1), or the panel hides; then the window closes.
+  void CancelRegistration();
+  // Lives as long as the window object: a panel routine that gave way (inside the link check)
+  // looks at it before it touches the window again.
+  std::shared_ptr<int> mPanelToken = std::make_shared<int>(0);
 
   void ServicePanel_Change();
   void PassCodeEF_Open();
