@@ -54,8 +54,13 @@ PicCC::PicCC() {
   cv->OnPaint = [this](platform::Graphics& g) { DrawPicture(g); };
   cv->OnMouseDown = [this](int x, int y) { return cv_MouseDown(x, y); };
   // The canvas covers the view: the view's own press, drag and wheel events come through it.
-  cv->OnMouseDrag = [this](int x, int y) { MouseDrag(x, y); };
-  cv->OnMouseUp = [this](int x, int y) { MouseUp(x, y); };
+  // (The rest of a contextual press belongs to the zoom menu, not to the host.)
+  cv->OnMouseDrag = [this](int x, int y) {
+    if (!platform::IsContextualClick()) MouseDrag(x, y);
+  };
+  cv->OnMouseUp = [this](int x, int y) {
+    if (!platform::IsContextualClick()) MouseUp(x, y);
+  };
   cv->OnMouseWheel = [this](int x, int y, int dx, int dy) { return MouseWheel(x, y, dx, dy); };
   vb->OnValueChanged = [this] { vb_ValueChanged(); };
   hb->OnValueChanged = [this] { hb_ValueChanged(); };
@@ -126,9 +131,7 @@ bool PicCC::cv_MouseDown(int x, int y) {
   for (const char* p : kDownPercents) down->Append(platform::MenuItem::New(p));
   menu->Append(down);
   if (platform::MenuItemPtr chosen = menu->PopUp()) ZoomMenuAction(chosen->Text);
-  // The menu took the rest of the press (its release included): the press is not claimed, or the
-  // next one would be taken for its missing release.
-  return false;
+  return true;
 }
 
 bool PicCC::ZoomMenuAction(const std::string& caption) {

@@ -327,13 +327,14 @@ platform::MenuItemPtr SyncWin::MakeOptionMenu(int index) {
 
 bool SyncWin::OptionCVB_MouseDown(platform::Canvas& member, int, int) {
   const int index = member.Index();
-  platform::CatchAndLog("Option Button", [this, index] {
+  bool ok = false;
+  platform::CatchAndLog("Option Button", [this, index, &ok] {
     platform::MenuItemPtr menu = MakeOptionMenu(index);
     platform::MenuItemPtr chosen = menu->PopUp();
     if (chosen) DoOption(chosen);
+    ok = true;
   });
-  // The press is not claimed: the menu took its release, and nothing here follows a drag.
-  return false;
+  return ok;
 }
 
 void SyncWin::OptionCVB_MouseEnter(platform::Canvas& member) {
