@@ -28,6 +28,12 @@ class Editor : public ::testing::Test {
     tcc->OnUpdated = [this] { ++updates; };
   }
   void SetUp() override { Make(320, 320); }
+  void Margins(int m) {
+    tcc->SetmTLeft(m);
+    tcc->SetmTTop(m);
+    tcc->SetmTRight(m);
+    tcc->SetmTBottom(m);
+  }
   std::unique_ptr<platform::Window> win;
   TrimCC* tcc = nullptr;
   int updates = 0;
@@ -59,8 +65,7 @@ TEST_F(Editor, FitsTheTurnedPictureAndKnowsItsSizeAtOnce) {
 // A 300 x 200 picture shown at its size, margins 50: the rectangle runs from (60, 110) to (260, 210).
 TEST_F(Editor, PressesFindTheirZone) {
   tcc->SetPicture(picopstest::Noise(300, 200, 2), 0);
-  for (auto set : {&TrimCC::SetmTLeft, &TrimCC::SetmTTop, &TrimCC::SetmTRight, &TrimCC::SetmTBottom})
-    (tcc->*set)(50);
+  Margins(50);
   ASSERT_DOUBLE_EQ(tcc->mfl, 60);
   ASSERT_DOUBLE_EQ(tcc->mft, 110);
   struct Case {
@@ -78,8 +83,7 @@ TEST_F(Editor, PressesFindTheirZone) {
 
 TEST_F(Editor, DragsStopAtTheBoundsAndMovesKeepTheSize) {
   tcc->SetPicture(picopstest::Noise(300, 200, 3), 0);
-  for (auto set : {&TrimCC::SetmTLeft, &TrimCC::SetmTTop, &TrimCC::SetmTRight, &TrimCC::SetmTBottom})
-    (tcc->*set)(50);
+  Margins(50);
   // Left side far right leaves one displayed pixel, far left gives margin 0.
   ASSERT_TRUE(tcc->pcv_MouseDown(55, 160));
   tcc->pcv_MouseDrag(2000, 160);
