@@ -6,8 +6,10 @@
 namespace platform {
 
 Color HSV(double hue, double saturation, double value) {
-  hue = hue - std::floor(hue);
-  saturation = std::clamp(saturation, 0.0, 1.0);
+  // Hue wraps; saturation and value are held to 0..1 before the conversion (NaN counts as 0).
+  hue = std::isfinite(hue) ? hue - std::floor(hue) : 0.0;
+  saturation = std::isnan(saturation) ? 0.0 : std::clamp(saturation, 0.0, 1.0);
+  value = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
   double h6 = hue * 6.0;
   int sector = static_cast<int>(h6) % 6;
   double f = h6 - std::floor(h6);

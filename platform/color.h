@@ -14,8 +14,9 @@ constexpr int ColorRed(Color c) { return static_cast<int>((c >> 16) & 0xFF); }
 constexpr int ColorGreen(Color c) { return static_cast<int>((c >> 8) & 0xFF); }
 constexpr int ColorBlue(Color c) { return static_cast<int>(c & 0xFF); }
 
-// Hue, saturation and value each run from 0 to 1. A value above 1 (or below 0) is not an error:
-// the channels it gives are clamped to 0..255.
+// Hue, saturation and value each run from 0 to 1. Out of range is not an error: the hue wraps
+// (1.25 is 0.25), saturation and value are held to 0..1 before the conversion, so a value above 1
+// gives full brightness with the colour's hue and saturation. Channels are rounded to nearest.
 Color HSV(double hue, double saturation, double value);
 double ColorHue(Color c);
 double ColorSaturation(Color c);

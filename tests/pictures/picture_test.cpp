@@ -172,8 +172,8 @@ TEST(Colors, HueSaturationValue) {
     EXPECT_EQ(platform::HSV(platform::ColorHue(c), platform::ColorSaturation(c), platform::ColorValue(c)), c);
   }
   EXPECT_NEAR(platform::ColorHue(RGB(0, 0, 255)), 2.0 / 3, 1e-9);
-  // A value beyond 1 clamps the channels.
-  EXPECT_EQ(platform::HSV(0, 0.5, 2.0), RGB(255, 255, 255));
+  // A value beyond 1 is held to 1: full brightness, hue and saturation kept.
+  EXPECT_EQ(platform::HSV(0, 0.5, 2.0), RGB(255, 128, 128));
   EXPECT_EQ(platform::HSV(0, 0, 1.5), RGB(255, 255, 255));
 }
 
