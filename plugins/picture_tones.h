@@ -1,0 +1,31 @@
+#pragma once
+// The plug-in pack's contrast and brightness functions: each channel goes through a 256-entry
+// table built from its own amount, results rounded to the nearest value and clamped to 0-255. Each
+// returns a new picture of the same size with a copy of the mask; the input is left unchanged. A
+// nil picture throws NilObjectException.
+#include "platform/picture.h"
+
+namespace plugins {
+
+using platform::PicturePtr;
+
+// v -> (v - 128) * (1 + amount) + 128, with 1 + amount taken as 0 when it is below 0 (amount -1
+// and less gives flat grey 128).
+PicturePtr ChangeContrastMBS(const PicturePtr& picture, double contrastRed, double contrastGreen,
+                             double contrastBlue);
+// v -> v + amount.
+PicturePtr ChangeBrightnessAbsoluteMBS(const PicturePtr& picture, double brightnessRed,
+                                       double brightnessGreen, double brightnessBlue);
+// v -> v * (1 + amount / 255).
+PicturePtr ChangeBrightnessLinearMBS(const PicturePtr& picture, double brightnessRed,
+                                     double brightnessGreen, double brightnessBlue);
+
+// The tables themselves, for callers that map pixels of their own.
+struct ToneTableMBS {
+  unsigned char value[256];
+};
+ToneTableMBS ContrastTableMBS(double amount);
+ToneTableMBS BrightnessAbsoluteTableMBS(double amount);
+ToneTableMBS BrightnessLinearTableMBS(double amount);
+
+}  // namespace plugins
