@@ -49,6 +49,31 @@ PicturePtr Map(const PicturePtr& picture, const ToneTableMBS& r, const ToneTable
 
 }  // namespace
 
+PicturePtr RemapChannelsMBS(const PicturePtr& picture, const int source[3]) {
+  if (!picture) throw platform::NilObjectException();
+  const platform::Picture& src = *picture;
+  QImage out = src.data().image.convertToFormat(QImage::Format_RGB32);
+  if (out.isNull()) throw platform::RuntimeException("OutOfMemoryException");
+  out.detach();
+  // Bit positions of the source channels in a pixel; -1 for none.
+  int shift[3];
+  for (int i = 0; i < 3; ++i) shift[i] = source[i] >= 0 && source[i] <= 2 ? 16 - 8 * source[i] : -1;
+  const int w = out.width(), h = out.height();
+  for (int y = 0; y < h; ++y) {
+    QRgb* d = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const QRgb c = d[x];
+      const unsigned r = shift[0] < 0 ? 0 : (c >> shift[0]) & 255;
+      const unsigned g = shift[1] < 0 ? 0 : (c >> shift[1]) & 255;
+      const unsigned b = shift[2] < 0 ? 0 : (c >> shift[2]) & 255;
+      d[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+  }
+  auto result = platform::Picture::New(1, 1, src.Depth());
+  result->data().image = std::move(out);
+  return result;
+}
+
 ToneTableMBS ContrastTableMBS(double amount) {
   const double factor = std::max(1.0 + amount, 0.0);
   return Table([factor](double v) { return (v - 128.0) * factor + 128.0; });

@@ -20,6 +20,10 @@ PicturePtr ChangeBrightnessAbsoluteMBS(const PicturePtr& picture, double brightn
 PicturePtr ChangeBrightnessLinearMBS(const PicturePtr& picture, double brightnessRed,
                                      double brightnessGreen, double brightnessBlue);
 
+// Each output channel (red, green, blue) taken from the source channel source[i] (0 red, 1 green,
+// 2 blue); any other value gives 0 in that channel.
+PicturePtr RemapChannelsMBS(const PicturePtr& picture, const int source[3]);
+
 // The tables themselves, for callers that map pixels of their own.
 struct ToneTableMBS {
   unsigned char value[256];
