@@ -7,6 +7,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/picture_qt.h"
+#include "platform/thread.h"
 
 namespace plugins {
 
@@ -40,6 +41,7 @@ PicturePtr Map(const PicturePtr& picture, const ToneTableMBS& r, const ToneTable
       const QRgb c = d[x];
       d[x] = qRgb(r.value[qRed(c)], g.value[qGreen(c)], b.value[qBlue(c)]);
     }
+    platform::Yield();
   }
   auto result = platform::Picture::New(1, 1, src.Depth());
   result->data().image = std::move(out);
@@ -68,6 +70,58 @@ PicturePtr RemapChannelsMBS(const PicturePtr& picture, const int source[3]) {
       const unsigned b = shift[2] < 0 ? 0 : (c >> shift[2]) & 255;
       d[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
     }
+    platform::Yield();
+  }
+  auto result = platform::Picture::New(1, 1, src.Depth());
+  result->data().image = std::move(out);
+  return result;
+}
+
+namespace {
+
+int Channel(double v) { return int(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); }
+
+}  // namespace
+
+PicturePtr ModulateMBS(const PicturePtr& picture, double dValue, double dSaturation, double dHue) {
+  if (!picture) throw platform::NilObjectException();
+  const platform::Picture& src = *picture;
+  QImage out = src.data().image.convertToFormat(QImage::Format_RGB32);
+  if (out.isNull()) throw platform::RuntimeException("OutOfMemoryException");
+  out.detach();
+  const int w = out.width(), h = out.height();
+  for (int y = 0; y < h; ++y) {
+    QRgb* d = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < w; ++x) {
+      const double r = qRed(d[x]) / 255.0, g = qGreen(d[x]) / 255.0, b = qBlue(d[x]) / 255.0;
+      const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
+      double hue = 0, sat = mx > 0 ? (mx - mn) / mx : 0, val = mx;
+      if (mx > mn) {
+        const double span = mx - mn;
+        if (mx == r) hue = (g - b) / span;
+        else if (mx == g) hue = 2.0 + (b - r) / span;
+        else hue = 4.0 + (r - g) / span;
+        hue /= 6.0;
+      }
+      hue += dHue;
+      hue -= std::floor(hue);
+      if (!std::isfinite(hue)) hue = 0;
+      sat = std::clamp(sat + dSaturation, 0.0, 1.0);
+      val = std::clamp(val - dValue, 0.0, 1.0);
+      const double i = std::floor(hue * 6.0), f = hue * 6.0 - i;
+      const double p = val * (1 - sat), q = val * (1 - sat * f), t = val * (1 - sat * (1 - f));
+      double rr, gg, bb;
+      switch (int(i) % 6) {
+        case 0: rr = val, gg = t, bb = p; break;
+        case 1: rr = q, gg = val, bb = p; break;
+        case 2: rr = p, gg = val, bb = t; break;
+        case 3: rr = p, gg = q, bb = val; break;
+        case 4: rr = t, gg = p, bb = val; break;
+        default: rr = val, gg = p, bb = q; break;
+      }
+      d[x] = qRgb(Channel(rr), Channel(gg), Channel(bb));
+    }
+    platform::Yield();
   }
   auto result = platform::Picture::New(1, 1, src.Depth());
   result->data().image = std::move(out);

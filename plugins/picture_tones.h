@@ -24,6 +24,13 @@ PicturePtr ChangeBrightnessLinearMBS(const PicturePtr& picture, double brightnes
 // 2 blue); any other value gives 0 in that channel.
 PicturePtr RemapChannelsMBS(const PicturePtr& picture, const int source[3]);
 
+// Each pixel's hue shifted by dHue (on a 0-to-1 circle, wrapping), its saturation by
+// dSaturation and its value by -dValue (both clamped to 0-1). No mask.
+PicturePtr ModulateMBS(const PicturePtr& picture, double dValue, double dSaturation, double dHue);
+
+// The pixel loops above give way to the event loop between rows when called from a cooperative
+// thread (see platform/thread.h).
+
 // The tables themselves, for callers that map pixels of their own.
 struct ToneTableMBS {
   unsigned char value[256];

@@ -32,4 +32,10 @@ platform::PicturePtr RGBConvertResult(const platform::PicturePtr& source, const 
   return plugins::RemapChannelsMBS(source, from);
 }
 
+platform::PicturePtr ModulateResult(const platform::PicturePtr& source, int32_t brightness,
+                                    int32_t saturation, int32_t hue) {
+  return plugins::ModulateMBS(source, (brightness - 100) / 100.0, (saturation - 100) / 100.0,
+                              hue / 180.0);
+}
+
 }  // namespace filters

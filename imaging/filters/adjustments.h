@@ -16,4 +16,9 @@ platform::PicturePtr BrightnessResult(const platform::PicturePtr& source, int32_
 // channel; an output with none ticked is 0.
 platform::PicturePtr RGBConvertResult(const platform::PicturePtr& source, const bool ticked[3][3]);
 
+// Modulation sliders brightness 0-200 (100: none; above darkens), saturation 0-200 (100: none)
+// and hue -180 to 180 (a whole turn at either end).
+platform::PicturePtr ModulateResult(const platform::PicturePtr& source, int32_t brightness,
+                                    int32_t saturation, int32_t hue);
+
 }  // namespace filters

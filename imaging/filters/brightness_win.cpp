@@ -273,6 +273,9 @@ void BrightnessWin::UpdateOnce() {
           ticked[c][i] = box && box->Value();
         }
       result = filters::RGBConvertResult(source, ticked);
+    } else if (mMode == filters::kEffectModulate) {
+      result = filters::ModulateResult(source, SliderValue("modulateSld", 0),
+                                       SliderValue("modulateSld", 1), SliderValue("modulateSld", 2));
     } else {
       // Wave and shear change the image's size: they start from a new image every time.
       std::shared_ptr<plugins::GMImageMBS> work = image;

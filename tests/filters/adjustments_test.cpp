@@ -61,4 +61,45 @@ TEST(FilterAdjustments, ContrastThenBrightness) {
   }
 }
 
+// Python's colorsys as the oracle, hue wrapped, saturation and value clamped.
+TEST(FilterAdjustments, ModulationMatchesColorsys) {
+  const std::string dir = testsupport::ScratchDir("filters-modulate");
+  const PicturePtr src = Noise(16, 8, 6);
+  struct Case {
+    int brightness, saturation, hue;
+  } cases[] = {{100, 100, 0}, {130, 60, 90}, {40, 180, -180}, {70, 200, 150}, {200, 0, -45}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.brightness) + " " + std::to_string(c.saturation) + " " +
+                 std::to_string(c.hue));
+    PicturePtr out = filters::ModulateResult(src, c.brightness, c.saturation, c.hue);
+    std::string rows;
+    auto si = src->RGBSurface(), so = out->RGBSurface();
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 16; ++x) {
+        for (platform::Color p : {si->Pixel(x, y), so->Pixel(x, y)})
+          rows += std::to_string(platform::ColorRed(p)) + " " + std::to_string(platform::ColorGreen(p)) +
+                  " " + std::to_string(platform::ColorBlue(p)) + " ";
+        rows += "\n";
+      }
+    WriteFile(dir + "/pixels.txt", rows);
+    const std::string script =
+        "import colorsys,sys\n"
+        "dv,ds,dh=" + std::to_string((c.brightness - 100) / 100.0) + "," +
+        std::to_string((c.saturation - 100) / 100.0) + "," + std::to_string(c.hue / 180.0) + "\n"
+        "worst=0\n"
+        "for line in open(sys.argv[1]):\n"
+        "  v=[int(t) for t in line.split()]\n"
+        "  h,s,l=colorsys.rgb_to_hsv(v[0]/255,v[1]/255,v[2]/255)\n"
+        "  h=(h+dh)%1.0; s=min(max(s+ds,0),1); l=min(max(l-dv,0),1)\n"
+        "  e=[round(t*255) for t in colorsys.hsv_to_rgb(h,s,l)]\n"
+        "  worst=max([worst]+[abs(a-b) for a,b in zip(e,v[3:])])\n"
+        "print(worst)\n";
+    WriteFile(dir + "/oracle.py", script);
+    const std::string worst =
+        testsupport::ShellOutput("/usr/bin/python3 '" + dir + "/oracle.py' '" + dir + "/pixels.txt'");
+    ASSERT_FALSE(worst.empty());
+    EXPECT_LE(std::stoi(worst), 1) << worst;
+  }
+}
+
 }  // namespace
