@@ -57,18 +57,20 @@ PicturePtr RemapChannelsMBS(const PicturePtr& picture, const int source[3]) {
   QImage out = src.data().image.convertToFormat(QImage::Format_RGB32);
   if (out.isNull()) throw platform::RuntimeException("OutOfMemoryException");
   out.detach();
-  // Bit positions of the source channels in a pixel; -1 for none.
-  int shift[3];
-  for (int i = 0; i < 3; ++i) shift[i] = source[i] >= 0 && source[i] <= 2 ? 16 - 8 * source[i] : -1;
+  // Bit positions of the source channels in a pixel; a channel with no source is masked to 0.
+  unsigned shift[3], keep[3];
+  for (int i = 0; i < 3; ++i) {
+    const bool valid = source[i] >= 0 && source[i] <= 2;
+    shift[i] = valid ? unsigned(16 - 8 * source[i]) : 0;
+    keep[i] = valid ? 255u : 0u;
+  }
   const int w = out.width(), h = out.height();
   for (int y = 0; y < h; ++y) {
     QRgb* d = reinterpret_cast<QRgb*>(out.scanLine(y));
     for (int x = 0; x < w; ++x) {
       const QRgb c = d[x];
-      const unsigned r = shift[0] < 0 ? 0 : (c >> shift[0]) & 255;
-      const unsigned g = shift[1] < 0 ? 0 : (c >> shift[1]) & 255;
-      const unsigned b = shift[2] < 0 ? 0 : (c >> shift[2]) & 255;
-      d[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+      d[x] = 0xFF000000u | (((c >> shift[0]) & keep[0]) << 16) | (((c >> shift[1]) & keep[1]) << 8) |
+             ((c >> shift[2]) & keep[2]);
     }
     platform::Yield();
   }
@@ -137,6 +139,17 @@ ToneTableMBS BrightnessAbsoluteTableMBS(double amount) {
 }
 ToneTableMBS BrightnessLinearTableMBS(double amount) {
   return Table([amount](double v) { return v * (1.0 + amount / 255.0); });
+}
+
+ToneTableMBS ChainedTablesMBS(const ToneTableMBS& first, const ToneTableMBS& second) {
+  ToneTableMBS t;
+  for (int v = 0; v < 256; ++v) t.value[v] = second.value[first.value[v]];
+  return t;
+}
+
+PicturePtr ApplyToneTablesMBS(const PicturePtr& picture, const ToneTableMBS& red,
+                              const ToneTableMBS& green, const ToneTableMBS& blue) {
+  return Map(picture, red, green, blue);
 }
 
 PicturePtr ChangeContrastMBS(const PicturePtr& picture, double red, double green, double blue) {

@@ -36,6 +36,11 @@ struct ToneTableMBS {
   unsigned char value[256];
 };
 ToneTableMBS ContrastTableMBS(double amount);
+// The table that maps through first, then second.
+ToneTableMBS ChainedTablesMBS(const ToneTableMBS& first, const ToneTableMBS& second);
+// The picture with each channel mapped through its table (mask copied).
+PicturePtr ApplyToneTablesMBS(const PicturePtr& picture, const ToneTableMBS& red,
+                              const ToneTableMBS& green, const ToneTableMBS& blue);
 ToneTableMBS BrightnessAbsoluteTableMBS(double amount);
 ToneTableMBS BrightnessLinearTableMBS(double amount);
 

@@ -1,23 +1,20 @@
 #include "imaging/filters/adjustments.h"
 
-#include "plugins/picture_plugins.h"
 #include "plugins/picture_tones.h"
 
 namespace filters {
 
 platform::PicturePtr BrightnessResult(const platform::PicturePtr& source, int32_t contrast,
                                       int32_t brightness, int32_t brightnessType) {
-  platform::PicturePtr out = plugins::CloneMBS(source);
+  // Contrast, then brightness, as one table: one pass over the pixels.
+  plugins::ToneTableMBS table = plugins::ContrastTableMBS(0);
+  if (contrast != 0) table = plugins::ContrastTableMBS(double(contrast) / 100.0);
+  if (brightness != 0 && brightnessType == 0)
+    table = plugins::ChainedTablesMBS(table, plugins::BrightnessAbsoluteTableMBS(brightness));
+  else if (brightness != 0 && brightnessType == 1)
+    table = plugins::ChainedTablesMBS(table, plugins::BrightnessLinearTableMBS(brightness));
+  platform::PicturePtr out = plugins::ApplyToneTablesMBS(source, table, table, table);
   out->SetMask(nullptr);
-  if (contrast != 0) {
-    const double a = double(contrast) / 100.0;
-    out = plugins::ChangeContrastMBS(out, a, a, a);
-  }
-  if (brightness != 0) {
-    const double b = double(brightness);
-    if (brightnessType == 0) out = plugins::ChangeBrightnessAbsoluteMBS(out, b, b, b);
-    else if (brightnessType == 1) out = plugins::ChangeBrightnessLinearMBS(out, b, b, b);
-  }
   return out;
 }
 
