@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string>
 
 #include "platform/picture_codecs.h"
 #include "platform/picture_qt.h"
@@ -20,7 +21,8 @@ namespace {
 void QuietWarning(const MagickLib::ExceptionType, const char*, const char*) {}
 
 inline Magick::Quantum ToQuantum(int v) { return static_cast<Magick::Quantum>(v * 257); }
-inline int FromQuantum(Magick::Quantum q) { return (int(q) + 128) / 257; }
+// As the library writes 8-bit files: truncated, so results match its own output.
+inline int FromQuantum(Magick::Quantum q) { return int(q) / 257; }
 
 // Runs a library call, turning its failures into ours.
 template <class F>
@@ -199,6 +201,76 @@ void GMImageMBS::Apply(const char* name, std::function<void(Magick::Image&)> ope
 
 void GMImageMBS::despeckle() {
   Apply("despeckle", [](Magick::Image& i) { i.despeckle(); });
+}
+
+namespace {
+// 0-255 channel values on the library's scale.
+constexpr double kQuantumPer8Bit = 257.0;
+}  // namespace
+
+void GMImageMBS::gamma(double red, double green, double blue) {
+  Apply("gamma", [=](Magick::Image& i) { i.gamma(red, green, blue); });
+}
+void GMImageMBS::level(double blackPoint, double whitePoint, double midPoint) {
+  Apply("level", [=](Magick::Image& i) {
+    i.level(blackPoint * kQuantumPer8Bit, whitePoint * kQuantumPer8Bit, midPoint);
+  });
+}
+void GMImageMBS::unsharpmask(double radius, double sigma, double amount, double threshold) {
+  Apply("unsharpmask", [=](Magick::Image& i) { i.unsharpmask(radius, sigma, amount, threshold); });
+}
+void GMImageMBS::sharpen(double radius, double sigma) {
+  Apply("sharpen", [=](Magick::Image& i) { i.sharpen(radius, sigma); });
+}
+void GMImageMBS::oilPaint(double radius) {
+  Apply("oilPaint", [=](Magick::Image& i) { i.oilPaint(radius); });
+}
+void GMImageMBS::charcoal(double radius, double sigma) {
+  Apply("charcoal", [=](Magick::Image& i) { i.charcoal(radius, sigma); });
+}
+void GMImageMBS::addNoise(int noiseType) {
+  if (noiseType < 0 || noiseType > 5)
+    throw GMExceptionMBS("addNoise: unknown noise type " + std::to_string(noiseType));
+  Apply("addNoise", [=](Magick::Image& i) { i.addNoise(Magick::NoiseType(noiseType)); });
+}
+void GMImageMBS::reduceNoise(double order) {
+  Apply("reduceNoise", [=](Magick::Image& i) { i.reduceNoise(order); });
+}
+void GMImageMBS::medianFilter(double radius) {
+  Apply("medianFilter", [=](Magick::Image& i) { i.medianFilter(radius); });
+}
+void GMImageMBS::blur(double radius, double sigma) {
+  Apply("blur", [=](Magick::Image& i) { i.blur(radius, sigma); });
+}
+void GMImageMBS::gaussianBlur(double width, double sigma) {
+  Apply("gaussianBlur", [=](Magick::Image& i) { i.gaussianBlur(width, sigma); });
+}
+void GMImageMBS::motionBlur(double radius, double sigma, double angle) {
+  Apply("motionBlur", [=](Magick::Image& i) { i.motionBlur(radius, sigma, angle); });
+}
+void GMImageMBS::emboss(double radius, double sigma) {
+  Apply("emboss", [=](Magick::Image& i) { i.emboss(radius, sigma); });
+}
+void GMImageMBS::edge(double radius) {
+  Apply("edge", [=](Magick::Image& i) { i.edge(radius); });
+}
+void GMImageMBS::solarize(double factor) {
+  Apply("solarize", [=](Magick::Image& i) { i.solarize(factor * kQuantumPer8Bit); });
+}
+void GMImageMBS::spread(unsigned amount) {
+  Apply("spread", [=](Magick::Image& i) { i.spread(amount); });
+}
+void GMImageMBS::wave(double amplitude, double wavelength) {
+  Apply("wave", [=](Magick::Image& i) { i.wave(amplitude, wavelength); });
+}
+void GMImageMBS::shear(double xAngle, double yAngle) {
+  Apply("shear", [=](Magick::Image& i) { i.shear(xAngle, yAngle); });
+}
+void GMImageMBS::swirl(double degrees) {
+  Apply("swirl", [=](Magick::Image& i) { i.swirl(degrees); });
+}
+void GMImageMBS::implode(double factor) {
+  Apply("implode", [=](Magick::Image& i) { i.implode(factor); });
 }
 
 // ---- Encoding

@@ -95,6 +95,31 @@ class GMImageMBS {
 
   // Operations, changing the image in place (long ones run aside; see plugins/run_aside.h).
   void despeckle();
+  // Channel values taken 0-255 (black and white points, the solarize threshold) are scaled to the
+  // library's 16-bit range here, so level(0, 255, 1) leaves the image as it is.
+  void gamma(double red, double green, double blue);
+  void level(double blackPoint, double whitePoint, double midPoint);
+  void unsharpmask(double radius, double sigma, double amount, double threshold);
+  void sharpen(double radius, double sigma);
+  void oilPaint(double radius);
+  void charcoal(double radius, double sigma);
+  // noiseType in the library's numbering: 0 uniform, 1 Gaussian, 2 multiplicative Gaussian,
+  // 3 impulse, 4 Laplacian, 5 Poisson; others throw GMExceptionMBS.
+  void addNoise(int noiseType);
+  void reduceNoise(double order);
+  void medianFilter(double radius);
+  void blur(double radius, double sigma);
+  void gaussianBlur(double width, double sigma);
+  void motionBlur(double radius, double sigma, double angle);
+  void emboss(double radius, double sigma);
+  void edge(double radius);
+  void solarize(double factor);
+  void spread(unsigned amount);
+  // wave and shear change the image's size.
+  void wave(double amplitude, double wavelength);
+  void shear(double xAngle, double yAngle);
+  void swirl(double degrees);
+  void implode(double factor);
 
  protected:
   // Runs one library operation on the image, on a worker when called from a cooperative thread,

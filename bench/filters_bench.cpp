@@ -1,0 +1,156 @@
+// The filter window on a 4000 x 3000 picture: each library operation at its start values, one
+// update cycle (refill, operation, copy out) against the image library alone with the same pixels
+// and numbers; contrast and channel remapping against one plain table pass over the same pixels.
+#include <Magick++.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "imaging/filters/adjustments.h"
+#include "imaging/filters/effects.h"
+#include "imaging/filters/filter_tables.h"
+#include "platform/picture.h"
+#include "plugins/gm_image.h"
+#include "plugins/picture_tones.h"
+
+namespace {
+
+constexpr int kW = 4000, kH = 3000;
+
+const platform::PicturePtr& Source() {
+  static platform::PicturePtr p = [] {
+    auto pic = platform::Picture::New(kW, kH, 32);
+    auto s = pic->RGBSurface();
+    unsigned seed = 12345;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        seed = seed * 1103515245 + 12345;
+        s->SetPixel(x, y, platform::RGB((x * 255) / kW, ((x / 40 + y / 40) % 2) ? 200 : 60,
+                                        ((y * 255) / kH) ^ ((seed >> 16) & 15)));
+      }
+    return pic;
+  }();
+  return p;
+}
+
+const std::vector<unsigned char>& Bgra() {
+  static std::vector<unsigned char> v = [] {
+    std::vector<unsigned char> b(std::size_t(kW) * kH * 4);
+    auto s = Source()->RGBSurface();
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const platform::Color c = s->Pixel(x, y);
+        unsigned char* q = &b[(std::size_t(y) * kW + x) * 4];
+        q[0] = platform::ColorBlue(c), q[1] = platform::ColorGreen(c), q[2] = platform::ColorRed(c);
+        q[3] = 255;
+      }
+    return b;
+  }();
+  return v;
+}
+
+int32_t Start(const char* control, int32_t index) {
+  const filters::SliderSpec* s = filters::FindSlider(control, index);
+  return s ? s->start : 0;
+}
+
+void BM_WindowUpdate(benchmark::State& state) {
+  const int32_t effect = int32_t(state.range(0));
+  const platform::PicturePtr& src = Source();
+  plugins::GMImageMBS image(plugins::GMGeometryMBS(kW, kH), plugins::GMColorRGBMBS("White"));
+  image.modifyImage();
+  image.type(plugins::kGMTrueColorType);
+  for (auto _ : state) {
+    image.erase();
+    image.SetPicture(src, 0, 0);
+    try {
+      filters::ApplyLibraryEffect(image, effect, Start, 1);
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      break;
+    }
+    auto size = image.size();
+    benchmark::DoNotOptimize(image.CopyPicture(0, 0, size.width(), size.height()));
+  }
+  state.SetLabel(filters::CaptionOfEffect(effect));
+}
+
+// The same operations called on the library directly, with the numbers the window passes.
+void MagickAlone(Magick::Image& i, int32_t effect) {
+  switch (effect) {
+    case filters::kEffectGamma: i.gamma(1, 1, 1); break;
+    case filters::kEffectLevel: i.level(0, 65535, 1); break;
+    case filters::kEffectUnsharpMask: i.unsharpmask(2, 4, 6, 0.02); break;
+    case filters::kEffectSharpenValue: i.sharpen(1, 1); break;
+    case filters::kEffectOilPaint: i.oilPaint(3); break;
+    case filters::kEffectCharcoal: i.charcoal(1, 1); break;
+    case filters::kEffectNoiseAdd: i.addNoise(Magick::GaussianNoise); break;
+    case filters::kEffectNoiseReduce: i.reduceNoise(3); break;
+    case filters::kEffectNoiseMedian: i.medianFilter(3); break;
+    case filters::kEffectBlurValue: i.blur(1, 1); break;
+    case filters::kEffectBlurGaussian: i.gaussianBlur(1, 1); break;
+    case filters::kEffectBlurMotion: i.motionBlur(1, 1, 0); break;
+    case filters::kEffectEmboss: i.emboss(1, 1); break;
+    case filters::kEffectEdge: i.edge(3); break;
+    case filters::kEffectSolarize: i.solarize(50 * 257.0); break;
+    case filters::kEffectSpread: i.spread(3); break;
+    case filters::kEffectWave: i.wave(25, 150); break;
+    case filters::kEffectShear: i.shear(50, 50); break;
+    case filters::kEffectSwirl: i.swirl(50); break;
+    case filters::kEffectImplode: i.implode(0.5); break;
+    default: break;
+  }
+}
+
+void BM_MagickAlone(benchmark::State& state) {
+  const int32_t effect = int32_t(state.range(0));
+  Magick::InitializeMagick(nullptr);
+  const auto& bgra = Bgra();
+  std::vector<unsigned char> out;
+  for (auto _ : state) {
+    Magick::Image image(Magick::Geometry(kW, kH), Magick::Color("white"));
+    image.modifyImage();
+    image.type(Magick::TrueColorType);
+    image.read(kW, kH, "BGRA", Magick::CharPixel, bgra.data());
+    MagickAlone(image, effect);
+    out.resize(std::size_t(image.columns()) * image.rows() * 4);
+    image.write(0, 0, image.columns(), image.rows(), "BGRA", Magick::CharPixel, out.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetLabel(filters::CaptionOfEffect(effect));
+}
+
+void Effects(benchmark::internal::Benchmark* b) {
+  for (int e = filters::kEffectGamma; e <= filters::kEffectImplode; ++e) b->Arg(e);
+  b->Unit(benchmark::kMillisecond)->Iterations(2);
+}
+BENCHMARK(BM_WindowUpdate)->Apply(Effects);
+BENCHMARK(BM_MagickAlone)->Apply(Effects);
+
+void BM_ContrastUpdate(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(filters::BrightnessResult(Source(), 50, 0, 0));
+}
+BENCHMARK(BM_ContrastUpdate)->Unit(benchmark::kMillisecond);
+
+void BM_ChannelRemapUpdate(benchmark::State& state) {
+  const bool swap[3][3] = {{false, false, true}, {false, true, false}, {true, false, false}};
+  for (auto _ : state) benchmark::DoNotOptimize(filters::RGBConvertResult(Source(), swap));
+}
+BENCHMARK(BM_ChannelRemapUpdate)->Unit(benchmark::kMillisecond);
+
+// One plain table look-up pass over the same pixels, into a buffer of their size.
+void BM_PlainTablePass(benchmark::State& state) {
+  const auto table = plugins::ContrastTableMBS(0.5);
+  const auto& in = Bgra();
+  std::vector<unsigned char> out(in.size());
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < in.size(); ++i) out[i] = table.value[in[i]];
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_PlainTablePass)->Unit(benchmark::kMillisecond);
+
+}  // namespace

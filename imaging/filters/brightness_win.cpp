@@ -1,0 +1,353 @@
+#include "imaging/filters/brightness_win.h"
+
+#include <algorithm>
+#include <map>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "core/resources.h"
+#include "core/text_constants.h"
+#include "imaging/filters/adjustments.h"
+#include "imaging/filters/effects.h"
+#include "imaging/filters/filter_tables.h"
+#include "imaging/processing_module.h"
+#include "platform/log.h"
+#include "plugins/gm_image.h"
+#include "plugins/picture_plugins.h"
+#include "ui/main/picture_button.h"
+
+namespace {
+
+BrightnessWin*& CurrentWindow() {
+  static BrightnessWin* current = nullptr;
+  return current;
+}
+
+const char* const kChannelBoxes[3] = {"drCB", "dgCB", "dbCB"};
+constexpr int kPanelHeight = 110;
+constexpr int kViewTop = 145;
+
+}  // namespace
+
+BrightnessWin::BrightnessWin() : platform::Window(platform::Window::Frame::MovableModal) {
+  SetTitle(SnapquilModule::kContrastBrightness());
+  SetWidth(kWidth);
+  SetHeight(kHeight);
+  SetMinimumSize(64, 64);
+  SetMaximumSize(32000, 32000);
+  SetResizable(true);
+
+  ModePanel = &Add<platform::PagePanel>("ModePanel", 0, 0, kWidth, kPanelHeight, 15);
+  pcc = &Add<PicCC>("pcc", 0, kViewTop, kWidth, kHeight - kViewTop);
+  pcc->LockLeft = pcc->LockTop = pcc->LockRight = pcc->LockBottom = true;
+  pcc->mBackColor = 0xFCFCD8;
+  pcc->mBackBlankColor = 0xCCCCCC;
+  OkBtn = &Add<platform::PushButton>("OkBtn", 341, 115, 60, 20);
+  OkBtn->SetCaption("OK");
+  OkBtn->LockLeft = false;
+  OkBtn->LockRight = true;
+  cancelbtn = &Add<platform::PushButton>("cancelbtn", 259, 115, 70, 20);
+  cancelbtn->SetCaption(SnapquilModule::kCancel());
+  cancelbtn->LockLeft = false;
+  cancelbtn->LockRight = true;
+  UpPW = &Add<platform::ProgressWheel>("UpPW", 191, 110, 32, 32);
+  UpPW->SetVisible(false);
+  ZoomInBtn = &Add<RavBtnCV>("ZoomInBtn", 10, 115, 24, 22);
+  ZoomInBtn->SetHelpTag("Zoom In");
+  ZoomOutBtn = &Add<RavBtnCV>("ZoomOutBtn", 40, 115, 24, 22);
+  ZoomOutBtn->SetHelpTag("Zoom Out");
+  NoteST = &Add<platform::Label>("NoteST", 70, 117, 115, 18);
+  NoteST->SetTextSize(10);
+  NoteST->LockRight = true;
+
+  BuildPages();
+
+  OkBtn->OnAction = [this] {
+    mOK = true;
+    Close();
+  };
+  cancelbtn->OnAction = [this] { Close(); };
+  ZoomInBtn->OnOpen = [this] {
+    ZoomInBtn->SetButton(SnapquilModule::PlusBtnPicS(), SnapquilModule::PlusBtnPicS(), true);
+  };
+  ZoomOutBtn->OnOpen = [this] {
+    ZoomOutBtn->SetButton(SnapquilModule::MinusBtnPicS(), SnapquilModule::MinusBtnPicD(), true);
+  };
+  ZoomInBtn->OnAction = [this] {
+    if (ZoomInBtn->Enabled()) pcc->RatioUpDown(true);
+  };
+  ZoomOutBtn->OnAction = [this] {
+    if (ZoomOutBtn->Enabled()) pcc->RatioUpDown(false);
+  };
+  drawRGBConvertTimer.SetPeriod(500);
+  drawRGBConvertTimer.SetMode(platform::Timer::ModeOff);
+  drawRGBConvertTimer.SetAction([this] {
+    if (mMode == filters::kEffectRGBConvert) updateGraphicMagic();
+  });
+}
+
+BrightnessWin::~BrightnessWin() {
+  drawRGBConvertTimer.SetMode(platform::Timer::ModeOff);
+  if (CurrentWindow() == this) CurrentWindow() = nullptr;
+}
+
+void BrightnessWin::BuildPages() {
+  for (int page = 0; page < 15; ++page) {
+    int row = 0;
+    for (const filters::SliderSpec& spec : filters::SlidersOfPage(page)) {
+      const int top = 8 + row * 24;
+      const std::string name = spec.control;
+      auto& label = ModePanel->AddToPage<platform::Label>(page, "LvST", 10, top + 2, 80, 18);
+      label.SetText(spec.label);
+      label.SetTextSize(11);
+      auto& slider = ModePanel->AddToPage<platform::Slider>(page, name, 95, top, 250, 20);
+      slider.SetIndex(spec.index);
+      slider.SetMinimum(spec.minimum);
+      slider.SetMaximum(spec.maximum);
+      slider.SetValue(spec.start);
+      slider.SetLineStep(1);
+      slider.SetPageStep(20);
+      slider.SetLiveScroll(true);
+      platform::Slider* s = &slider;
+      slider.OnValueChanged = [this, s] { SliderChanged(*s); };
+      std::string resetName = name;
+      resetName.replace(resetName.size() - 3, 3, "RB");  // gammaSld -> gammaRB
+      if (name == "cntSld") resetName = "resetcbtn";
+      if (name == "brgSld") resetName = "restbbtn";
+      auto& reset = ModePanel->AddToPage<platform::BevelButton>(page, resetName, 350, top, 50, 20);
+      reset.SetIndex(spec.index);
+      reset.SetCaption(spec.resetCaption);
+      reset.SetTextSize(10);
+      reset.SetVisible(spec.resetVisible);
+      const int32_t value = spec.resetValue;
+      reset.OnAction = [s, value] { s->SetValue(value); };
+      ++row;
+    }
+  }
+  // Page 0: brightness kind and the tie of the two sliders.
+  typePM = &ModePanel->AddToPage<platform::PopupMenu>(0, "typePM", 95, 58, 110, 20);
+  typePM->AddRow(SnapquilModule::kAbsolute());
+  typePM->AddRow("Linear");
+  typePM->SetListIndex(0);
+  typePM->OnChange = [this] { updateGraphicMagic(); };
+  SameCB = &ModePanel->AddToPage<platform::CheckBox>(0, "SameCB", 220, 58, 120, 20);
+  SameCB->SetCaption("Same");
+  // Page 1: output channel columns, source channel rows.
+  const char* names[3] = {"Red", "Green", "Blue"};
+  for (int c = 0; c < 3; ++c) {
+    auto& head = ModePanel->AddToPage<platform::Label>(1, "LvST", 120 + c * 90, 4, 80, 18);
+    head.SetText(names[c]);
+    for (int i = 0; i < 3; ++i) {
+      auto& box = ModePanel->AddToPage<platform::CheckBox>(1, kChannelBoxes[c], 120 + c * 90,
+                                                           26 + i * 26, 80, 20);
+      box.SetIndex(i);
+      box.SetCaption(names[i]);
+      box.SetValue(c == i);
+      box.OnAction = [this, c, i] { ChannelBoxAction(c, i); };
+    }
+  }
+  // Page 2: one value for all three gamma sliders.
+  GammaSameCB = &ModePanel->AddToPage<platform::CheckBox>(2, "GammaSameCB", 10, 82, 150, 20);
+  GammaSameCB->SetCaption("Same values");
+  // Page 7: noise kinds, two columns.
+  const auto& noise = filters::NoiseChoices();
+  for (int i = 0; i < int(noise.size()); ++i) {
+    auto& rb = ModePanel->AddToPage<platform::RadioButton>(7, "AddNoiseRB", 10 + (i / 3) * 200,
+                                                           8 + (i % 3) * 26, 195, 20);
+    rb.SetIndex(i);
+    rb.SetCaption(noise[size_t(i)].caption);
+    if (i == 0) rb.SetValue(true);
+    rb.OnAction = [this, i] {
+      mAddNoise = filters::NoiseTypeOfButton(i);
+      updateGraphicMagic();
+    };
+  }
+}
+
+platform::Slider* BrightnessWin::Slider(const std::string& control, int32_t index) const {
+  return dynamic_cast<platform::Slider*>(Find(control, index));
+}
+
+int32_t BrightnessWin::SliderValue(const std::string& control, int32_t index) const {
+  platform::Slider* s = Slider(control, index);
+  return s ? s->Value() : 0;
+}
+
+std::string BrightnessWin::Note() const { return NoteST->Text(); }
+
+void BrightnessWin::SliderChanged(platform::Slider& slider) {
+  if (!mSettingSliders) {
+    const bool tieGamma = slider.Name() == "gammaSld" && GammaSameCB->Value();
+    const bool tieContrast = (slider.Name() == "cntSld" || slider.Name() == "brgSld") && SameCB->Value();
+    if (tieGamma || tieContrast) {
+      mSettingSliders = true;
+      const std::vector<std::string> tied =
+          tieGamma ? std::vector<std::string>{"gammaSld"} : std::vector<std::string>{"cntSld", "brgSld"};
+      for (const std::string& other : tied)
+        for (platform::Control* c : Members(other))
+          if (auto* s = dynamic_cast<platform::Slider*>(c); s && s != &slider) s->SetValue(slider.Value());
+      mSettingSliders = false;
+    }
+  }
+  updateGraphicMagic();
+}
+
+void BrightnessWin::ChannelBoxAction(int column, int index) {
+  drawRGBConvertTimer.SetMode(platform::Timer::ModeOff);
+  auto* box = dynamic_cast<platform::CheckBox*>(Find(kChannelBoxes[column], index));
+  if (box && box->Value())
+    for (int i = 0; i < 3; ++i)
+      if (i != index)
+        if (auto* other = dynamic_cast<platform::CheckBox*>(Find(kChannelBoxes[column], i)))
+          other->SetValue(false);
+  drawRGBConvertTimer.SetMode(platform::Timer::ModeSingle);
+}
+
+void BrightnessWin::SetInitZoom() {
+  if (!pcc->cv || !mOrg) return;
+  pcc->SetRatio(filters::InitialZoom(pcc->cv->Width(), pcc->cv->Height(), mOrg->Width(),
+                                     mOrg->Height(), pcc->Ratio()));
+}
+
+void BrightnessWin::Resized() {
+  UpPW->SetLeft((Width() - UpPW->Width()) / 2);
+  UpPW->SetTop(pcc->Top() + (pcc->Height() - UpPW->Height()) / 2);
+  Window::Resized();
+}
+
+void BrightnessWin::Open() {
+  Window::Open();
+  updateGraphicMagic();
+}
+
+void BrightnessWin::CloseEvent() {
+  mClosed = true;
+  drawRGBConvertTimer.SetMode(platform::Timer::ModeOff);
+  Window::CloseEvent();
+}
+
+void BrightnessWin::updateGraphicMagic() {
+  if (!mOrg || mClosed) return;
+  if (mUpdating) {
+    mPending = true;
+    return;
+  }
+  mUpdating = true;
+  mPending = false;
+  UpPW->SetVisible(true);
+  auto thread = std::make_shared<platform::FunctionThread>([this] { RunUpdates(); },
+                                                           "BrightnessWin.updateGraphicMagic");
+  mThread = thread;
+  thread->Start();
+}
+
+void BrightnessWin::RunUpdates() {
+  do {
+    mPending = false;
+    platform::CatchAndLog("BrightnessWin.updateGraphicMagic", [this] { UpdateOnce(); });
+    // OK waits for the values on show; Cancel and the close box drop what is pending.
+  } while (mPending && (!mClosed || mOK));
+  UpPW->SetVisible(false);
+  mUpdating = false;
+}
+
+void BrightnessWin::Fail(const std::string& note) {
+  NoteST->SetText(note);
+  platform::DebugLog("BrightnessWin.updateGraphicMagic: " + note);
+}
+
+void BrightnessWin::UpdateOnce() {
+  const platform::PicturePtr source = mOrg;
+  platform::PicturePtr result;
+  std::string note;
+  try {
+    if (mMode == filters::kEffectContrastBrightness) {
+      result = filters::BrightnessResult(source, SliderValue("cntSld", 0), SliderValue("brgSld", 0),
+                                         typePM->ListIndex());
+    } else if (mMode == filters::kEffectRGBConvert) {
+      bool ticked[3][3];
+      for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 3; ++i) {
+          auto* box = dynamic_cast<platform::CheckBox*>(Find(kChannelBoxes[c], i));
+          ticked[c][i] = box && box->Value();
+        }
+      result = filters::RGBConvertResult(source, ticked);
+    } else if (mMode == filters::kEffectModulate) {
+      result = filters::ModulateResult(source, SliderValue("modulateSld", 0),
+                                       SliderValue("modulateSld", 1), SliderValue("modulateSld", 2));
+    } else {
+      // Wave and shear change the image's size: they start from a new image every time.
+      std::shared_ptr<plugins::GMImageMBS> work = image;
+      if (!work || mMode == filters::kEffectWave || mMode == filters::kEffectShear) {
+        work = std::make_shared<plugins::GMImageMBS>(
+            plugins::GMGeometryMBS(source->Width(), source->Height(), 0, 0, false, false),
+            plugins::GMColorRGBMBS("White"));
+        work->modifyImage();
+        work->type(plugins::kGMTrueColorType);
+        image = work;
+      }
+      work->erase();
+      work->SetPicture(source, 0, 0);
+      // The values are read once, here: a later change makes another update.
+      std::map<std::pair<std::string, int32_t>, int32_t> values;
+      for (int page = 0; page < 15; ++page)
+        for (const filters::SliderSpec& s : filters::SlidersOfPage(page))
+          values[{s.control, s.index}] = SliderValue(s.control, s.index);
+      filters::ApplyLibraryEffect(
+          *work, mMode,
+          [&values](const char* control, int32_t index) { return values[{control, index}]; },
+          mAddNoise);
+      const auto size = work->size();
+      result = work->CopyPicture(0, 0, size.width(), size.height());
+      if (!result) note = "The result is too large to show.";
+    }
+  } catch (const filters::EffectRefused& e) {
+    note = e.what();
+    // A wavelength of 0 leaves the picture as it is.
+    if (mMode == filters::kEffectWave) result = plugins::CloneMBS(source);
+  } catch (const std::bad_alloc&) {
+    note = "Not enough memory for this filter.";
+  } catch (const std::exception& e) {
+    note = std::string("The filter failed: ") + e.what();
+  }
+  if (mClosed && !mOK) return;  // dropped
+  if (result) {
+    mDst = result;
+    pcc->ChangeOrgPicture(mDst);
+  }
+  if (note.empty()) NoteST->SetText("");
+  else Fail(note);
+  ++mUpdateCount;
+}
+
+BrightnessWin* BrightnessWin::Current() { return CurrentWindow(); }
+
+platform::PicturePtr BrightnessWin::DoGraphicMagic(const platform::PicturePtr& picture,
+                                                   const platform::PicturePtr& mask,
+                                                   const std::string& name) {
+  SetTitle(filters::TitleOfCaption(name));
+  mMode = filters::EffectOfCaption(name);
+  ModePanel->SetValue(filters::PageOfEffect(mMode));
+  mOrg = picture;
+  mDst = picture;
+  pcc->SetPicture(picture, nullptr, mask);
+  SetInitZoom();
+  CurrentWindow() = this;
+  ShowModal();  // the first update starts when the window opens
+  // The window stays until its update has ended and the worker is joined.
+  platform::RunThreadsUntil([this] { return !mUpdating; }, 600000);
+  CurrentWindow() = nullptr;
+  return mOK ? mDst : nullptr;
+}
+
+void BrightnessWin::Install() {
+  ProcessingModule::TheDialogs().DoGraphicMagic =
+      [](const platform::PicturePtr& picture, const platform::PicturePtr& mask,
+         const std::string& caption) {
+        auto window = std::make_unique<BrightnessWin>();
+        platform::PicturePtr result = window->DoGraphicMagic(picture, mask, caption);
+        platform::DeleteWindowLater(std::move(window));
+        return result;
+      };
+}

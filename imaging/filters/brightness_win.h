@@ -1,0 +1,88 @@
+#pragma once
+// The filter and adjustment window: one of 23 operations tuned on its page against a live preview
+// of the whole picture. Updates run one at a time on a cooperative thread (library calls go to a
+// worker meanwhile), so the window keeps answering; a change during an update is remembered and one
+// more update with the values then on show follows.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "imaging/pic_cc.h"
+#include "platform/controls.h"
+#include "platform/picture.h"
+#include "platform/thread.h"
+#include "platform/timer.h"
+#include "platform/window.h"
+
+class RavBtnCV;
+namespace plugins {
+class GMImageMBS;
+}
+
+class BrightnessWin : public platform::Window {
+ public:
+  BrightnessWin();
+  ~BrightnessWin() override;
+
+  // Opens the window modally on the caption's page with the picture (the mask only for the view)
+  // and returns the result for the values on show after OK, nil after Cancel or the close box.
+  platform::PicturePtr DoGraphicMagic(const platform::PicturePtr& picture,
+                                      const platform::PicturePtr& mask, const std::string& name);
+  // Makes the image transform's filter entry open this window.
+  static void Install();
+  // The window being shown, or nullptr.
+  static BrightnessWin* Current();
+
+  // Asks for an update with the values on show (one at a time; see above).
+  void updateGraphicMagic();
+  bool Updating() const { return mUpdating; }
+  // The value of a page slider by name and index (0 for an unknown one).
+  int32_t SliderValue(const std::string& control, int32_t index) const;
+  platform::Slider* Slider(const std::string& control, int32_t index) const;
+  // The one-line note of the last update that failed or was refused; empty after a good one.
+  std::string Note() const;
+  // Updates finished since the window opened.
+  int64_t UpdateCount() const { return mUpdateCount; }
+
+  platform::PicturePtr mOrg, mDst;
+  bool mOK = false;
+  int32_t mMode = 0;
+  int32_t mAddNoise = 1;
+  std::shared_ptr<plugins::GMImageMBS> image;
+
+  PicCC* pcc = nullptr;
+  platform::PushButton* OkBtn = nullptr;
+  platform::PushButton* cancelbtn = nullptr;
+  platform::PagePanel* ModePanel = nullptr;
+  platform::ProgressWheel* UpPW = nullptr;
+  RavBtnCV* ZoomInBtn = nullptr;
+  RavBtnCV* ZoomOutBtn = nullptr;
+  platform::Label* NoteST = nullptr;
+  platform::PopupMenu* typePM = nullptr;
+  platform::CheckBox* SameCB = nullptr;
+  platform::CheckBox* GammaSameCB = nullptr;
+  platform::Timer drawRGBConvertTimer;
+
+  static constexpr int kWidth = 415, kHeight = 520;
+
+ protected:
+  void Resized() override;
+  void Open() override;
+  void CloseEvent() override;
+
+ private:
+  void BuildPages();
+  void SliderChanged(platform::Slider& slider);
+  void ChannelBoxAction(int column, int index);
+  void SetInitZoom();
+  void RunUpdates();
+  void UpdateOnce();
+  void Fail(const std::string& note);
+
+  bool mUpdating = false;
+  bool mPending = false;
+  bool mClosed = false;
+  bool mSettingSliders = false;
+  int64_t mUpdateCount = 0;
+  std::shared_ptr<platform::Thread> mThread;
+};
