@@ -53,7 +53,7 @@ const std::vector<unsigned char>& Bgra() {
 }
 
 int32_t Start(const char* control, int32_t index) {
-  const filters::SliderSpec* s = filters::FindSlider(control, index);
+  const filters::SliderRow* s = filters::FindSlider(control, index);
   return s ? s->start : 0;
 }
 

@@ -94,18 +94,18 @@ BrightnessWin::~BrightnessWin() {
 
 void BrightnessWin::BuildPages() {
   for (int page = 0; page < 15; ++page) {
-    int row = 0;
-    for (const filters::SliderSpec& spec : filters::SlidersOfPage(page)) {
-      const int top = 8 + row * 24;
-      const std::string name = spec.control;
+    int line = 0;
+    for (const filters::SliderRow& slider_row : filters::SlidersOfPage(page)) {
+      const int top = 8 + line * 24;
+      const std::string name = slider_row.control;
       auto& label = ModePanel->AddToPage<platform::Label>(page, "LvST", 10, top + 2, 80, 18);
-      label.SetText(spec.label);
+      label.SetText(slider_row.label);
       label.SetTextSize(11);
       auto& slider = ModePanel->AddToPage<platform::Slider>(page, name, 95, top, 250, 20);
-      slider.SetIndex(spec.index);
-      slider.SetMinimum(spec.minimum);
-      slider.SetMaximum(spec.maximum);
-      slider.SetValue(spec.start);
+      slider.SetIndex(slider_row.index);
+      slider.SetMinimum(slider_row.minimum);
+      slider.SetMaximum(slider_row.maximum);
+      slider.SetValue(slider_row.start);
       slider.SetLineStep(1);
       slider.SetPageStep(20);
       slider.SetLiveScroll(true);
@@ -116,13 +116,13 @@ void BrightnessWin::BuildPages() {
       if (name == "cntSld") resetName = "resetcbtn";
       if (name == "brgSld") resetName = "restbbtn";
       auto& reset = ModePanel->AddToPage<platform::BevelButton>(page, resetName, 350, top, 50, 20);
-      reset.SetIndex(spec.index);
-      reset.SetCaption(spec.resetCaption);
+      reset.SetIndex(slider_row.index);
+      reset.SetCaption(slider_row.resetCaption);
       reset.SetTextSize(10);
-      reset.SetVisible(spec.resetVisible);
-      const int32_t value = spec.resetValue;
+      reset.SetVisible(slider_row.resetVisible);
+      const int32_t value = slider_row.resetValue;
       reset.OnAction = [s, value] { s->SetValue(value); };
-      ++row;
+      ++line;
     }
   }
   // Page 0: brightness kind and the tie of the two sliders.
@@ -292,7 +292,7 @@ void BrightnessWin::UpdateOnce() {
       // The values are read once, here: a later change makes another update.
       std::map<std::pair<std::string, int32_t>, int32_t> values;
       for (int page = 0; page < 15; ++page)
-        for (const filters::SliderSpec& s : filters::SlidersOfPage(page))
+        for (const filters::SliderRow& s : filters::SlidersOfPage(page))
           values[{s.control, s.index}] = SliderValue(s.control, s.index);
       filters::ApplyLibraryEffect(
           *work, mMode,

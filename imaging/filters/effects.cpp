@@ -10,8 +10,8 @@ namespace filters {
 namespace {
 
 double Scaled(const SliderValues& value, const char* control, int32_t index) {
-  const SliderSpec* spec = FindSlider(control, index);
-  const double scale = spec ? spec->scale : 1.0;
+  const SliderRow* row = FindSlider(control, index);
+  const double scale = row ? row->scale : 1.0;
   return double(value(control, index)) / scale;
 }
 

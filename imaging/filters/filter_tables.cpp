@@ -41,8 +41,8 @@ const EffectRow kEffects[kEffectCount] = {
 
 constexpr int32_t kNoReset = -100000;
 
-const std::vector<std::vector<SliderSpec>>& Pages() {
-  static const std::vector<std::vector<SliderSpec>> pages = {
+const std::vector<std::vector<SliderRow>>& Pages() {
+  static const std::vector<std::vector<SliderRow>> pages = {
       // 0: contrast and brightness
       {{"cntSld", 0, "Contrast", -255, 255, 0, 100, 0, "0", true},
        {"brgSld", 0, "Brightness", -255, 255, 0, 1, 0, "0", true}},
@@ -117,16 +117,16 @@ std::string TitleOfCaption(const std::string& caption) {
   return title;
 }
 
-const std::vector<SliderSpec>& SlidersOfPage(int32_t page) {
-  static const std::vector<SliderSpec> none;
+const std::vector<SliderRow>& SlidersOfPage(int32_t page) {
+  static const std::vector<SliderRow> none;
   const auto& pages = Pages();
   if (page < 0 || page >= int32_t(pages.size())) return none;
   return pages[size_t(page)];
 }
 
-const SliderSpec* FindSlider(const std::string& control, int32_t index) {
+const SliderRow* FindSlider(const std::string& control, int32_t index) {
   for (const auto& page : Pages())
-    for (const SliderSpec& s : page)
+    for (const SliderRow& s : page)
       if (control == s.control && s.index == index) return &s;
   return nullptr;
 }

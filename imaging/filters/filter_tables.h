@@ -48,7 +48,7 @@ int32_t PageOfEffect(int32_t effect);
 std::string TitleOfCaption(const std::string& caption);
 
 // One slider of a page and the reset button beside it (resetValue < minimum: no reset button).
-struct SliderSpec {
+struct SliderRow {
   const char* control;  // the control array's name
   int32_t index;
   const char* label;
@@ -60,9 +60,9 @@ struct SliderSpec {
 };
 
 // The sliders of a page in tab order (none for pages 1 and 7).
-const std::vector<SliderSpec>& SlidersOfPage(int32_t page);
-// The spec of one slider; nullptr for an unknown name or index.
-const SliderSpec* FindSlider(const std::string& control, int32_t index);
+const std::vector<SliderRow>& SlidersOfPage(int32_t page);
+// One slider's row of the table; nullptr for an unknown name or index.
+const SliderRow* FindSlider(const std::string& control, int32_t index);
 
 // The noise radio buttons: caption and the library's noise type of each, index 0 to 5.
 struct NoiseChoice {

@@ -79,7 +79,7 @@ TEST(FilterTables, SlidersResetsAndNoise) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.control) + " " + std::to_string(r.index));
-    const filters::SliderSpec* s = filters::FindSlider(r.control, r.index);
+    const filters::SliderRow* s = filters::FindSlider(r.control, r.index);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->minimum, r.minimum);
     EXPECT_EQ(s->maximum, r.maximum);
@@ -113,7 +113,7 @@ filters::SliderValues Sliders(std::map<std::pair<std::string, int>, int> moved =
   return [moved](const char* control, int32_t index) {
     auto it = moved.find({control, index});
     if (it != moved.end()) return it->second;
-    const filters::SliderSpec* s = filters::FindSlider(control, index);
+    const filters::SliderRow* s = filters::FindSlider(control, index);
     return s ? s->start : 0;
   };
 }

@@ -40,9 +40,9 @@ bool AddsDone() {
 platform::FolderItemPtr Item(const std::string& path) { return platform::FolderItem::FromPath(path); }
 
 // A PNG with transparent parts, made by ImageMagick.
-std::string MakePicture(const std::string& name, const std::string& spec) {
+std::string MakePicture(const std::string& name, const std::string& how) {
   std::string path = testsupport::ScratchDir("web-pic-" + name) + "/" + name;
-  EXPECT_EQ(std::system(("convert " + spec + " '" + path + "'").c_str()), 0) << "ImageMagick convert";
+  EXPECT_EQ(std::system(("convert " + how + " '" + path + "'").c_str()), 0) << "ImageMagick convert";
   return path;
 }
 
