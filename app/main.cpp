@@ -1,5 +1,6 @@
 #include "core/app.h"
 #include "core/core_init.h"
+#include "imaging/filters/brightness_win.h"
 #include "ui/main/sync_win.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
     w.Show();
     w.ShowServicePanel(true);
   };
+  // The picture menu's filters and "Contrast/Brightness..." open the filter window.
+  BrightnessWin::Install();
   int code = app.Run();
   // Timers, threads and sockets go while the application's event objects still exist.
   SnapquilModule::ReleaseStartObjects();
