@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/color.h"
 #include "platform/exceptions.h"
 #include "platform/picture_qt.h"
 #include "platform/thread.h"
@@ -27,8 +28,10 @@ ToneTableMBS Table(F f) {
   return t;
 }
 
-PicturePtr Map(const PicturePtr& picture, const ToneTableMBS& r, const ToneTableMBS& g,
-               const ToneTableMBS& b) {
+// A copy of the picture with every pixel (opaque RGB) put through f, giving way after each row; the
+// mask is copied along when asked.
+template <class F>
+PicturePtr EachPixel(const PicturePtr& picture, bool keepMask, F f) {
   if (!picture) throw platform::NilObjectException();
   const platform::Picture& src = *picture;
   QImage out = src.data().image.convertToFormat(QImage::Format_RGB32);
@@ -37,26 +40,27 @@ PicturePtr Map(const PicturePtr& picture, const ToneTableMBS& r, const ToneTable
   const int w = out.width(), h = out.height();
   for (int y = 0; y < h; ++y) {
     QRgb* d = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < w; ++x) {
-      const QRgb c = d[x];
-      d[x] = qRgb(r.value[qRed(c)], g.value[qGreen(c)], b.value[qBlue(c)]);
-    }
+    for (int x = 0; x < w; ++x) d[x] = f(d[x]);
     platform::Yield();
   }
   auto result = platform::Picture::New(1, 1, src.Depth());
   result->data().image = std::move(out);
-  if (auto mask = src.Mask()) result->SetMask(mask->Clone());
+  if (keepMask) {
+    if (auto mask = src.Mask()) result->SetMask(mask->Clone());
+  }
   return result;
+}
+
+PicturePtr Map(const PicturePtr& picture, const ToneTableMBS& r, const ToneTableMBS& g,
+               const ToneTableMBS& b) {
+  return EachPixel(picture, true, [&](QRgb c) {
+    return qRgb(r.value[qRed(c)], g.value[qGreen(c)], b.value[qBlue(c)]);
+  });
 }
 
 }  // namespace
 
 PicturePtr RemapChannelsMBS(const PicturePtr& picture, const int source[3]) {
-  if (!picture) throw platform::NilObjectException();
-  const platform::Picture& src = *picture;
-  QImage out = src.data().image.convertToFormat(QImage::Format_RGB32);
-  if (out.isNull()) throw platform::RuntimeException("OutOfMemoryException");
-  out.detach();
   // Bit positions of the source channels in a pixel; a channel with no source is masked to 0.
   unsigned shift[3], keep[3];
   for (int i = 0; i < 3; ++i) {
@@ -64,70 +68,28 @@ PicturePtr RemapChannelsMBS(const PicturePtr& picture, const int source[3]) {
     shift[i] = valid ? unsigned(16 - 8 * source[i]) : 0;
     keep[i] = valid ? 255u : 0u;
   }
-  const int w = out.width(), h = out.height();
-  for (int y = 0; y < h; ++y) {
-    QRgb* d = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < w; ++x) {
-      const QRgb c = d[x];
-      d[x] = 0xFF000000u | (((c >> shift[0]) & keep[0]) << 16) | (((c >> shift[1]) & keep[1]) << 8) |
-             ((c >> shift[2]) & keep[2]);
-    }
-    platform::Yield();
-  }
-  auto result = platform::Picture::New(1, 1, src.Depth());
-  result->data().image = std::move(out);
-  return result;
+  return EachPixel(picture, false, [&](QRgb c) -> QRgb {
+    return 0xFF000000u | (((c >> shift[0]) & keep[0]) << 16) | (((c >> shift[1]) & keep[1]) << 8) |
+           ((c >> shift[2]) & keep[2]);
+  });
 }
 
-namespace {
-
-int Channel(double v) { return int(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); }
-
-}  // namespace
-
 PicturePtr ModulateMBS(const PicturePtr& picture, double dValue, double dSaturation, double dHue) {
-  if (!picture) throw platform::NilObjectException();
-  const platform::Picture& src = *picture;
-  QImage out = src.data().image.convertToFormat(QImage::Format_RGB32);
-  if (out.isNull()) throw platform::RuntimeException("OutOfMemoryException");
-  out.detach();
-  const int w = out.width(), h = out.height();
-  for (int y = 0; y < h; ++y) {
-    QRgb* d = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < w; ++x) {
-      const double r = qRed(d[x]) / 255.0, g = qGreen(d[x]) / 255.0, b = qBlue(d[x]) / 255.0;
-      const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
-      double hue = 0, sat = mx > 0 ? (mx - mn) / mx : 0, val = mx;
-      if (mx > mn) {
-        const double span = mx - mn;
-        if (mx == r) hue = (g - b) / span;
-        else if (mx == g) hue = 2.0 + (b - r) / span;
-        else hue = 4.0 + (r - g) / span;
-        hue /= 6.0;
-      }
-      hue += dHue;
-      hue -= std::floor(hue);
-      if (!std::isfinite(hue)) hue = 0;
-      sat = std::clamp(sat + dSaturation, 0.0, 1.0);
-      val = std::clamp(val - dValue, 0.0, 1.0);
-      const double i = std::floor(hue * 6.0), f = hue * 6.0 - i;
-      const double p = val * (1 - sat), q = val * (1 - sat * f), t = val * (1 - sat * (1 - f));
-      double rr, gg, bb;
-      switch (int(i) % 6) {
-        case 0: rr = val, gg = t, bb = p; break;
-        case 1: rr = q, gg = val, bb = p; break;
-        case 2: rr = p, gg = val, bb = t; break;
-        case 3: rr = p, gg = q, bb = val; break;
-        case 4: rr = t, gg = p, bb = val; break;
-        default: rr = val, gg = p, bb = q; break;
-      }
-      d[x] = qRgb(Channel(rr), Channel(gg), Channel(bb));
+  return EachPixel(picture, false, [&](QRgb c) -> QRgb {
+    const double r = qRed(c) / 255.0, g = qGreen(c) / 255.0, b = qBlue(c) / 255.0;
+    const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
+    double hue = 0;
+    if (mx > mn) {
+      const double span = mx - mn;
+      if (mx == r) hue = (g - b) / span;
+      else if (mx == g) hue = 2.0 + (b - r) / span;
+      else hue = 4.0 + (r - g) / span;
+      hue /= 6.0;
     }
-    platform::Yield();
-  }
-  auto result = platform::Picture::New(1, 1, src.Depth());
-  result->data().image = std::move(out);
-  return result;
+    const double sat = mx > 0 ? (mx - mn) / mx : 0;
+    // The platform's conversion wraps the hue and holds saturation and value to 0..1.
+    return 0xFF000000u | platform::HSV(hue + dHue, sat + dSaturation, mx - dValue);
+  });
 }
 
 ToneTableMBS ContrastTableMBS(double amount) {
