@@ -224,7 +224,9 @@ void WriteHttpProxy() {
   StoreSecret(kProxySecretApp, "", kProxyPasswordKind, gHttpProxyPassword);
 }
 
-void ReadTwitterInfo(const std::string& targetAppName) {
+namespace {
+// The stored and the active account, with their tokens, forgotten.
+void ClearTwitterAccounts() {
   gTwitterTargetAcount.clear();
   gTwitterTargetVerifier.clear();
   gTwitterTargetToken.clear();
@@ -233,6 +235,11 @@ void ReadTwitterInfo(const std::string& targetAppName) {
   gTwitterVerifier.clear();
   gTwitterToken.clear();
   gTwitterSecret.clear();
+}
+}  // namespace
+
+void ReadTwitterInfo(const std::string& targetAppName) {
+  ClearTwitterAccounts();
   gTargetAppName = targetAppName;
   platform::FolderItemPtr file = GetRaveloInternetSettingFile(targetAppName, "Twitter");
   std::vector<std::string> lines;
@@ -388,14 +395,7 @@ void ResetForTests() {
   gHttpProxyPassword.clear();
   gLoad = false;
   gTargetAppName.clear();
-  gTwitterTargetAcount.clear();
-  gTwitterTargetVerifier.clear();
-  gTwitterTargetToken.clear();
-  gTwitterTargetSecret.clear();
-  gTwitterAcount.clear();
-  gTwitterVerifier.clear();
-  gTwitterToken.clear();
-  gTwitterSecret.clear();
+  ClearTwitterAccounts();
   gKnownSecrets.clear();
 }
 
