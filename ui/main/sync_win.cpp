@@ -226,6 +226,3 @@ bool SyncWin::ListPAx_MouseDown(int, int) {
   return false;
 }
 
-void SyncWin::DoListCutCopy(const std::string& command) {
-  platform::DebugLog("DoListCutCopy " + command + " " + std::to_string(mSelListIndex) + ": not available yet");
-}

@@ -122,8 +122,46 @@ class SyncWin : public platform::Window {
   // pairing panel left the list pages; the list pages reach at least as far.
   void FitListToWindow();
 
-  // Edit > Copy and the list's Cut and Copy: the clip commands' routine (not there yet: it logs).
+  // ---- The clip list: rows, painting, gestures, drops (ui/main/clip_list*.cpp) ----
+  // The list's press: records the press (mSelListIndex, mMdPosX/Y, mClickTime); true when the
+  // list's drag and release handlers get the rest of the press.
+  bool ListD_MouseDown(int x, int y);
+  // Sends the clip of that row to the paired device (one send thread), with the held sound.
+  void DoDataTransmitToDevice(int32_t row, bool sound);
+  // (end of the clip list)
+
+  // ---- Edit mode, grouping, named clip lists and the toolbars (ui/main/clip_edit*.cpp) ----
+  void DoEditModeSelItemEdit();
+  void DoEditModeSelItemCancel();
+  void DoDataGroup();
+  void DoDataUngroup();
+  // The group clip was removed from the list and gData by the caller.
+  void DoSeparateData(const std::shared_ptr<DataClass>& group);
+  void DoDataDelete();
+  // Entries of the "items" array of the clip's raw message; 1 when it does not parse.
+  int32_t GetCountItems(const DataClass& clip) const;
+  // (end of edit mode and clip lists)
+
+  // ---- Clip commands (ui/commands/) ----
+  // The chosen item of the clip context menu.
+  void DoListContext(const platform::MenuItemPtr& item);
+  // Edit > Copy and the list's Cut and Copy.
   void DoListCutCopy(const std::string& command);
+  void DoListPaste();
+  void DoDataSave(int32_t row);
+  void SaveImageData(const std::string& bytes, const platform::PicturePtr& picture, const std::string& title,
+                     const std::string& type);
+  // (end of clip commands)
+
+  // ---- The preview pane (ui/commands/preview*.cpp) ----
+  void ShowPreview(const std::shared_ptr<DataClass>& clip, int32_t page);
+  void PreviewST_Action();
+  void ptc_LeftArrowDown();
+  void ptc_RightArrowDown();
+  void ptc_DoFunction();
+  void pfc_Open();
+  void pfc_MouseDownAction(int32_t index);
+  // (end of the preview pane)
 
   // ---- The pairing panel (link/pairing_panel.cpp) ----
   void ShowServicePanel(bool show);
