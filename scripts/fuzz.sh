@@ -17,7 +17,7 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 status=0
 # A target that does not build fails the run; the others still run.
-cmake --build "$build" --parallel "$(nproc)" -- -k 0 || status=1
+cmake --build "$build" --parallel "${SNAPQUIL_BUILD_JOBS:-$(nproc)}" -- -k 0 || status=1
 
 targets=${SNAPQUIL_FUZZ_TARGETS:-$(cd "$build" && ls *_fuzz 2>/dev/null)}
 for t in $targets; do

@@ -36,7 +36,7 @@ for dir in "$top"/tests/*/; do
   if compgen -G "$dir*_test.cpp" >/dev/null; then targets+=("test_$name"); fi
 done
 status=0
-cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}" || status=1
+cmake --build "$build" --parallel "${SNAPQUIL_BUILD_JOBS:-$(nproc)}" --target "${targets[@]}" || status=1
 
 if [ $status -eq 0 ]; then
   labels=$(printf '%s|' "${targets[@]#test_}")
