@@ -6,6 +6,8 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,7 @@
 #include "link/activation.h"
 #include "platform/listbox.h"
 #include "platform/picture.h"
+#include "platform/picture_qt.h"
 #include "platform/window.h"
 #include "platform/window_qt.h"
 #include "plugins/picture_ops.h"
@@ -146,19 +149,21 @@ BENCHMARK(BM_PlainListboxTwoLines)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 constexpr int kBigW = 2500, kBigH = 2000;
 
-void PaintCell(SyncWin& w, platform::Picture& cell) {
-  auto g = cell.Graphics();
+// One cell painted as the list paints it: through a painter already open on the target.
+void PaintCell(SyncWin& w, QImage& cell) {
+  QPainter p(&cell);
+  auto g = platform::GraphicsForPainter(&p, cell.width(), cell.height());
   benchmark::DoNotOptimize(w.ListD_CellBackgroundPaint(*g, 0, 0));
 }
 
 void BM_BigPictureFirstPaint(benchmark::State& state) {
   SyncWin& w = OpenWith({PictureClip(Blocks(kBigW, kBigH))});
-  auto cell = platform::Picture::New(230, 68, 32);
+  QImage cell(230, 68, QImage::Format_RGB32);
   for (auto _ : state) {
     state.PauseTiming();
     clip_list::ForgetThumbnails();
     state.ResumeTiming();
-    PaintCell(w, *cell);
+    PaintCell(w, cell);
   }
   CloseWindow();
 }
@@ -166,9 +171,9 @@ BENCHMARK(BM_BigPictureFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 void BM_BigPictureLaterPaint(benchmark::State& state) {
   SyncWin& w = OpenWith({PictureClip(Blocks(kBigW, kBigH))});
-  auto cell = platform::Picture::New(230, 68, 32);
-  PaintCell(w, *cell);
-  for (auto _ : state) PaintCell(w, *cell);
+  QImage cell(230, 68, QImage::Format_RGB32);
+  PaintCell(w, cell);
+  for (auto _ : state) PaintCell(w, cell);
   CloseWindow();
 }
 BENCHMARK(BM_BigPictureLaterPaint)->Unit(benchmark::kMicrosecond)->UseRealTime();

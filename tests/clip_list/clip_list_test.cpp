@@ -327,8 +327,8 @@ TEST_F(ClipList, ASwipeOffersTheDeleteButtonWhoseClickRemovesTheClip) {
 TEST_F(ClipList, TwoQuickReleasesOpenThePreviewOfTheRow) {
   SyncWin& w = Open({TextClip("one"), TextClip("two")});
   // Two releases a second apart: no preview.
-  // (xdotool waits here while the events queue: each click is a call of its own, the list
-  // handles it before the next.)
+  // (The events queue while xdotool runs: a click a second after the other is a call of its own,
+  // handled before the next.)
   wt::MoveTo(w, 60, RowTop(w, 1) + 30);
   wt::Xdo("click 1");
   Settle(1000);
@@ -337,9 +337,7 @@ TEST_F(ClipList, TwoQuickReleasesOpenThePreviewOfTheRow) {
   EXPECT_EQ(w.PreviewPanel->Value(), 0);
   EXPECT_EQ(w.ListD->Cell(1, 0), "");
   // 100 ms apart: the preview page, and the row marked as the one shown.
-  wt::Xdo("click 1");
-  Settle(100);
-  wt::Xdo("click 1");
+  wt::Xdo("click --repeat 2 --delay 80 1");
   ASSERT_TRUE(WaitFor([&] { return w.PreviewPanel->Value() == 1; }, 3000));
   EXPECT_EQ(w.ListD->Cell(1, 0), "Showing");
   EXPECT_EQ(w.ListD->Cell(0, 0), "");
