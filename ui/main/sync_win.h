@@ -157,6 +157,8 @@ class SyncWin : public platform::Window {
   // the row between checked and not, with Shift the rows up to the anchor too, makes the row the
   // anchor and sets the four edit-layout buttons from the new count.
   void EditModeCheckRow(int32_t row, bool shift);
+  // The selection changed: outside edit mode the single-clip buttons follow the selected row.
+  void ListD_Change();
   // The clip list's row state (column 1), "" for a row that does not exist.
   std::string RowState(int32_t row) const;
 

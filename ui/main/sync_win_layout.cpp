@@ -270,7 +270,8 @@ void SyncWin::CreateControls() {
   WiFiSwitch->OnMouseDown = [this](int x, int y) { return WiFiSwitch_MouseDown(x, y); };
   WiFiSwitch->OnMouseEnter = [this] { WiFiSwitch_MouseEnter(); };
 
-  // The three toolbars.
+  // The three toolbars, and the clip list's selection, which the edit toolbar follows.
+  ListD->OnChange = [this] { ListD_Change(); };
   lec->OnOpen = [this] { lec_Open(); };
   lec->OnDoEdit = [this] { lec_DoEdit(); };
   lec->OnDoEditCancel = [this] { lec_DoEditCancel(); };
