@@ -324,6 +324,20 @@ TEST_F(ClipList, ASwipeOffersTheDeleteButtonWhoseClickRemovesTheClip) {
             "(1, 2)\n");
 }
 
+TEST_F(ClipList, InEditModeTheButtonSquareChecksAndUnchecksTheRow) {
+  SyncWin& w = Open({TextClip("one"), TextClip("two")});
+  w.DoEditModeSelItemEdit();
+  ASSERT_EQ(w.ListD->Cell(1, 1), "3");
+  for (const char* want : {"2", "3"}) {
+    wt::MoveTo(w, 211, RowTop(w, 1) + 33);
+    wt::Xdo("click 1");
+    ASSERT_TRUE(WaitFor([&] { return w.ListD->Cell(1, 1) == want; }, 2000)) << want;
+    Settle(400);
+  }
+  EXPECT_EQ(w.ListD->Cell(0, 1), "3");
+  EXPECT_EQ(w.ListD->ListCount(), 2);
+}
+
 TEST_F(ClipList, TwoQuickReleasesOpenThePreviewOfTheRow) {
   SyncWin& w = Open({TextClip("one"), TextClip("two")});
   // Two releases a second apart: no preview.

@@ -169,7 +169,7 @@ void SyncWin::ListD_MouseUp(int x, int y) {
 bool SyncWin::ListD_CellClick(int row, int column, int x, int y) {
   if (!IsRow(*ListD, row) || column != 0 || !clip_list::InButtonSquare(x, y)) return false;
   if (mEditMode) {
-    CheckEditModeRow(row);
+    EditModeCheckRow(row, platform::AsyncShiftKeyDown());
     return false;
   }
   const std::string state = ListD->Cell(row, 1);
