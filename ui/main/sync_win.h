@@ -125,10 +125,35 @@ class SyncWin : public platform::Window {
 
   // ---- The clip list: rows, painting, gestures, drops (ui/main/clip_list*.cpp) ----
   // The list's press: records the press (mSelListIndex, mMdPosX/Y, mClickTime); true when the
-  // list's drag and release handlers get the rest of the press.
+  // list's drag and release handlers get the rest of the press. A contextual press is recorded
+  // and not claimed.
   bool ListD_MouseDown(int x, int y);
   // Sends the clip of that row to the paired device (one send thread), with the held sound.
   void DoDataTransmitToDevice(int32_t row, bool sound);
+  // Binds the list's, the indicator's and its timer's events to the handlers below.
+  void BindClipList();
+  void ListD_Open();
+  bool ListD_CellBackgroundPaint(platform::Graphics& g, int row, int column);
+  void ListD_MouseDrag(int x, int y);
+  void ListD_MouseUp(int x, int y);
+  bool ListD_CellClick(int row, int column, int x, int y);
+  bool ListD_MouseWheel(int x, int y, int deltaX, int deltaY);
+  void ListD_MouseExit();
+  void ListD_DropObject(platform::DragItem& obj);
+  void listDScrCV_Open();
+  void listDScrTM_Action();
+  void ShowListDScroll();
+  // The checking rule of edit mode for a click on the row's button square.
+  void CheckEditModeRow(int32_t row);
+  // Keep the pressed row (mSelListIndex) and the edit-mode anchor (mLastSelect) on their clips when
+  // a row is inserted or removed above them; a removed pressed row leaves -1. Every code that
+  // inserts or removes rows of ListD calls them (the clip store's inserts and removals do).
+  void ClipRowInserted(int32_t row);
+  void ClipRowRemoved(int32_t row);
+  // Removes row and clip together (the row must exist in both) and marks the store changed.
+  void RemoveClipRow(int32_t row);
+  // The clip of the last press, which a hold sends while it is still in the list.
+  std::shared_ptr<DataClass> mPressedClip;
   // (end of the clip list)
 
   // ---- Edit mode, grouping, named clip lists and the toolbars (ui/main/clip_edit*.cpp) ----
