@@ -1,0 +1,150 @@
+// The clip menu on a real display with a window manager: a right-click opens it at the pointer,
+// keys choose its entries, other X clients read the clipboard, and the paste key reaches another
+// program's global shortcut.
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QProcess>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "clip/data_class.h"
+#include "core/clipboard_watcher.h"
+#include "core/core_state.h"
+#include "core/data_add.h"
+#include "link/activation.h"
+#include "link/link_objects.h"
+#include "platform/clipboard.h"
+#include "platform/log.h"
+#include "platform/message_dialog.h"
+#include "tests/support/core_state_reset.h"
+#include "tests/support/test_support.h"
+#include "tests/support/window_support.h"
+#include "ui/main/sync_win.h"
+
+namespace {
+
+using namespace SnapquilModule;
+using testsupport::Settle;
+using testsupport::WaitFor;
+namespace wt = windowtest;
+
+// Runs a command while the event loop goes on (the command may ask this process for the
+// clipboard); its standard output.
+std::string RunAlongside(const std::string& cmd, int ms = 10000) {
+  QProcess p;
+  p.start("/bin/sh", {"-c", QString::fromStdString(cmd)});
+  EXPECT_TRUE(p.waitForStarted(5000)) << cmd;
+  EXPECT_TRUE(WaitFor([&] { return p.state() == QProcess::NotRunning; }, ms)) << cmd;
+  return p.readAllStandardOutput().toStdString();
+}
+
+class CommandWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetState();
+    gPlaySound = false;
+    gClipCheck = true;
+    mConfig = std::make_unique<testsupport::ScopedEnv>("XDG_CONFIG_HOME", testsupport::ScratchDir("cmdwin"));
+    platform::SetLogSink([this](const std::string& line) { log.push_back(line); });
+    gData = {std::make_shared<DataClass>(DataValue(std::string("first clip text")), "", "", "", "", ""),
+             std::make_shared<DataClass>(DataValue(std::string("second clip")), "", "", "", "", "")};
+    win = &SyncWin::Get();
+    StopCheckTimer();
+    if (gActivationTimer) gActivationTimer->SetMode(platform::Timer::ModeOff);
+    wt::ShowAndWait(*win);
+    // The clipboard watcher as the program runs it.
+    gClipboardTimer = std::make_shared<ClipboardTimer>();
+    gClipboardTimer->SetPeriod(700);
+    gClipboardTimer->SetMode(platform::Timer::ModeMultiple);
+  }
+  void TearDown() override {
+    if (gClipboardTimer) gClipboardTimer->SetMode(platform::Timer::ModeOff);
+    gClipboardTimer.reset();
+    platform::MessageDialog::SetTestResponder([](const platform::MessageDialog&) {
+      return platform::MessageDialog::CancelChosen;
+    });
+    if (SyncWin* w = SyncWin::Existing()) w->Close();
+    Settle(50);
+    platform::MessageDialog::SetTestResponder({});
+    platform::SetLogSink({});
+  }
+  // Screen point of a point in the clip list.
+  int ListX(int x) const { return win->Left() + win->ListD->Left() + x; }
+  int ListY(int y) const { return win->Top() + win->ListD->Top() + y; }
+
+  SyncWin* win = nullptr;
+  std::vector<std::string> log;
+
+ private:
+  std::unique_ptr<testsupport::ScopedEnv> mConfig;
+};
+
+TEST_F(CommandWindows, RightClickOpensTheMenuAtThePointerAndKeysCopy) {
+  const auto first = gData[0], second = gData[1];
+  const int x = ListX(60), y = ListY(12);
+  wt::MoveTo(x, y);
+  Settle(200);
+  const std::string before = testsupport::ScratchDir("shots") + "/before.png";
+  const std::string during = testsupport::ScratchDir("shots") + "/during.png";
+  testsupport::ShellOutput("import -window root -crop 120x120+" + std::to_string(x) + "+" + std::to_string(y) +
+                           " " + before);
+
+  // While the menu is open (its own event loop runs), look at it, then choose "Copy" by keys.
+  QPoint menuAt(-1, -1), pointer;
+  bool looked = false;
+  QTimer::singleShot(1200, [&] {
+    if (QWidget* popup = QApplication::activePopupWidget()) menuAt = popup->geometry().topLeft();
+    pointer = QCursor::pos();
+    testsupport::ShellOutput("import -window root -crop 120x120+" + std::to_string(x) + "+" + std::to_string(y) +
+                             " " + during);
+    looked = true;
+    testsupport::ShellOutput("xdotool key Down Down Return");
+  });
+  wt::Xdo("click 3");
+  ASSERT_TRUE(WaitFor([&] { return looked && win->mClipMyData != nullptr; }, 15000));
+  EXPECT_EQ(win->mSelListIndex, 0);
+  EXPECT_EQ(pointer, QPoint(x, y));
+  EXPECT_LE((menuAt - QPoint(x, y)).manhattanLength(), 2) << menuAt.x() << "," << menuAt.y();
+  EXPECT_GT(wt::DifferingPixels(before, during), 2000);  // the menu is drawn there
+
+  // Other programs see the text and our private flavour, and read the text.
+  const std::string targets = RunAlongside("xclip -selection clipboard -t TARGETS -o");
+  EXPECT_NE(targets.find("UTF8_STRING"), std::string::npos) << targets;
+  EXPECT_NE(targets.find(platform::ClipboardFlavourMime("MyCp")), std::string::npos) << targets;
+  EXPECT_EQ(RunAlongside("xclip -selection clipboard -o"), "first clip text");
+  // The watcher takes no clip of the program's own copy.
+  Settle(1500);
+  ASSERT_EQ(gData.size(), 2u);
+  EXPECT_EQ(gData[0], first);
+  EXPECT_EQ(gData[1], second);
+}
+
+TEST_F(CommandWindows, PasteToAnotherProgramPressesTheDefaultKeysOnce) {
+  const auto first = gData[0];
+  QProcess grabber;
+  grabber.start(QString(SNAPQUIL_BINARY_DIR) + "/tests/snapquil_key_grabber", {"5"});
+  ASSERT_TRUE(grabber.waitForStarted(5000));
+  ASSERT_TRUE(WaitFor([&] { return grabber.canReadLine(); }, 10000));
+  ASSERT_EQ(grabber.readLine().trimmed().toStdString(), "ready");
+
+  // The settings' defaults: Command-Control-V.
+  gEvernotePasteKeyCharcode = 118;
+  gEvernotePasteKeyCommand = gEvernotePasteKeyControl = true;
+  gEvernotePasteKeyOption = gEvernotePasteKeyShift = false;
+  win->mSelListIndex = 1;
+  win->DoDataToEvernote(1);
+  ASSERT_TRUE(WaitFor([&] { return grabber.state() == QProcess::NotRunning; }, 15000));
+  const std::string out = grabber.readAllStandardOutput().toStdString();
+  EXPECT_NE(out.find("text: second clip\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("presses 1\n"), std::string::npos) << out;
+  // The clip on the clipboard is not taken back as a new clip.
+  Settle(1500);
+  ASSERT_EQ(gData.size(), 2u);
+  EXPECT_EQ(gData[0], first);
+}
+
+}  // namespace
