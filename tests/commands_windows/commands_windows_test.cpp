@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -19,6 +21,7 @@
 #include "link/link_objects.h"
 #include "platform/clipboard.h"
 #include "platform/log.h"
+#include "platform/menu.h"
 #include "platform/message_dialog.h"
 #include "tests/support/core_state_reset.h"
 #include "tests/support/test_support.h"
@@ -145,6 +148,59 @@ TEST_F(CommandWindows, PasteToAnotherProgramPressesTheDefaultKeysOnce) {
   Settle(1500);
   ASSERT_EQ(gData.size(), 2u);
   EXPECT_EQ(gData[0], first);
+}
+
+}  // namespace
+
+namespace {
+
+// Show URL and the web search through the desktop's opener: xdg-open with a handler for http,
+// https and mailto registered in a scratch home, which logs every address it is given.
+TEST_F(CommandWindows, LinksAndSearchOpenThroughTheDesktopHandler) {
+  const std::string home = testsupport::ScratchDir("xdghome");
+  const std::string logFile = home + "/opened.log";
+  testsupport::ScopedEnv h("HOME", home), c("XDG_CONFIG_HOME", home + "/.config"),
+      d("XDG_DATA_HOME", home + "/.local/share"), b("BROWSER", std::nullopt), de("XDG_CURRENT_DESKTOP", std::nullopt),
+      ds("DESKTOP_SESSION", std::nullopt), dbus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+  testsupport::ShellOutput("mkdir -p " + home + "/.local/share/applications " + home + "/.config");
+  {
+    std::ofstream script(home + "/logger.sh");
+    script << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " << logFile << "\n";
+  }
+  testsupport::ShellOutput("chmod +x " + home + "/logger.sh");
+  std::ofstream(home + "/.local/share/applications/logger.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Logger\nExec=" << home << "/logger.sh %u\n"
+      << "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n";
+  for (const char* scheme : {"http", "https", "mailto"})
+    ASSERT_EQ(std::system(("xdg-mime default logger.desktop x-scheme-handler/" + std::string(scheme)).c_str()), 0)
+        << "xdg-utils missing?";
+
+  gData[0]->mData = std::string("see https://a.example/x?u=http://b.example and\r\nmailto:me@example.org httpd");
+  win->mSelListIndex = 0;
+  platform::MenuItem::SetTestResponder([](const platform::MenuItem& menu) {
+    for (int i = 0; i < menu.Count(); ++i)
+      if (menu.Item(i)->Text == "Show URL...") return menu.Item(i);
+    return platform::MenuItemPtr();
+  });
+  win->ShowListContextMenu();
+  const auto lines = [&] {
+    return testsupport::ShellOutput("cat " + logFile + " 2>/dev/null");
+  };
+  EXPECT_TRUE(WaitFor([&] { return lines() == "https://a.example/x?u=http://b.example\nmailto:me@example.org\n"; },
+                      10000))
+      << lines();
+
+  gData[0]->mData = std::string("AT&T #1\nC# 100%");
+  platform::MenuItem::SetTestResponder([](const platform::MenuItem& menu) {
+    for (int i = 0; i < menu.Count(); ++i)
+      if (menu.Item(i)->Text == "Search with Google") return menu.Item(i);
+    return platform::MenuItemPtr();
+  });
+  win->ShowListContextMenu();
+  platform::MenuItem::SetTestResponder({});
+  const std::string query = "AT%26T%20%231%20C%23%20100%25";
+  EXPECT_TRUE(WaitFor([&] { return lines().find("/search?query=" + query + "\n") != std::string::npos; }, 10000))
+      << lines();
 }
 
 }  // namespace
