@@ -3,6 +3,8 @@
 // program's global shortcut.
 #include <QApplication>
 #include <QCursor>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QTimer>
@@ -11,9 +13,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "clip/data_class.h"
+#include "core/clip_store.h"
 #include "core/clipboard_watcher.h"
 #include "core/core_state.h"
 #include "core/data_add.h"
@@ -201,6 +205,108 @@ TEST_F(CommandWindows, LinksAndSearchOpenThroughTheDesktopHandler) {
   const std::string query = "AT%26T%20%231%20C%23%20100%25";
   EXPECT_TRUE(WaitFor([&] { return lines().find("/search?query=" + query + "\n") != std::string::npos; }, 10000))
       << lines();
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What the next file dialog showed (its title and the name it offered), answered by typing a
+// path and Return, or by Escape when the path is empty.
+struct DialogSeen {
+  std::string title, name;
+  bool seen = false;
+};
+void AnswerNextDialog(DialogSeen& seen, const std::string& path) {
+  auto* timer = new QTimer;
+  timer->setInterval(100);
+  QObject::connect(timer, &QTimer::timeout, [timer, &seen, path] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    seen.title = dialog->windowTitle().toStdString();
+    if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) seen.name = edit->text().toStdString();
+    seen.seen = true;
+    testsupport::Settle(200);
+    if (path.empty()) {
+      testsupport::ShellOutput("xdotool key Escape");
+    } else {
+      testsupport::ShellOutput("xdotool key ctrl+a && xdotool type --delay 2 '" + path + "' && xdotool key Return");
+    }
+  });
+  timer->start();
+}
+
+void ChooseOnRow(SyncWin& w, int row, const std::string& caption) {
+  w.mSelListIndex = row;
+  platform::MenuItem::SetTestResponder([caption](const platform::MenuItem& menu) {
+    for (int i = 0; i < menu.Count(); ++i)
+      if (menu.Item(i)->Text == caption) return menu.Item(i);
+    return platform::MenuItemPtr();
+  });
+  w.ShowListContextMenu();
+  platform::MenuItem::SetTestResponder({});
+}
+
+TEST_F(CommandWindows, SaveThroughTheRealDialog) {
+  const std::string out = testsupport::ScratchDir("saved");
+  const std::string jpeg = testsupport::ShellOutput("convert -size 16x8 xc:orange jpg:- | base64 -w0");
+  const std::string gif = testsupport::ShellOutput("convert -size 4x4 xc:red gif:- | base64 -w0");
+  ASSERT_FALSE(jpeg.empty()) << "ImageMagick missing?";
+  const auto fromBase64 = [](const std::string& b64) {
+    return QByteArray::fromBase64(QByteArray::fromStdString(b64)).toStdString();
+  };
+  gData = {std::make_shared<DataClass>(DataValue(std::string("line one\r\nline two")), "", "", "", "", ""),
+           std::make_shared<DataClass>(DataValue(), fromBase64(jpeg), "", "holiday", "", ""),
+           std::make_shared<DataClass>(DataValue(), fromBase64(gif), "", "anim", "", "")};
+  SnapquilDataStore(false);
+  ASSERT_EQ(gData[1]->mFileType, "JPEG");
+
+  DialogSeen seen;
+  AnswerNextDialog(seen, out + "/text.txt");
+  ChooseOnRow(*win, 0, "Save...");
+  ASSERT_TRUE(seen.seen);
+  EXPECT_TRUE(std::regex_match(seen.name, std::regex(R"(\d{8}-\d{6}\.txt)"))) << seen.name;
+  EXPECT_EQ(ReadFile(out + "/text.txt"), "line one\r\nline two");
+  EXPECT_EQ(testsupport::ShellOutput("printf 'line one\\r\\nline two' | cmp - " + out + "/text.txt && echo same"),
+            "same\n");
+
+  seen = {};
+  AnswerNextDialog(seen, out + "/photo.jpg");
+  ChooseOnRow(*win, 1, "Save...");
+  EXPECT_EQ(seen.name, "holiday.jpg");
+  EXPECT_EQ(testsupport::ShellOutput("echo " + jpeg + " | base64 -d | cmp - " + out + "/photo.jpg && echo same"),
+            "same\n");
+  EXPECT_EQ(ReadFile(out + "/photo.jpg"), gData[1]->mStrPic);
+
+  seen = {};
+  AnswerNextDialog(seen, out + "/anim.png");
+  ChooseOnRow(*win, 2, "Save...");
+  EXPECT_EQ(seen.title, "Export");
+  EXPECT_EQ(testsupport::ShellOutput("identify -format '%m %wx%h' " + out + "/anim.png"), "PNG 4x4");
+
+  seen = {};
+  AnswerNextDialog(seen, out + "/raw.bin");
+  win->DoDataSaveRawData(0);
+  EXPECT_EQ(seen.name, "Untitled.bin");
+  EXPECT_EQ(testsupport::ShellOutput("/usr/bin/python3 -c \"import plistlib, struct; d = open('" + out +
+                                     "/raw.bin', 'rb').read(); print(d[:4] == b'\\0HTP', struct.unpack('<I', "
+                                     "d[4:8])[0] == len(d) - 8, plistlib.loads(d[8:])['1']['items'][0]['string'].startswith('line one'))\""),
+            "True True True\n");
+  EXPECT_EQ(ReadFile(out + "/raw.bin"), gData[0]->mRaw);
+
+  // Cancel writes nothing.
+  seen = {};
+  AnswerNextDialog(seen, "");
+  ChooseOnRow(*win, 0, "Save...");
+  EXPECT_TRUE(seen.seen);
+  EXPECT_EQ(testsupport::ShellOutput("ls " + out + " | wc -l"), "4\n");
 }
 
 }  // namespace
