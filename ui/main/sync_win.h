@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/files.h"
 #include "platform/listbox.h"
 #include "platform/menu.h"
 #include "platform/picture.h"
@@ -243,6 +244,35 @@ class SyncWin : public platform::Window {
   void DoDataSave(int32_t row);
   void SaveImageData(const std::string& bytes, const platform::PicturePtr& picture, const std::string& title,
                      const std::string& type);
+  // The clip menu of the recorded press (mSelListIndex), nil when none is offered (no row and
+  // nothing to paste). Remembers the pressed clip for the dispatch.
+  platform::MenuItemPtr MakeListContextMenu();
+  // The contextual press on the list: builds the menu, shows it at the pointer and runs the choice.
+  void ShowListContextMenu();
+  // The two submenus every clip menu takes (items made by CommandItem, ui/commands/command_registry.h).
+  platform::MenuItemPtr MakeTransformMenu();
+  platform::MenuItemPtr MakeStrConvMenu();
+  // Opens the http, https and mailto links of the text (asks first when there are many).
+  void DoShowURL(const std::string& text);
+  // The commands below take a row of gData and find their clip again by identity after every
+  // dialog or yield; a row that names no clip, or a clip gone meanwhile, does nothing.
+  void DoDataStringConvert(int32_t row, const std::string& caption);
+  void DoDataReplaceEOL(int32_t row, const std::string& caption);
+  void DoDataConvertCode(int32_t row, const std::string& caption);
+  void DoDataSaveRawData(int32_t row);
+  void DoDataExport(int32_t row);
+  void DoDataExportToFolder(int32_t row, const platform::FolderItemPtr& folder);
+  void DoDataTransform(int32_t row, const std::string& caption);
+  // kind: 0 from the clip list's menu, 1 from the text preview's.
+  void DoDataTranslate(int32_t row, const platform::MenuItemPtr& item, int32_t kind);
+  void DoDataToTwitter(int32_t row);
+  void DoDataToEvernote(int32_t row);
+  // The index of that clip object in gData now; -1 when it is no longer there.
+  static int32_t FindClipRow(const std::shared_ptr<DataClass>& clip);
+  // The clip at that index of gData, nil outside.
+  static std::shared_ptr<DataClass> ClipAt(int32_t row);
+  // The clip pressed when the clip menu was built.
+  std::weak_ptr<DataClass> mMenuClip;
   // (end of clip commands)
 
   // ---- The preview pane (ui/commands/preview*.cpp) ----
