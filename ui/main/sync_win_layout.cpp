@@ -95,6 +95,8 @@ void SyncWin::CreateControls() {
   EditTitleEF->SetBold(true);
   EditTitleEF->SetText(kUntitled());
   EditTitleEF->SetReadOnly(true);
+  EditTitleEF->SetTextColor(0x1F1F1F);
+  EditTitleEF->SetBackColor(0xE9E9E9);
 
   TitleOK = &PreviewPanel->AddToPage<platform::BevelButton>(1, "TitleOK", 182, 96, 44, 20);
   TitleOK->SetTextSize(10);
@@ -265,4 +267,5 @@ void SyncWin::CreateControls() {
   WiFiSwitch->OnOpen = [this] { WiFiSwitch_Open(); };
   WiFiSwitch->OnMouseDown = [this](int x, int y) { return WiFiSwitch_MouseDown(x, y); };
   WiFiSwitch->OnMouseEnter = [this] { WiFiSwitch_MouseEnter(); };
+  BindPreviewEvents();
 }
