@@ -16,6 +16,8 @@
 #include "plugins/text_mbs.h"
 #include "sync/picture_types.h"
 #include "ui/commands/preview_view.h"
+#include "ui/main/preview_function_cc.h"
+#include "ui/main/preview_toolbar_cc.h"
 #include "ui/main/sync_win.h"
 #include "ui/main/text_link_button.h"
 #include "web/tweet_win.h"
@@ -57,10 +59,10 @@ void SyncWin::ShowPreview(const std::shared_ptr<DataClass>& clip, int32_t page) 
   if (page >= count) page = count - 1;
   if (page < 0) page = 0;
 
-  // The page toolbar's arrows and label (the toolbar's own controls, found by name).
-  auto* left = dynamic_cast<Canvas*>(Find("PrevNumCVB", 0));
-  auto* right = dynamic_cast<Canvas*>(Find("PrevNumCVB", 1));
-  auto* label = dynamic_cast<Label*>(Find("PrevNumST"));
+  // The page toolbar's arrows and label.
+  Canvas* left = ptc->PrevNumCVB(0);
+  Canvas* right = ptc->PrevNumCVB(1);
+  Label* label = ptc->PrevNumST();
   const bool paged = count > 0;
   for (platform::Control* c : {static_cast<platform::Control*>(left), static_cast<platform::Control*>(right),
                                static_cast<platform::Control*>(label)})
@@ -148,9 +150,8 @@ void SyncWin::ptc_RightArrowDown() {
 void SyncWin::ptc_DoFunction() {
   using namespace SnapquilModule;
   PlaySound(data_cell_selected_m());
-  if (auto* first = dynamic_cast<Label*>(Find("ActionST", 0)))
-    first->SetText(PreviewEF->Visible() ? kFindgoogle() : kSaveImage());
-  if (auto* second = dynamic_cast<Label*>(Find("ActionST", 1))) second->SetText(kPostTwitter());
+  pfc->ActionST(0)->SetText(PreviewEF->Visible() ? kFindgoogle() : kSaveImage());
+  pfc->ActionST(1)->SetText(kPostTwitter());
   pfc->SetVisible(true);
 }
 
@@ -196,5 +197,4 @@ void SyncWin::BindPreviewEvents() {
   PreviewCV->OnMouseDown = [this](int x, int y) { return PreviewCV_MouseDown(x, y); };
   PreviewCV->OnMouseWheel = [this](int x, int y, int dx, int dy) { return PreviewCV_MouseWheel(x, y, dx, dy); };
   PreviewCV->OnDoubleClick = [this](int x, int y) { PreviewCV_DoubleClick(x, y); };
-  pfc->OnOpen = [this] { pfc_Open(); };
 }

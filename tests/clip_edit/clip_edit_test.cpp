@@ -1,0 +1,228 @@
+// Edit mode of the clip list in the real window: checking with Shift ranges, grouping (the group
+// read back with Python's plistlib), ungrouping, deleting, the list arrows, and the refusal of a
+// group of more than 80 items with nothing lost.
+#include <cstdio>
+#include <fstream>
+
+#include "core/data_add.h"
+#include "sync/group_message.h"
+#include "tests/clip_edit/clip_window.h"
+#include "ui/main/list_edit_cc.h"
+#include "ui/main/picture_button.h"
+
+namespace {
+
+using namespace clipwindow;
+using SnapquilModule::gData;
+using Strings = std::vector<std::string>;
+
+class EditMode : public ClipWindow {
+ protected:
+  SyncWin& ShowClips(int n) {
+    gData = Numbered(n);
+    return Show();
+  }
+  // The items of a clip's message as plistlib reads them: one line per item's "string", then
+  // "title=" and the clip's title.
+  std::string PlistItems(const DataClass& clip) {
+    const std::string raw = folder + "/raw.bin";
+    {
+      std::ofstream out(raw, std::ios::binary);
+      out << clip.mRaw;
+    }
+    return testsupport::ShellOutput(
+        "python3 -c \"import plistlib,sys; d=open(sys.argv[1],'rb').read(); c=plistlib.loads(d[8:])['1'];"
+        " [print(i.get('string')) for i in c['items']]; print('title=' + c.get('title',''))\" " + raw);
+  }
+};
+
+TEST_F(EditMode, EnteringAndLeavingRewriteEveryRowAndTheToolbarLayout) {
+  SyncWin& w = ShowClips(4);
+  w.ListD->SetCell(1, 1, "1");
+  w.ListD->SetCell(2, 1, "2");
+  w.lec->SetSaveIconS(true);
+  w.DoEditModeSelItemEdit();
+  EXPECT_TRUE(w.mEditMode);
+  EXPECT_EQ(w.lec->mEditMode, 1);
+  EXPECT_EQ(w.mLastSelect, -1);
+  EXPECT_EQ(States(w), (Strings{"3", "3", "3", "3"}));
+  for (RavBtnCV* b : {w.lec->SendBtn(), w.lec->ClearBtn(), w.lec->GroupBtn(), w.lec->MoveBtn()}) {
+    EXPECT_TRUE(b->Visible());
+    EXPECT_FALSE(b->Enabled());
+  }
+  w.mSelCount = 3;
+  w.DoEditModeSelItemCancel();
+  EXPECT_FALSE(w.mEditMode);
+  EXPECT_EQ(w.mSelCount, 0);
+  EXPECT_EQ(w.lec->mEditMode, 0);
+  EXPECT_TRUE(w.lec->SaveBtnS()->Enabled());
+  EXPECT_EQ(States(w), (Strings{"0", "0", "0", "0"}));
+}
+
+TEST_F(EditMode, ChecksFollowTheShiftRuleAndTheButtonsTheCount) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, bool>> clicks;  // row, Shift held
+    Strings states;                            // of 8 rows
+  };
+  const Case cases[] = {
+      {"anchor 2, Shift on 6", {{2, false}, {6, true}}, {"3", "3", "2", "2", "2", "2", "2", "3"}},
+      {"anchor 6, Shift on 2", {{6, false}, {2, true}}, {"3", "3", "2", "2", "2", "2", "2", "3"}},
+      {"Shift on the anchor itself", {{4, false}, {4, true}}, {"3", "3", "3", "3", "3", "3", "3", "3"}},
+      {"Shift right after entering", {{5, true}}, {"3", "3", "3", "3", "3", "2", "3", "3"}},
+      {"unchecking part of a range", {{1, false}, {4, true}, {6, false}, {3, true}}, {"3", "2", "2", "3", "3", "3", "3", "3"}},
+  };
+  SyncWin& w = ShowClips(8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    w.DoEditModeSelItemEdit();
+    for (auto [row, shift] : c.clicks) w.EditModeCheckRow(row, shift);
+    EXPECT_EQ(States(w), c.states);
+    EXPECT_EQ(w.mLastSelect, c.clicks.back().first);
+    w.DoEditModeSelItemCancel();
+  }
+}
+
+TEST_F(EditMode, ARowAddedDuringEditModeCannotBeChecked) {
+  SyncWin& w = ShowClips(4);
+  // A second list makes Move possible.
+  ClipDataModule::gClipDataFile = {std::make_shared<ClipDataFileClass>(), std::make_shared<ClipDataFileClass>("Other")};
+  w.DoEditModeSelItemEdit();
+  w.EditModeCheckRow(2, false);
+  EXPECT_TRUE(w.lec->ClearBtn()->Enabled());
+  EXPECT_TRUE(w.lec->MoveBtn()->Enabled());
+  EXPECT_FALSE(w.lec->GroupBtn()->Enabled());
+  EXPECT_FALSE(w.lec->SendBtn()->Enabled());  // no link
+  SnapquilModule::DataAddList(TextClip("arrived"), true);
+  ASSERT_EQ(States(w), (Strings{"0", "3", "3", "2", "3"}));
+  w.EditModeCheckRow(0, false);
+  w.EditModeCheckRow(0, true);
+  EXPECT_EQ(States(w), (Strings{"0", "3", "3", "2", "3"}));
+  w.EditModeCheckRow(4, false);
+  EXPECT_TRUE(w.lec->GroupBtn()->Enabled());
+  w.EditModeCheckRow(4, false);
+  EXPECT_FALSE(w.lec->GroupBtn()->Enabled());
+}
+
+TEST_F(EditMode, GroupingRows035AndUngroupingIt) {
+  SyncWin& w = ShowClips(7);
+  w.DoEditModeSelItemEdit();
+  for (int row : {0, 3, 5}) w.EditModeCheckRow(row, false);
+  w.DoDataGroup();
+  EXPECT_FALSE(w.mEditMode);
+  ASSERT_EQ(gData.size(), 5u);
+  EXPECT_EQ(Texts(), (Strings{"c0", "c1", "c2", "c4", "c6"}));
+  EXPECT_EQ(States(w), (Strings{"0", "0", "0", "0", "0"}));
+  EXPECT_EQ(gData[0]->mItemCount, 3);
+  EXPECT_EQ(gData[0]->mTitle, "");
+  EXPECT_EQ(w.GetCountItems(*gData[0]), 3);
+  EXPECT_EQ(w.GetCountItems(*gData[1]), 1);
+  EXPECT_EQ(PlistItems(*gData[0]), "c0\nc3\nc5\ntitle=\n");
+
+  // A group with a single clip: the group's items first, then the clip; ungrouped the items come
+  // to the top in reverse.
+  w.DoEditModeSelItemEdit();
+  w.EditModeCheckRow(0, false);
+  w.EditModeCheckRow(1, false);
+  w.DoDataGroup();
+  ASSERT_EQ(gData[0]->mItemCount, 4);
+  EXPECT_EQ(PlistItems(*gData[0]), "c0\nc3\nc5\nc1\ntitle=\n");
+  w.mSelListIndex = 0;
+  w.DoDataUngroup();
+  EXPECT_EQ(Texts(), (Strings{"c1", "c5", "c3", "c0", "c2", "c4", "c6"}));
+  for (const auto& c : gData) EXPECT_EQ(c->mTitle, "");
+}
+
+TEST_F(EditMode, MoreThanEightyItemsAreRefusedAndNothingIsLost) {
+  std::vector<std::shared_ptr<DataClass>> eighty = Numbered(80, "g");
+  std::shared_ptr<DataClass> group = SnapquilModule::CreateSnapquilBindData(eighty, "");
+  ASSERT_EQ(group->mItemCount, 80);
+  gData = {TextClip("single"), group, TextClip("other")};
+  SyncWin& w = Show();
+  w.DoEditModeSelItemEdit();
+  w.EditModeCheckRow(0, false);
+  w.EditModeCheckRow(1, false);
+  w.DoDataGroup();
+  EXPECT_EQ(messages.size(), 1u);
+  ASSERT_EQ(gData.size(), 3u);
+  EXPECT_EQ(gData[1], group);
+  EXPECT_EQ(Texts()[0], "single");
+  EXPECT_EQ(States(w), (Strings{"2", "2", "3"}));
+  EXPECT_TRUE(w.mEditMode);
+
+  // Eighty in all is a group.
+  w.EditModeCheckRow(0, false);
+  w.DoDataGroup();
+  EXPECT_EQ(messages.size(), 1u);
+  ASSERT_EQ(gData.size(), 3u);
+  EXPECT_EQ(gData[0]->mItemCount, 80);
+  EXPECT_EQ(Texts()[1], "single");
+}
+
+TEST_F(EditMode, UngroupKeepsAClipThatGivesNoItemsAndChecksTheRow) {
+  gData = Numbered(2);
+  gData[1]->mRaw = "not a message";
+  SyncWin& w = Show();
+  for (int row : {1, -1, 2, 7}) {
+    SCOPED_TRACE(row);
+    w.mSelListIndex = row;
+    w.DoDataUngroup();
+    EXPECT_EQ(Texts(), (Strings{"c0", "c1"}));
+  }
+  EXPECT_EQ(w.GetCountItems(*gData[1]), 1);
+  EXPECT_FALSE(w.DoSeparateData(gData[1]));
+}
+
+TEST_F(EditMode, DeletingCheckedRowsOrThePressedOne) {
+  SyncWin& w = ShowClips(10);
+  w.DoEditModeSelItemEdit();
+  for (int row : {1, 2, 4}) w.EditModeCheckRow(row, false);
+  w.DoDataDelete();
+  EXPECT_EQ(Texts(), (Strings{"c0", "c3", "c5", "c6", "c7", "c8", "c9"}));
+  EXPECT_FALSE(w.mEditMode);
+  EXPECT_EQ(States(w), Strings(7, "0"));
+
+  struct Case {
+    const char* name;
+    int pressed;
+    Strings left;
+    int selected;
+  };
+  const Case cases[] = {
+      {"row 3", 3, {"c0", "c3", "c5", "c7", "c8", "c9"}, 3},
+      {"the last row", 5, {"c0", "c3", "c5", "c7", "c8"}, -1},
+      {"a press on no row", -1, {"c0", "c3", "c5", "c7", "c8"}, -1},
+      {"past the end", 9, {"c0", "c3", "c5", "c7", "c8"}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    w.ListD->SetListIndex(-1);
+    w.mSelListIndex = c.pressed;
+    w.mClipMyData = gData[0];
+    w.DoDataDelete();
+    EXPECT_EQ(Texts(), c.left);
+    EXPECT_EQ(w.ListD->ListCount(), static_cast<int>(gData.size()));
+    EXPECT_EQ(w.ListD->ListIndex(), c.selected);
+  }
+}
+
+TEST_F(EditMode, ListArrowsMoveTheSelectionAndThePressedRow) {
+  SyncWin& w = ShowClips(12);
+  struct Step {
+    bool down;
+    int from, to, scroll;
+  };
+  const Step steps[] = {{true, -1, 0, 0}, {true, 6, 7, 5}, {false, 2, 1, 0}, {true, 11, 11, -1}, {false, 0, -1, 0}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::to_string(s.from) + (s.down ? " down" : " up"));
+    w.ListD->SetListIndex(s.from);
+    w.ListD->SetScrollPosition(3);
+    w.mSelListIndex = s.from;
+    w.lec_ListUpDown(s.down);
+    EXPECT_EQ(w.ListD->ListIndex(), s.to);
+    EXPECT_EQ(w.mSelListIndex, s.to);
+    EXPECT_EQ(w.ListD->ScrollPosition(), s.scroll >= 0 ? s.scroll : 3);
+  }
+}
+
+}  // namespace
