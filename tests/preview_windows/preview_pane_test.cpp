@@ -27,6 +27,8 @@
 #include "tests/support/core_state_reset.h"
 #include "tests/support/test_support.h"
 #include "tests/support/window_support.h"
+#include "ui/main/preview_function_cc.h"
+#include "ui/main/preview_toolbar_cc.h"
 #include "ui/main/sync_win.h"
 #include "ui/main/text_link_button.h"
 
@@ -231,6 +233,13 @@ TEST_F(PreviewPane, SidewaysWheelNotchesTurnAGroupsPages) {
       Settle(300);
     }
     EXPECT_EQ(w.mShowDataNum, s.page);
+    EXPECT_EQ(w.ptc->PrevNumST()->Text(), std::to_string(s.page + 1) + "/3");
+    EXPECT_EQ(w.ptc->PrevNumCVB(0)->Enabled(), s.page > 0);
+    EXPECT_EQ(w.ptc->PrevNumCVB(0)->Backdrop(),
+              s.page > 0 ? data_edit_left_arrow_enable() : data_edit_left_arrow_disable());
+    EXPECT_EQ(w.ptc->PrevNumCVB(1)->Enabled(), s.page < 2);
+    EXPECT_EQ(w.ptc->PrevNumCVB(1)->Backdrop(),
+              s.page < 2 ? data_edit_right_arrow_enable() : data_edit_right_arrow_disable());
     EXPECT_EQ(w.mShowDataTitle, s.title);
     EXPECT_EQ(w.EditTitleEF->Text(), "Trip");
     EXPECT_EQ(w.PreviewCV->Visible(), s.picture);
@@ -359,47 +368,70 @@ TEST_F(PreviewPane, ThePalettesSearchOpensTheShownPageFullyEncoded) {
   EXPECT_EQ(w.pfc->Top() + w.pfc->Height(), w.ptc->Top() + w.ptc->Height());
 }
 
-TEST_F(PreviewPane, TheViewsMenusOfferUndoOnlyForTheShownClip) {
-  auto shown = TextClip("shown");
+// The leaf with that caption anywhere below the menu, nil with none.
+platform::MenuItemPtr Leaf(const platform::MenuItem& menu, const std::string& caption) {
+  for (int i = 0; i < menu.Count(); ++i) {
+    platform::MenuItemPtr item = menu.Item(i);
+    if (item->Count() == 0 && !item->IsSeparator() && item->Text == caption) return item;
+    if (auto found = Leaf(*item, caption)) return found;
+  }
+  return nullptr;
+}
+
+TEST_F(PreviewPane, TheViewsMenusConvertTransformAndUndoTheShownClip) {
+  auto shown = TextClip("shown text");
   auto other = TextClip("other");
+  auto picture = PictureClip(Picture("-size 100x51 xc:'#FF0000'", "wide.png"));
   auto group = CreateSnapquilBindData({TextClip("a"), TextClip("b")}, "G");
-  SyncWin& w = Open({shown, other, group});
-  std::vector<std::vector<std::string>> menus;
+  SyncWin& w = Open({shown, other, picture, group});
+  std::vector<std::string> captions;  // the last menu's top level
+  std::string choose;                 // the leaf to choose; empty dismisses
+  bool asked = false;
   platform::MenuItem::SetTestResponder([&](const platform::MenuItem& menu) -> platform::MenuItemPtr {
-    std::vector<std::string> captions;
+    asked = true;
+    captions.clear();
     for (int i = 0; i < menu.Count(); ++i) captions.push_back(menu.Item(i)->IsSeparator() ? "-" : menu.Item(i)->Text);
-    menus.push_back(captions);
-    return nullptr;
+    return choose.empty() ? nullptr : Leaf(menu, choose);
   });
-  auto rightClick = [&](int row) {
-    OpenPreview(w, row);
-    menus.clear();
-    wt::MoveTo(w, X(*w.PreviewEF) + 100, Y(*w.PreviewEF) + 100);
+  // A right click in the shown view of that row, choosing `leaf`.
+  auto rightClick = [&](int row, const std::string& leaf) {
+    if (w.ListD->Cell(row, 0) != "Showing") {
+      w.PreviewST_Action();
+      OpenPreview(w, row);
+    }
+    asked = false;
+    choose = leaf;
+    platform::Control& view = w.PreviewCV->Visible() ? static_cast<platform::Control&>(*w.PreviewCV)
+                                                     : static_cast<platform::Control&>(*w.PreviewEF);
+    wt::MoveTo(w, X(view) + 100, Y(view) + 100);
     wt::Xdo("click 3");
-    Settle(200);
-    w.PreviewST_Action();
+    Settle(300);
   };
+  using Captions = std::vector<std::string>;
 
-  rightClick(0);
-  ASSERT_EQ(menus.size(), 1u);
-  EXPECT_EQ(menus[0].back(), "Save...");
-  EXPECT_EQ(std::count(menus[0].begin(), menus[0].end(), "Undo"), 0);
+  rightClick(0, "");
+  EXPECT_EQ(captions, (Captions{"Transform", "Save..."}));
+  rightClick(0, "Uppercase");
+  EXPECT_EQ(std::get<std::string>(gData[0]->Value()), "SHOWN TEXT");
+  EXPECT_EQ(w.PreviewEF->Text(), "SHOWN TEXT");
+  rightClick(0, "Undo");
+  EXPECT_EQ(captions, (Captions{"Undo", "-", "Transform", "Save..."}));
+  EXPECT_EQ(std::get<std::string>(gData[0]->Value()), "shown text");
+  EXPECT_EQ(w.PreviewEF->Text(), "shown text");
+  // The undo copy belongs to the first clip: the second one's menu has no undo item.
+  rightClick(1, "");
+  EXPECT_EQ(captions, (Captions{"Transform", "Save..."}));
 
-  other->SetUndo();
-  rightClick(0);
-  ASSERT_EQ(menus.size(), 1u);
-  EXPECT_EQ(std::count(menus[0].begin(), menus[0].end(), "Undo"), 0);
-
-  shown->SetUndo();
-  rightClick(0);
-  ASSERT_EQ(menus.size(), 1u);
-  ASSERT_GE(menus[0].size(), 3u);
-  EXPECT_EQ(menus[0][0], "Undo");
-  EXPECT_EQ(menus[0][1], "-");
+  // The picture view's menu turns the picture, and the view shows it turned.
+  rightClick(2, "Rotate 90");
+  EXPECT_EQ(captions, (Captions{"Transform", "Save..."}));
+  EXPECT_EQ(BoxOf(CaptureView(w, "turned"), "#FF0000"), "51x100+89+92");
+  rightClick(2, "Undo");
+  EXPECT_EQ(BoxOf(CaptureView(w, "back"), "#FF0000"), "100x51+65+117");
 
   // A group's page offers nothing: the press goes on to the text area.
-  rightClick(2);
-  EXPECT_TRUE(menus.empty());
+  rightClick(3, "");
+  EXPECT_FALSE(asked);
   wt::Xdo("key Escape");
 }
 

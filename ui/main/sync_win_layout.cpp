@@ -250,7 +250,7 @@ void SyncWin::CreateControls() {
   listDScrCV = &Add<platform::Canvas>("listDScrCV", -54, 15, 3, 100);
   listDScrCV->DoubleBuffer = true;
 
-  listDScrTM = WindowTimer("listDScrTM", 1500, [] {});
+  listDScrTM = WindowTimer("listDScrTM", 1500, [this] { listDScrTM_Action(); });
   CheckLedTimer = WindowTimer("CheckLedTimer", 500, [this] { CheckLedTimer_Action(); });
 
   // The event table: the handlers of the pairing panel and of the list layout. The clip list's,
@@ -313,4 +313,5 @@ void SyncWin::CreateControls() {
   ClipAddBtn->OnOpen = [this] { ClipAddBtn_Open(); };
   ClipAddBtn->OnAction = [this] { ClipAddBtn_Action(); };
   BindPreviewEvents();
+  BindClipList();
 }
