@@ -80,7 +80,8 @@ void SyncWin::ShowPreview(const std::shared_ptr<DataClass>& clip, int32_t page) 
   }
 
   mShowDataTitle = clip->mTitle;
-  EditTitleEF->SetText(kUntitled());
+  // The field reads "Untitled", or the clip's title once the page shows (set once, at the end).
+  const std::string field = clip->mTitle.empty() ? kUntitled() : clip->mTitle;
 
   // The page's value, with its bytes for a picture.
   DataValue value;
@@ -92,7 +93,10 @@ void SyncWin::ShowPreview(const std::shared_ptr<DataClass>& clip, int32_t page) 
   } else {
     int32_t type = 0;
     std::string item = clip->GetNthData(page + 1, type);
-    if (item.empty()) return;
+    if (item.empty()) {
+      EditTitleEF->SetText(kUntitled());
+      return;
+    }
     if (type == 1) {
       bytes = std::move(item);
       if (auto picture = StringToPictureRAV(bytes, "", "")) value = picture;
@@ -102,7 +106,10 @@ void SyncWin::ShowPreview(const std::shared_ptr<DataClass>& clip, int32_t page) 
     }
     mShowDataTitle += ThreeDigits(mShowDataNum);
   }
-  if (std::holds_alternative<std::monostate>(value)) return;
+  if (std::holds_alternative<std::monostate>(value)) {
+    EditTitleEF->SetText(kUntitled());
+    return;
+  }
 
   PlaySound(data_cell_held_m());
   const bool isText = std::holds_alternative<std::string>(value);
@@ -113,7 +120,7 @@ void SyncWin::ShowPreview(const std::shared_ptr<DataClass>& clip, int32_t page) 
     PreviewNameST->SetText(kTextData());
     mShowDataData = std::get<std::string>(value);
     PreviewEF->SetText(mShowDataData);
-    if (!clip->mTitle.empty()) EditTitleEF->SetText(clip->mTitle);
+    EditTitleEF->SetText(field);
     PreviewPanel->SetValue(1);
   } else {
     mShowDataType = 1;
@@ -123,7 +130,7 @@ void SyncWin::ShowPreview(const std::shared_ptr<DataClass>& clip, int32_t page) 
     PreviewCV->SetBackdrop(
         PreviewPane::ComposeViewPicture(mShowDataPic, mShowDataImageType, PreviewCV->Width(), PreviewCV->Height()));
     PreviewPanel->SetValue(1);
-    if (!clip->mTitle.empty()) EditTitleEF->SetText(clip->mTitle);
+    EditTitleEF->SetText(field);
   }
 }
 

@@ -29,11 +29,18 @@ Placement PlaceInView(int pw, int ph, int w, int h) {
 
 platform::PicturePtr ComposeViewPicture(const platform::PicturePtr& picture, const std::string& typeCode, int w,
                                         int h) {
-  auto view = platform::Picture::New(w, h, 24);
-  auto g = view->Graphics();
-  if (auto pattern = SnapquilModule::dataBackgroundPatternG())
-    g->DrawPicture(pattern, 0, 0, w, h, 0, 0, pattern->Width(), pattern->Height());
+  // The pattern stretched over a view of this size, made once and copied for every page.
+  static platform::PicturePtr background;
+  static platform::PicturePtr backgroundPattern;
+  platform::PicturePtr pattern = SnapquilModule::dataBackgroundPatternG();
+  if (!background || background->Width() != w || background->Height() != h || backgroundPattern != pattern) {
+    background = platform::Picture::New(w, h, 24);
+    if (pattern) background->Graphics()->DrawPicture(pattern, 0, 0, w, h, 0, 0, pattern->Width(), pattern->Height());
+    backgroundPattern = pattern;
+  }
+  auto view = background->Clone();
   if (!picture) return view;
+  auto g = view->Graphics();
 
   const bool transparent = typeCode == "PNGf" || typeCode == "TIFF";
   const Placement at = PlaceInView(picture->Width(), picture->Height(), w, h);
