@@ -19,6 +19,7 @@
 #include "core/core_state.h"
 #include "core/resources.h"
 #include "core/web_search.h"
+#include "imaging/preview_win.h"
 #include "link/activation.h"
 #include "platform/desktop.h"
 #include "platform/menu.h"
@@ -31,6 +32,7 @@
 #include "ui/main/preview_toolbar_cc.h"
 #include "ui/main/sync_win.h"
 #include "ui/main/text_link_button.h"
+#include "web/tweet_win.h"
 
 namespace {
 
@@ -62,6 +64,8 @@ class PreviewPane : public ::testing::Test {
         [](const platform::MessageDialog&) { return platform::MessageDialog::CancelChosen; });
     platform::MenuItem::SetTestResponder({});
     platform::SetShowURLRecorder({});
+    for (PreviewWin* p : PreviewWin::OpenWindows()) p->Close();
+    if (TweetWin* t = TweetWin::Existing()) t->Close();
     if (SyncWin* w = SyncWin::Existing()) w->Close();
     Settle(100);
     ClipDataModule::gTargetClipdataFileName.clear();
@@ -366,6 +370,38 @@ TEST_F(PreviewPane, ThePalettesSearchOpensTheShownPageFullyEncoded) {
   EXPECT_EQ(opened[0], WebSearchAddress() + "/search?q=" + expected);
   // The palette sits on the toolbar's bottom edge.
   EXPECT_EQ(w.pfc->Top() + w.pfc->Height(), w.ptc->Top() + w.ptc->Height());
+}
+
+TEST_F(PreviewPane, APicturePageIsPostedUnderItsNumberedName) {
+  auto group = CreateSnapquilBindData({TextClip("first"), PictureClip(Picture("-size 30x20 xc:'#00FF00'", "g.png"))},
+                                      "Trip");
+  SyncWin& w = Open({group});
+  OpenPreview(w, 0);
+  w.ptc_RightArrowDown();
+  ASSERT_EQ(w.mShowDataType, 1);
+  w.ptc_DoFunction();
+  // The caption is that of a picture page now; the second action posts.
+  EXPECT_EQ(w.pfc->ActionST(0)->Text(), "Save image");
+  EXPECT_EQ(w.pfc->ActionST(1)->Text(), "Post to Twitter...");
+  w.pfc_MouseDownAction(1);
+  EXPECT_FALSE(w.pfc->Visible());
+  TweetWin* tweet = TweetWin::Existing();
+  ASSERT_NE(tweet, nullptr);
+  EXPECT_EQ(tweet->message->Text(), "Trip001");
+  ASSERT_TRUE(tweet->mPicFilePic);
+  EXPECT_EQ(tweet->mType, "PNGf");
+}
+
+TEST_F(PreviewPane, ADoubleClickOnThePictureOpensAPreviewWindowEachTime) {
+  SyncWin& w = Open({PictureClip(Picture("-size 60x40 xc:'#FF0000'", "d.png"))});
+  OpenPreview(w, 0);
+  for (std::size_t opened = 1; opened <= 2; ++opened) {
+    wt::MoveTo(w, X(*w.PreviewCV) + 115, Y(*w.PreviewCV) + 140);
+    wt::Xdo("click --repeat 2 --delay 60 1");
+    ASSERT_TRUE(WaitFor([&] { return PreviewWin::OpenWindows().size() == opened; }, 5000));
+    w.Show();
+    Settle(300);
+  }
 }
 
 // The leaf with that caption anywhere below the menu, nil with none.
