@@ -16,6 +16,9 @@
 #include "web/google_translate.h"
 #include "web/rav_net_info.h"
 #include "web/twitter_oauth.h"
+#include "web/tweet_win.h"
+#include "core/data_add.h"
+#include "platform/file_dialog.h"
 
 namespace commandstest {
 namespace {
@@ -280,6 +283,79 @@ TEST_F(ClipMenu, FavouritesEntryNamedLikeACommandLoadsFavourites) {
   EXPECT_EQ(std::get<std::string>(gData[0]->mData), "a favourite");
   EXPECT_EQ(std::get<std::string>(gData[1]->mData), "must stay");  // nothing was cut
   EXPECT_FALSE(Win().mClipMyData);
+}
+
+}  // namespace
+}  // namespace commandstest
+
+namespace commandstest {
+namespace {
+
+using namespace SnapquilModule;
+
+// The clip list's own entries, each with what it must have done.
+TEST_F(ClipMenu, ListEntriesReachTheirCommands) {
+  const std::string folder = scratch + "/import";
+  testsupport::ShellOutput("mkdir -p " + folder + " && printf 'from a file' > " + folder + "/note.txt");
+  platform::SetFileDialogTestResponder([folder](const std::string& kind, const std::string&, const std::string&) {
+    return kind == "folder" ? folder : std::string();
+  });
+  struct Case {
+    const char* caption;
+    std::function<void()> check;
+  };
+  const auto text0 = [] { return std::get<std::string>(gData[0]->mData); };
+  std::shared_ptr<DataClass> pressed;
+  const std::vector<Case> cases = {
+      {"Duplicate",
+       [&] {
+         ASSERT_EQ(gData.size(), 3u);
+         EXPECT_NE(gData[0], pressed);
+         EXPECT_EQ(text0(), "top");
+       }},
+      {"Edit mode", [&] { EXPECT_TRUE(Win().mEditMode); }},
+      {"Post to Twitter...",
+       [&] {
+         ASSERT_TRUE(TweetWin::Existing());
+         EXPECT_EQ(TweetWin::Existing()->message->Text(), "top");
+       }},
+      {"Read from folder",
+       [&] {
+         ASSERT_TRUE(testsupport::WaitFor([] { return gData.size() == 3 && !AddsPending(); }, 10000));
+         EXPECT_EQ(text0(), "from a file");
+       }},
+      {"Clear",
+       [&] {
+         ASSERT_EQ(gData.size(), 1u);
+         EXPECT_NE(gData[0], pressed);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    gData.clear();
+    Win().ListD->DeleteAllRows();
+    Win().mEditMode = false;
+    Seed({TextClip("bottom"), TextClip("top")});
+    pressed = gData[0];
+    Choose(0, c.caption);
+    c.check();
+  }
+  if (TweetWin* t = TweetWin::Existing()) t->Close();
+}
+
+// A transform whose clip was deleted while its dialog was open drops the result and leaves the
+// undo copy as it was.
+TEST_F(ClipMenu, TransformOfAClipDeletedMeanwhileChangesNothing) {
+  Seed({PictureClip(PngBytes(6, 4))});
+  const auto earlier = TextClip("earlier undo copy");
+  gUndoDataClass = earlier;
+  ProcessingModule::TheDialogs().DoMosaic = [](const platform::PicturePtr&) {
+    gData.clear();
+    return platform::Picture::New(2, 2);
+  };
+  Choose(0, "Mosaic");
+  EXPECT_TRUE(gData.empty());
+  EXPECT_EQ(gUndoDataClass, earlier);
 }
 
 }  // namespace

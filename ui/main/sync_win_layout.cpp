@@ -271,6 +271,7 @@ void SyncWin::CreateControls() {
   WiFiSwitch->OnOpen = [this] { WiFiSwitch_Open(); };
   WiFiSwitch->OnMouseDown = [this](int x, int y) { return WiFiSwitch_MouseDown(x, y); };
   WiFiSwitch->OnMouseEnter = [this] { WiFiSwitch_MouseEnter(); };
+  BindClipList();
 
   // The three toolbars.
   lec->OnOpen = [this] { lec_Open(); };
@@ -313,5 +314,4 @@ void SyncWin::CreateControls() {
   ClipAddBtn->OnOpen = [this] { ClipAddBtn_Open(); };
   ClipAddBtn->OnAction = [this] { ClipAddBtn_Action(); };
   BindPreviewEvents();
-  BindClipList();
 }
