@@ -80,6 +80,9 @@ void Canvas::Refresh(bool) {
 void Canvas::Paint(Graphics& g) {
   if (OnPaint) OnPaint(g);
 }
+void Canvas::DoubleClick(int x, int y) {
+  if (OnDoubleClick) OnDoubleClick(x, y);
+}
 
 // ---- Label
 

@@ -29,9 +29,13 @@ class Canvas : public Control {
   void Refresh(bool eraseBackground = true);
 
   std::function<void(Graphics& g)> OnPaint;
+  // The second press of a double click with the left button, after its MouseDown (when that did
+  // not claim the press).
+  std::function<void(int x, int y)> OnDoubleClick;
 
  protected:
   virtual void Paint(Graphics& g);
+  virtual void DoubleClick(int x, int y);
 
  private:
   friend struct ControlAccess;
@@ -197,6 +201,8 @@ class TextField : public Control {
   void SetTextSize(double size);
   void SetBold(bool bold);
   void SetTextAlign(int align);  // Label::AlignDefault and so on
+  void SetBackColor(Color color);
+  void SetTextColor(Color color);
   std::function<void()> OnTextChange;
 
  protected:

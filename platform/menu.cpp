@@ -50,7 +50,10 @@ void Fill(QMenu& menu, const MenuItem& item, std::map<QAction*, MenuItemPtr>& ac
   }
 }
 
+int gPopUps = 0;
+
 MenuItemPtr PopUpOnMain(const MenuItem& item) {
+  ++gPopUps;
   if (TestResponder()) return TestResponder()(item);
   QMenu menu;
   menu.setFont(PlatformFont("System", 13));
@@ -95,6 +98,8 @@ MenuItemPtr MenuItem::PopUp() {
 }
 
 void MenuItem::SetTestResponder(Responder responder) { TestResponder() = std::move(responder); }
+
+int PopUpCount() { return gPopUps; }
 
 }  // namespace platform
 

@@ -161,10 +161,15 @@ QImage CompositeImage(const Picture& picture, const QRect& part) {
   if (!d.mask) return d.image.copy(r);
   QImage out = d.image.copy(r).convertToFormat(QImage::Format_ARGB32);
   const int w = out.width(), h = out.height();
+  // Row by row over the mask's own lines; pixels beyond a smaller mask stay opaque.
+  const QImage& m = d.mask->data().image;
+  const int mw = std::clamp(m.width() - r.x(), 0, w);
   for (int y = 0; y < h; ++y) {
     QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < w; ++x)
-      row[x] = (row[x] & 0xFFFFFF) | (QRgb(AlphaAt(d, r.x() + x, r.y() + y)) << 24);
+    const int my = r.y() + y;
+    if (my >= m.height()) continue;
+    const QRgb* mask = reinterpret_cast<const QRgb*>(m.constScanLine(my)) + r.x();
+    for (int x = 0; x < mw; ++x) row[x] = (row[x] & 0xFFFFFF) | (QRgb(AlphaOfMaskPixel(mask[x])) << 24);
   }
   return out;
 }

@@ -189,7 +189,15 @@ void WindowSplitter::SplitterMoved(int position) {
 
 // ---- TextArea
 
-TextArea::TextArea() : Control(std::make_unique<Impl>(ControlKind::TextField, new QPlainTextEdit())) {
+namespace {
+// The mouse reaches a text area through its viewport.
+std::unique_ptr<Control::Impl> MakeTextAreaImpl() {
+  auto* e = new QPlainTextEdit();
+  return std::make_unique<Control::Impl>(ControlKind::TextField, e, e->viewport());
+}
+}  // namespace
+
+TextArea::TextArea() : Control(MakeTextAreaImpl()) {
   auto* e = WidgetOf<QPlainTextEdit>(impl());
   e->setFont(PlatformFont("System", 12));
   std::shared_ptr<bool> alive = impl().alive;

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPalette>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -154,6 +155,18 @@ void TextField::SetTextAlign(int align) {
   WidgetOf<QLineEdit>(impl())->setAlignment(align == Label::AlignCenter  ? Qt::AlignHCenter
                                             : align == Label::AlignRight ? Qt::AlignRight
                                                                          : Qt::AlignLeft);
+}
+void TextField::SetBackColor(Color color) {
+  auto* e = WidgetOf<QLineEdit>(impl());
+  QPalette pal = e->palette();
+  pal.setColor(QPalette::Base, QColor(ColorRed(color), ColorGreen(color), ColorBlue(color)));
+  e->setPalette(pal);
+}
+void TextField::SetTextColor(Color color) {
+  auto* e = WidgetOf<QLineEdit>(impl());
+  QPalette pal = e->palette();
+  pal.setColor(QPalette::Text, QColor(ColorRed(color), ColorGreen(color), ColorBlue(color)));
+  e->setPalette(pal);
 }
 void TextField::TextChange() {
   if (OnTextChange) OnTextChange();

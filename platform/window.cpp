@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -51,8 +52,25 @@ class PressFilter : public QObject {
     if (!*mAlive || watched != mInput) return false;
     switch (event->type()) {
       case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonDblClick:
         return Press(static_cast<QMouseEvent*>(event));
+      case QEvent::MouseButtonDblClick: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        const bool eaten = Press(e);
+        // A canvas hears of the second press as a double click too, after its MouseDown.
+        if (auto* canvas = dynamic_cast<Canvas*>(mImpl->self); canvas && *mAlive && !mImpl->claimed &&
+                                                              e->button() == Qt::LeftButton) {
+          const QPoint p = Pos(e);
+          Dispatch("DoubleClick", [&] { ControlAccess::DoubleClick(*canvas, p.x(), p.y()); });
+        }
+        return eaten;
+      }
+      case QEvent::ContextMenu:
+        // The toolkit's own menu never follows a right press that MouseDown took or answered with
+        // a menu of its own.
+        if (static_cast<QContextMenuEvent*>(event)->reason() != QContextMenuEvent::Mouse || !mContextTaken)
+          return false;
+        mContextTaken = false;
+        return true;
       case QEvent::MouseMove:
         if (!mImpl->claimed) return false;
         Drag(Pos(static_cast<QMouseEvent*>(event)));
@@ -112,8 +130,11 @@ class PressFilter : public QObject {
     const QPoint p = Pos(e);
     bool claim = false;
     std::shared_ptr<bool> alive = mAlive;
+    mContextTaken = false;
+    const int menus = PopUpCount();
     if (!Dispatch("MouseDown", [&] { claim = ControlAccess::MouseDown(*mImpl->self, p.x(), p.y()); }))
       return true;
+    mContextTaken = e->button() == Qt::RightButton && (claim || PopUpCount() != menus);
     if (!claim) {
       // The control's own handling, never the parent's.
       e->setAccepted(true);
@@ -170,6 +191,7 @@ class PressFilter : public QObject {
   Control::Impl* mImpl;
   QWidget* mInput;
   std::shared_ptr<bool> mAlive;
+  bool mContextTaken = false;  // the last right press was taken by MouseDown
 };
 
 // The client widget of a window: draws the backdrop and turns Qt's window events into ours.
@@ -484,6 +506,10 @@ void Control::SetEnabled(bool enabled) {
     default:
       d->widget->setEnabled(enabled);
   }
+}
+
+void Control::SetFocus() {
+  if (d->widget) d->widget->setFocus(Qt::OtherFocusReason);
 }
 
 void Control::SetMouseCursor(MouseCursor cursor) {

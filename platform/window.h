@@ -69,6 +69,8 @@ class Control {
 
   void SetMouseCursor(MouseCursor cursor);
   MouseCursor GetMouseCursor() const { return mCursor; }
+  // Gives the control the keyboard focus (its window's focus while the window is not active).
+  void SetFocus();
   void SetHelpTag(const std::string& text);
 
   // Adds a control nested in this one (see Window::Add).

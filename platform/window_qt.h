@@ -65,6 +65,7 @@ struct ControlAccess {
   static bool MouseWheel(Control& c, int x, int y, int dx, int dy) { return c.MouseWheel(x, y, dx, dy); }
   static void DropObject(Control& c, DragItem& obj) { c.DropObject(obj); }
   static void Paint(Canvas& c, Graphics& g) { c.Paint(g); }
+  static void DoubleClick(Canvas& c, int x, int y) { c.DoubleClick(x, y); }
   static void Action(PushButton& b) { b.Action(); }
   static void Resized(ContainerControl& c) { c.Resized(); }
   static void MouseMove(ContainerControl& c, int x, int y) { c.MouseMove(x, y); }
@@ -92,6 +93,9 @@ DragItem DragItemFrom(const QMimeData* data, int acceptedKinds);
 
 // Sets a label's font and colours from its properties (the disabled look when not enabled).
 void ApplyLabelLook(Control::Impl& impl);
+
+// Pop-up menus shown so far (a press that showed one has had its menu).
+int PopUpCount();
 
 // Gives a new window the menu bar's shortcuts (and those added later).
 void InstallMenuShortcuts(QWidget* window);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "clip/data_class.h"
 #include "platform/controls.h"
 #include "platform/files.h"
 #include "platform/listbox.h"
@@ -276,13 +277,38 @@ class SyncWin : public platform::Window {
   // (end of clip commands)
 
   // ---- The preview pane (ui/commands/preview*.cpp) ----
+  // Shows page `page` (clamped to the clip's pages) of the clip: its own value on page 0, item
+  // page + 1 of its message on later pages. The list opens it after marking the row "Showing".
   void ShowPreview(const std::shared_ptr<DataClass>& clip, int32_t page);
+  // A sideways wheel turn over the preview: beyond +20 the previous page, beyond -20 the next.
+  void ShowPreviewPage(int32_t delta);
+  // "Back": leaves title editing without writing, clears the "Showing" marks, shows the list.
   void PreviewST_Action();
   void ptc_LeftArrowDown();
   void ptc_RightArrowDown();
   void ptc_DoFunction();
   void pfc_Open();
   void pfc_MouseDownAction(int32_t index);
+  // The value of item n (from 1) of the clip's message, its kind in type (0 text, 1 picture);
+  // n below 1 gives the clip's own value. Nothing for an item that is missing or no picture.
+  DataValue GetNthData(const std::shared_ptr<DataClass>& clip, int32_t n, int32_t& type);
+  bool PreviewEF_MouseDown(int x, int y);
+  bool PreviewEF_MouseWheel(int x, int y, int deltaX, int deltaY);
+  // "Edit" starts editing the title (and a single text clip's text); "Save" writes the changes
+  // into the shown clip.
+  void TitleOK_Action();
+  void TitleOK_MouseEnter();
+  void PreviewCV_Open();
+  bool PreviewCV_MouseDown(int x, int y);
+  bool PreviewCV_MouseWheel(int x, int y, int deltaX, int deltaY);
+  void PreviewCV_DoubleClick(int x, int y);
+  // The first row whose column 0 reads "Showing" (threads may run once per row passed); -1 with
+  // none. Its clip is the element of gData at that row.
+  int32_t FindShowingRow();
+  // The clip of that row, nil with none.
+  std::shared_ptr<DataClass> ShowingClip();
+  // Binds the preview page's events (from CreateControls).
+  void BindPreviewEvents();
   // (end of the preview pane)
 
   // ---- The pairing panel (link/pairing_panel.cpp) ----

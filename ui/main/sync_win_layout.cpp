@@ -98,6 +98,8 @@ void SyncWin::CreateControls() {
   EditTitleEF->SetBold(true);
   EditTitleEF->SetText(kUntitled());
   EditTitleEF->SetReadOnly(true);
+  EditTitleEF->SetTextColor(0x1F1F1F);
+  EditTitleEF->SetBackColor(0xE9E9E9);
 
   TitleOK = &PreviewPanel->AddToPage<platform::BevelButton>(1, "TitleOK", 182, 96, 44, 20);
   TitleOK->SetTextSize(10);
@@ -314,4 +316,5 @@ void SyncWin::CreateControls() {
 
   // The clip list's rows, gestures, drops and scroll indicator.
   BindClipList();
+  BindPreviewEvents();
 }
