@@ -13,9 +13,9 @@ MosaicWin::MosaicWin() : platform::Window(platform::Window::Frame::MovableModal)
   SetTitle(SnapquilModule::kMosaic());
   SetWidth(kWidth);
   SetHeight(kHeight);
+  SetResizable(true);  // before the limits, which it would clear
   SetMinimumSize(kMinWidth, kMinHeight);
   SetMaximumSize(32000, 32000);
-  SetResizable(true);
 
   auto rightTop = [](platform::Control& c) {
     c.LockLeft = false;

@@ -15,9 +15,9 @@ TrimWin::TrimWin() : platform::Window(platform::Window::Frame::MovableModal) {
   SetTitle(kTrimming());
   SetWidth(kWidth);
   SetHeight(kHeight);
+  SetResizable(true);  // before the limits, which it would clear
   SetMinimumSize(kMinWidth, kMinHeight);
   SetMaximumSize(32000, 32000);
-  SetResizable(true);
 
   rsld = &Add<platform::Slider>("rsld", 90, 15, 240, 16);
   rsld->LockRight = true;

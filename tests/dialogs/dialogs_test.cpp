@@ -139,6 +139,41 @@ TEST(TrimDialog, OkWaitsWhileTheRectangleIsEmpty) {
   EXPECT_TRUE(out);
 }
 
+TEST(TrimDialog, WideningStretchesTheEditorAndTheRightColumnFollows) {
+  const PicturePtr src = picopstest::Noise(1200, 800, 13);
+  int editor = 0, canvas = 0, slider = 0, ok = 0, arrows = 0;
+  double ratio = 0;
+  std::string size, smallest;
+  Trim(src, [&](TrimWin& w) {
+    w.SetWidth(TrimWin::kWidth + 120);
+    for (int i = 0; i < 100 && w.tcc->pcv()->Width() != TrimWin::kWidth + 120; ++i) platform::Thread::Sleep(5);
+    editor = w.tcc->Width();
+    canvas = w.tcc->pcv()->Width();
+    slider = w.rsld->Width();
+    ok = w.OKbtn->Left();
+    arrows = w.rotUD->Left();
+    ratio = w.tcc->mRr;
+    size = w.sizeST->Text();
+    // The smallest window still leaves the editor a canvas of 40 pixels high.
+    w.SetWidth(100);
+    w.SetHeight(60);
+    for (int i = 0; i < 100 && w.tcc->pcv()->Height() != 40; ++i) platform::Thread::Sleep(5);
+    smallest = std::to_string(w.Width()) + "x" + std::to_string(w.Height()) + " " +
+               std::to_string(w.tcc->pcv()->Width()) + "x" + std::to_string(w.tcc->pcv()->Height()) + " " +
+               std::to_string(w.tcc->mDsp->Height());
+    w.CancelBtn->Push();
+  });
+  EXPECT_EQ(smallest, "420x140 420x40 20");
+  EXPECT_EQ(editor, 600);
+  EXPECT_EQ(canvas, 600);
+  EXPECT_EQ(slider, 360);
+  EXPECT_EQ(ok, 500);
+  EXPECT_EQ(arrows, 462);
+  // 580 x 300 left for the picture: still limited by the height.
+  EXPECT_DOUBLE_EQ(ratio, 0.375);
+  EXPECT_EQ(size, "1200 x 800 pixels");
+}
+
 // Every cell of cellW by cellH starting at (x0, y0), inside w by h, is one colour.
 bool FlatCells(const PicturePtr& p, int x0, int y0, int w, int h, int cell) {
   auto s = p->RGBSurface();
