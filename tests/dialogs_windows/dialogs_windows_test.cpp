@@ -283,6 +283,20 @@ TEST_F(DialogWindows, ScaleTypedSizesFollowAndOkMakesThatClip) {
   Store(result);
   EXPECT_EQ(Out("identify -format '%w x %h' " + TopAsPng("got.png")), "320 x 240");
   ExpectUndoRestores();
+
+  // OK at once keeps the source size; a percentage gives its size.
+  Store(Drive<SizeScaleWin>([&] { return ProcessingModule::PicTransToSizeScale(source); },
+                            [&](SizeScaleWin& w) { ClickControl(*w.Okbtn); }));
+  EXPECT_EQ(Out("identify -format '%w x %h' " + TopAsPng("same.png")), "640 x 480");
+  Store(Drive<SizeScaleWin>([&] { return ProcessingModule::PicTransToSizeScale(source); },
+                            [&](SizeScaleWin& w) {
+                              w.ScalePM->SetListIndex(5);
+                              Settle(200);
+                              height = w.dyEF->Text();
+                              ClickControl(*w.Okbtn);
+                            }));
+  EXPECT_EQ(height, "319");
+  EXPECT_EQ(Out("identify -format '%w x %h' " + TopAsPng("share.png")), "426 x 319");
 }
 
 TEST_F(DialogWindows, TintOkMatchesColorsysAndTheWindowFitsThePicture) {
@@ -347,7 +361,7 @@ bool DragFromSource(int x, int y, const std::string& items, int toX, int toY) {
 }
 
 TEST_F(DialogWindows, TintTakesDroppedPicturesAndIgnoresOtherFiles) {
-  Sh(kConvert + " -size 200x150 xc:'#405060' -depth 8 png24:" + Path("in.png"));
+  Sh(kConvert + " -size 640x480 xc:'#405060' -depth 8 png24:" + Path("in.png"));
   Sh(kConvert + " -size 1000x700 gradient:'#203040'-'#A0B0C0' -depth 8 png24:" + Path("big.png"));
   std::ofstream(Path("note.txt")) << "not a picture";
   // A PNG that declares 60000 x 60000 pixels and holds almost nothing.
@@ -374,8 +388,8 @@ TEST_F(DialogWindows, TintTakesDroppedPicturesAndIgnoresOtherFiles) {
     ClickControl(*w.PushButton1);
   });
   // The text and the oversized picture leave the working picture; the big one is fitted to the box
-  // the first picture left (300 x 150).
-  EXPECT_EQ(previews, (std::vector<std::string>{"200x150 200", "200x150 200", "200x150 200", "214x150 1000"}));
+  // the first picture left (300 x 225).
+  EXPECT_EQ(previews, (std::vector<std::string>{"300x225 640", "300x225 640", "300x225 640", "300x210 1000"}));
   Store(result);
   EXPECT_EQ(Out("identify -format '%w x %h' " + TopAsPng("got.png")), "1000 x 700");
 }
