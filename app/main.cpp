@@ -1,5 +1,6 @@
 #include "core/app.h"
 #include "core/core_init.h"
+#include "imaging/dialogs/geometry_dialogs.h"
 #include "imaging/filters/brightness_win.h"
 #include "ui/main/sync_win.h"
 
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
   };
   // The picture menu's filters and "Contrast/Brightness..." open the filter window.
   BrightnessWin::Install();
+  // "Scale...", "Trimming", "Rotation...", "Mosaic" and "Erase Blue Tint..." open their dialogs.
+  GeometryDialogs::Install();
   int code = app.Run();
   // Timers, threads and sockets go while the application's event objects still exist.
   SnapquilModule::ReleaseStartObjects();

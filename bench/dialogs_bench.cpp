@@ -2,13 +2,20 @@
 // (the drag event and the paint it asks for) at most 1.5 times one paint of the editor's canvas
 // (BM_EditorPaint, the anchor); an angle step at most 1.2 times one turn of the picture plus one
 // scaling to the canvas (BM_TurnAndScale); the tint removal at most 1.2 times the same per-pixel
-// formula in a plain loop over the pixels (BM_TintPlainLoop).
+// formula in a plain loop over the pixels (BM_TintPlainLoop), and the dialog's OK, which runs that
+// pass as a cooperative job (BM_TintDialogOk), without any gap of the event loop over 50 ms
+// meanwhile (its counter max_gap_ms; a longer gap fails the run).
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "imaging/dialogs/blue_tint.h"
+#include "imaging/dialogs/erase_blue_tint_win.h"
+#include "platform/timer.h"
 #include "imaging/dialogs/trim_cc.h"
 #include "platform/window.h"
 #include "plugins/picture_ops.h"
@@ -99,5 +106,40 @@ void BM_TintPlainLoop(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TintPlainLoop)->Unit(benchmark::kMillisecond);
+
+void BM_TintDialogOk(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  double worst = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto win = std::make_unique<EraseBlueTintWin>();
+    win->SetOrgPic(BigPicture());
+    win->Show();
+    QCoreApplication::processEvents();
+    Clock::time_point last = Clock::now();
+    double gap = 0;
+    platform::Timer tick([&] {
+      const Clock::time_point now = Clock::now();
+      gap = std::max(gap, std::chrono::duration<double, std::milli>(now - last).count());
+      last = now;
+    });
+    tick.SetPeriod(2);
+    tick.SetMode(platform::Timer::ModeMultiple);
+    state.ResumeTiming();
+    last = Clock::now();
+    win->PushButton1_Action();
+    while (!win->IsClosed()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    state.PauseTiming();
+    tick.SetMode(platform::Timer::ModeOff);
+    worst = std::max(worst, gap);
+    if (!win->mAic) state.SkipWithError("no result");
+    win.reset();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+  state.counters["max_gap_ms"] = worst;
+  if (worst > 50) state.SkipWithError("the event loop stalled for more than 50 ms");
+}
+BENCHMARK(BM_TintDialogOk)->Unit(benchmark::kMillisecond);
 
 }  // namespace

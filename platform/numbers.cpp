@@ -16,6 +16,11 @@ std::int32_t RealToInt32(double value) {
   return static_cast<std::int32_t>(r);
 }
 
+std::int32_t FloorToInt32(double value) {
+  if (std::isnan(value)) return 0;
+  return RealToInt32(std::floor(value));
+}
+
 std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b) {
   const std::int64_t s = std::int64_t(a) + b;
   if (s > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();

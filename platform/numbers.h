@@ -9,6 +9,10 @@ namespace platform {
 // halves away from zero; values beyond the Int32 range give its ends and NaN gives 0.
 std::int32_t RealToInt32(double value);
 
+// Rounded toward negative infinity (-3.75 gives -4), held within the Int32 range like
+// RealToInt32; NaN gives 0.
+std::int32_t FloorToInt32(double value);
+
 // Adds with the result held within the Int32 range (for up arrows and typed sums).
 std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b);
 

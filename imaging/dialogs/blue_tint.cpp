@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "platform/exceptions.h"
 #include "platform/thread.h"
+#include "plugins/run_aside.h"
 
 namespace blue_tint {
 
@@ -20,7 +22,11 @@ platform::Color Pixel(platform::Color c, double effect, double factor) {
 platform::PicturePtr Apply(const platform::PicturePtr& source, double effect, int32_t value) {
   if (!source) throw platform::NilObjectException();
   const int w = source->Width(), h = source->Height();
-  auto dst = platform::Picture::New(w, h, 24);
+  // A large new picture takes tens of milliseconds to allocate and fill: inside a thread that
+  // happens aside, so the event loop goes on meanwhile.
+  auto made = std::make_shared<platform::PicturePtr>();
+  plugins::RunAside([made, w, h] { *made = platform::Picture::New(w, h, 24); });
+  platform::PicturePtr dst = *made;
   auto in = source->RGBSurface();
   auto out = dst->RGBSurface();
   const double factor = 1 + value / 100.0;

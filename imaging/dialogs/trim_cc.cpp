@@ -29,6 +29,12 @@ TrimCC::TrimCC() {
   mCanvas->OnMouseDrag = [this](int x, int y) { pcv_MouseDrag(x, y); };
 }
 
+void TrimCC::Resized() {
+  mCanvas->SetWidth(Width());
+  mCanvas->SetHeight(Height());
+  ContainerControl::Resized();
+}
+
 int TrimCC::CanvasWidth() const { return mCanvas->Width(); }
 int TrimCC::CanvasHeight() const { return mCanvas->Height(); }
 

@@ -75,6 +75,10 @@ class TrimCC : public platform::ContainerControl {
   int CanvasWidth() const;
   int CanvasHeight() const;
 
+ protected:
+  // The canvas takes the editor's whole area, then the owner hears of it (OnResized).
+  void Resized() override;
+
  private:
   // Frame geometry and result rectangle for a canvas of cw by ch.
   void Frame(int cw, int ch);
