@@ -485,6 +485,55 @@ TEST(FilterWindow, SteepShearOfALargePictureDoesNotFreeze) {
   else EXPECT_NE(note.find("too large"), std::string::npos) << note;
 }
 
+// The labels by their index in LvST: page, text and whether they show; the check boxes that tie
+// sliders carry no caption.
+TEST(FilterWindow, LabelsByIndex) {
+  struct Row {
+    int index, page;
+    const char* text;
+    bool shown;
+  } rows[] = {
+      {0, 0, "Contrast", true},       {1, 0, "Brightness", true},   {2, 1, "Red", true},
+      {4, 1, "Blue", true},           {5, 1, "R", true},            {7, 1, "B", true},
+      {9, 2, "Green", true},          {43, 2, "Gamma...", false},   {13, 3, "Mid", true},
+      {17, 4, "threshold", true},     {22, 5, "Radius", true},      {21, 5, "Sigma", true},
+      {34, 5, "Smart Blur...", false}, {20, 6, "Radius", true},     {39, 6, "Oil Paint", false},
+      {37, 7, "Add Noise...", false}, {30, 8, "Angle", true},       {32, 8, "Radius", true},
+      {53, 9, "Factor", true},        {52, 9, "Impload...", false}, {54, 9, "Double", false},
+      {56, 10, "UInt32", false},      {57, 11, "wavelength", true}, {61, 12, "Y", true},
+      {63, 13, "Double", false},      {59, 13, "Degree", true},     {23, 14, "brightness", true},
+      {18, 14, "hue", true},          {62, 14, "Modulation...", false},
+  };
+  int labels = -1;
+  std::vector<std::string> seen;
+  std::string sameCaption = "unset", gammaSameCaption = "unset";
+  OpenAndDrive(Noise(20, 20, 39), "Contrast/Brightness...", [&](BrightnessWin& w) {
+    labels = int(w.Members("LvST").size());
+    for (const Row& r : rows) {
+      auto* label = dynamic_cast<platform::Label*>(w.Find("LvST", r.index));
+      if (!label) {
+        seen.push_back("none");
+        continue;
+      }
+      // Shown means: visible whenever its page is the one on show.
+      w.ModePanel->SetValue(r.page);
+      const bool shown = label->impl().widget->isVisibleTo(platform::WindowWidget(w));
+      seen.push_back(label->Text() + (shown ? " shown" : " hidden"));
+    }
+    sameCaption = w.SameCB->Caption();
+    gammaSameCaption = w.GammaSameCB->Caption();
+    w.ModePanel->SetValue(0);
+    w.cancelbtn->Push();
+  });
+  EXPECT_EQ(labels, 58);
+  ASSERT_EQ(seen.size(), std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(seen[i], std::string(rows[i].text) + (rows[i].shown ? " shown" : " hidden"))
+        << "LvST(" << rows[i].index << ")";
+  EXPECT_EQ(sameCaption, "");
+  EXPECT_EQ(gammaSameCaption, "");
+}
+
 TEST(FilterWindow, UnknownCaptionOpensContrastAndTitlesDropTheDots) {
   std::string title;
   int page = -1;
