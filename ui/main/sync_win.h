@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/files.h"
 #include "platform/listbox.h"
 #include "platform/menu.h"
 #include "platform/picture.h"
@@ -19,6 +20,9 @@
 #include "platform/window.h"
 
 class DataClass;
+class ListEditCC;
+class PreviewFunctionCC;
+class PreviewToolbarCC;
 class RavBtnCV;
 class RavBtnST;
 
@@ -63,10 +67,10 @@ class SyncWin : public platform::Window {
   RavBtnST* PreviewST = nullptr;
   platform::TextField* EditTitleEF = nullptr;
   platform::BevelButton* TitleOK = nullptr;
-  platform::ContainerControl* ptc = nullptr;  // the preview toolbar, empty until the clip list has it
+  PreviewToolbarCC* ptc = nullptr;  // the preview toolbar
   platform::Canvas* PreviewCV = nullptr;
-  platform::ContainerControl* lec = nullptr;  // the edit-mode toolbar, likewise
-  platform::ContainerControl* pfc = nullptr;  // the preview action palette, likewise
+  ListEditCC* lec = nullptr;         // the edit-mode toolbar of the clip list
+  PreviewFunctionCC* pfc = nullptr;  // the preview action palette
   platform::Listbox* flb = nullptr;
   platform::ProgressWheel* DataChangePW = nullptr;
   platform::Canvas* BackCV = nullptr;
@@ -124,22 +128,111 @@ class SyncWin : public platform::Window {
 
   // ---- The clip list: rows, painting, gestures, drops (ui/main/clip_list*.cpp) ----
   // The list's press: records the press (mSelListIndex, mMdPosX/Y, mClickTime); true when the
-  // list's drag and release handlers get the rest of the press.
+  // list's drag and release handlers get the rest of the press. A contextual press is recorded
+  // and not claimed.
   bool ListD_MouseDown(int x, int y);
   // Sends the clip of that row to the paired device (one send thread), with the held sound.
   void DoDataTransmitToDevice(int32_t row, bool sound);
+  // Binds the list's, the indicator's and its timer's events to the handlers below.
+  void BindClipList();
+  void ListD_Open();
+  bool ListD_CellBackgroundPaint(platform::Graphics& g, int row, int column);
+  void ListD_MouseDrag(int x, int y);
+  void ListD_MouseUp(int x, int y);
+  bool ListD_CellClick(int row, int column, int x, int y);
+  bool ListD_MouseWheel(int x, int y, int deltaX, int deltaY);
+  void ListD_MouseExit();
+  void ListD_DropObject(platform::DragItem& obj);
+  void listDScrCV_Open();
+  void listDScrTM_Action();
+  void ShowListDScroll();
+  // The checking rule of edit mode for a click on the row's button square.
+  void CheckEditModeRow(int32_t row);
+  // Keep the pressed row (mSelListIndex) and the edit-mode anchor (mLastSelect) on their clips when
+  // a row is inserted or removed above them; a removed pressed row leaves -1. Every code that
+  // inserts or removes rows of ListD calls them (the clip store's inserts and removals do).
+  void ClipRowInserted(int32_t row);
+  void ClipRowRemoved(int32_t row);
+  // Removes row and clip together (the row must exist in both) and marks the store changed.
+  void RemoveClipRow(int32_t row);
+  // The clip of the last press, which a hold sends while it is still in the list.
+  std::shared_ptr<DataClass> mPressedClip;
   // (end of the clip list)
 
   // ---- Edit mode, grouping, named clip lists and the toolbars (ui/main/clip_edit*.cpp) ----
   void DoEditModeSelItemEdit();
   void DoEditModeSelItemCancel();
+  // Groups the checked clips into one group clip. Refused with a message, nothing removed, when
+  // their items come to more than kMaxGroupItems or no group clip can be made; the checked clips
+  // leave the list only once the group exists.
   void DoDataGroup();
   void DoDataUngroup();
-  // The group clip was removed from the list and gData by the caller.
-  void DoSeparateData(const std::shared_ptr<DataClass>& group);
+  // Adds each item (at most kMaxGroupItems) of the clip's raw message as a clip of its own; the
+  // clip passed in is neither removed nor changed. False when no item clip was made.
+  bool DoSeparateData(const std::shared_ptr<DataClass>& group);
+  // Ungroups the clip of that row: its item clips are made first, and only when there is at least
+  // one is the row removed (with its clip) and are they added. False (nothing changed) for a row
+  // that does not exist or a clip that gives no items. The toolbar and the context menu use it.
+  bool UngroupClipAt(int32_t row);
   void DoDataDelete();
   // Entries of the "items" array of the clip's raw message; 1 when it does not parse.
   int32_t GetCountItems(const DataClass& clip) const;
+  // Counts the checked rows: Clear from one, Group from two.
+  void CheckEditModeSelectItem();
+  // A click on the check place of a row in edit mode (the list's click handling calls it): toggles
+  // the row between checked and not, with Shift the rows up to the anchor too, makes the row the
+  // anchor and sets the four edit-layout buttons from the new count.
+  void EditModeCheckRow(int32_t row, bool shift);
+  // The clip list's row state (column 1), "" for a row that does not exist.
+  std::string RowState(int32_t row) const;
+
+  void lec_Open();
+  void lec_DoEdit();
+  void lec_DoEditCancel();
+  void lec_DoGroup();
+  void lec_DoClear();
+  void lec_DoClearS();
+  void lec_DoUnGroupS();
+  void lec_DoSaveS();
+  void lec_DoSendS();
+  void lec_DoSend();
+  void lec_DoMove();
+  void lec_ListUpDown(bool down);
+  bool lec_IsEditMode();
+  void lec_ActionSelectClip();
+
+  // Named clip lists: the page of lists (page 2), known by their file names.
+  void UpdateClipDataFileList();
+  void SetClipDelBtnIcon(bool enabled);
+  void MakeNewClipData();
+  void ClipFileDoSelect(int32_t row);
+  // Moves the clips after the 150th of the current list to the front of "Old clipping" (made
+  // when missing, under that name). The file is read whole and replaced first; only then do the
+  // clips leave the list. False (told, all kept) when it could not be read or written.
+  bool CheckOldClipDataFile();
+  // Moves the checked clips into the list of that clip file, then leaves edit mode. The current
+  // list, an unknown file, or a target that cannot be read or written: told, nothing moves, edit
+  // mode and the checks stay.
+  bool DoDataMoveTo(const std::string& fileName);
+  // The Move menu: the other lists, in catalogue order, each item tagged with its file name.
+  platform::MenuItemPtr MakeMoveMenu() const;
+
+  void flb_Change();
+  bool flb_CellTextPaint(platform::Graphics& g, int row, int column, int x, int y);
+  bool flb_CellBackgroundPaint(platform::Graphics& g, int row, int column);
+  void flb_CellLostFocus(int row, int column);
+  bool flb_CellClick(int row, int column, int x, int y);
+  void flb_DoubleClick();
+  void BackCV_Open();
+  void ClipFileCancelST_Action();
+  void ClipFileCancelBtn_Action();
+  void ClipFileOKBtn_Action();
+  void ClipDelBtn_Open();
+  void ClipDelBtn_Action();
+  void ClipAddBtn_Open();
+  void ClipAddBtn_Action();
+  // True while a switch of lists runs (it lets events run and must not be entered again).
+  bool mClipFileSwitching = false;
   // (end of edit mode and clip lists)
 
   // ---- Clip commands (ui/commands/) ----
@@ -151,6 +244,35 @@ class SyncWin : public platform::Window {
   void DoDataSave(int32_t row);
   void SaveImageData(const std::string& bytes, const platform::PicturePtr& picture, const std::string& title,
                      const std::string& type);
+  // The clip menu of the recorded press (mSelListIndex), nil when none is offered (no row and
+  // nothing to paste). Remembers the pressed clip for the dispatch.
+  platform::MenuItemPtr MakeListContextMenu();
+  // The contextual press on the list: builds the menu, shows it at the pointer and runs the choice.
+  void ShowListContextMenu();
+  // The two submenus every clip menu takes (items made by CommandItem, ui/commands/command_registry.h).
+  platform::MenuItemPtr MakeTransformMenu();
+  platform::MenuItemPtr MakeStrConvMenu();
+  // Opens the http, https and mailto links of the text (asks first when there are many).
+  void DoShowURL(const std::string& text);
+  // The commands below take a row of gData and find their clip again by identity after every
+  // dialog or yield; a row that names no clip, or a clip gone meanwhile, does nothing.
+  void DoDataStringConvert(int32_t row, const std::string& caption);
+  void DoDataReplaceEOL(int32_t row, const std::string& caption);
+  void DoDataConvertCode(int32_t row, const std::string& caption);
+  void DoDataSaveRawData(int32_t row);
+  void DoDataExport(int32_t row);
+  void DoDataExportToFolder(int32_t row, const platform::FolderItemPtr& folder);
+  void DoDataTransform(int32_t row, const std::string& caption);
+  // kind: 0 from the clip list's menu, 1 from the text preview's.
+  void DoDataTranslate(int32_t row, const platform::MenuItemPtr& item, int32_t kind);
+  void DoDataToTwitter(int32_t row);
+  void DoDataToEvernote(int32_t row);
+  // The index of that clip object in gData now; -1 when it is no longer there.
+  static int32_t FindClipRow(const std::shared_ptr<DataClass>& clip);
+  // The clip at that index of gData, nil outside.
+  static std::shared_ptr<DataClass> ClipAt(int32_t row);
+  // The clip pressed when the clip menu was built.
+  std::weak_ptr<DataClass> mMenuClip;
   // (end of clip commands)
 
   // ---- The preview pane (ui/commands/preview*.cpp) ----
