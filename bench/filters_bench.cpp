@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "imaging/filters/adjustments.h"
@@ -60,8 +61,11 @@ const std::vector<unsigned char>& Bgra() {
   return v;
 }
 
+// The sliders' start values; shear takes its reset value (15 degrees both ways), as at its start
+// value of 50 the library refuses a picture of this size (its pixel limit).
 int32_t Start(const char* control, int32_t index) {
   const filters::SliderRow* s = filters::FindSlider(control, index);
+  if (s && std::string(control) == "ShearSld") return s->resetValue;
   return s ? s->start : 0;
 }
 
@@ -106,7 +110,7 @@ void MagickAlone(Magick::Image& i, int32_t effect) {
     case filters::kEffectSolarize: i.solarize(50 * 257.0); break;
     case filters::kEffectSpread: i.spread(3); break;
     case filters::kEffectWave: i.wave(25, 150); break;
-    case filters::kEffectShear: i.shear(50, 50); break;
+    case filters::kEffectShear: i.shear(15, 15); break;
     case filters::kEffectSwirl: i.swirl(50); break;
     case filters::kEffectImplode: i.implode(0.5); break;
     default: break;
@@ -123,7 +127,12 @@ void BM_MagickAlone(benchmark::State& state) {
     image.modifyImage();
     image.type(Magick::TrueColorType);
     image.read(kW, kH, "BGRA", Magick::CharPixel, bgra.data());
-    MagickAlone(image, effect);
+    try {
+      MagickAlone(image, effect);
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      break;
+    }
     out.resize(std::size_t(image.columns()) * image.rows() * 4);
     image.write(0, 0, image.columns(), image.rows(), "BGRA", Magick::CharPixel, out.data());
     benchmark::DoNotOptimize(out.data());
