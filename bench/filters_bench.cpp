@@ -1,18 +1,27 @@
 // The filter window on a 4000 x 3000 picture: each library operation at its start values, one
-// update cycle (refill, operation, copy out) against the image library alone with the same pixels
-// and numbers; contrast and channel remapping against one plain table pass over the same pixels.
+// update cycle (new image, fill, operation, copy out) against the image library alone with the same pixels
+// and numbers; contrast and channel remapping against one plain table pass over the same pixels;
+// and a drag through the window itself (40 changes 25 ms apart) with a 10 ms probe timer on the
+// event loop: its longest gap should stay under 100 ms, the last value should show within one
+// update plus 100 ms, and at most one update should start after the last change.
 #include <Magick++.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "imaging/filters/adjustments.h"
+#include "imaging/filters/brightness_win.h"
 #include "imaging/filters/effects.h"
 #include "imaging/filters/filter_tables.h"
 #include "platform/picture.h"
+#include "platform/thread.h"
+#include "platform/timer.h"
 #include "plugins/gm_image.h"
 #include "plugins/picture_tones.h"
 
@@ -52,19 +61,22 @@ const std::vector<unsigned char>& Bgra() {
   return v;
 }
 
+// The sliders' start values; shear takes its reset value (15 degrees both ways), as at its start
+// value of 50 the library refuses a picture of this size (its pixel limit).
 int32_t Start(const char* control, int32_t index) {
   const filters::SliderRow* s = filters::FindSlider(control, index);
+  if (s && std::string(control) == "ShearSld") return s->resetValue;
   return s ? s->start : 0;
 }
 
 void BM_WindowUpdate(benchmark::State& state) {
   const int32_t effect = int32_t(state.range(0));
   const platform::PicturePtr& src = Source();
-  plugins::GMImageMBS image(plugins::GMGeometryMBS(kW, kH), plugins::GMColorRGBMBS("White"));
-  image.modifyImage();
-  image.type(plugins::kGMTrueColorType);
   for (auto _ : state) {
-    image.erase();
+    // As the window does: a new working image, the picture written in, the operation, copied out.
+    plugins::GMImageMBS image(plugins::GMGeometryMBS(kW, kH), plugins::GMColorRGBMBS("White"));
+    image.modifyImage();
+    image.type(plugins::kGMTrueColorType);
     image.SetPicture(src, 0, 0);
     try {
       filters::ApplyLibraryEffect(image, effect, Start, 1);
@@ -98,7 +110,7 @@ void MagickAlone(Magick::Image& i, int32_t effect) {
     case filters::kEffectSolarize: i.solarize(50 * 257.0); break;
     case filters::kEffectSpread: i.spread(3); break;
     case filters::kEffectWave: i.wave(25, 150); break;
-    case filters::kEffectShear: i.shear(50, 50); break;
+    case filters::kEffectShear: i.shear(15, 15); break;
     case filters::kEffectSwirl: i.swirl(50); break;
     case filters::kEffectImplode: i.implode(0.5); break;
     default: break;
@@ -115,7 +127,12 @@ void BM_MagickAlone(benchmark::State& state) {
     image.modifyImage();
     image.type(Magick::TrueColorType);
     image.read(kW, kH, "BGRA", Magick::CharPixel, bgra.data());
-    MagickAlone(image, effect);
+    try {
+      MagickAlone(image, effect);
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      break;
+    }
     out.resize(std::size_t(image.columns()) * image.rows() * 4);
     image.write(0, 0, image.columns(), image.rows(), "BGRA", Magick::CharPixel, out.data());
     benchmark::DoNotOptimize(out.data());
@@ -152,5 +169,79 @@ void BM_PlainTablePass(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlainTablePass)->Unit(benchmark::kMillisecond);
+
+// A drag: 40 changes of one slider 25 ms apart in the open window, then one change alone (one
+// update's time). Counters in milliseconds: the longest gap between two ticks of a 10 ms timer
+// from the first change until the last value shows, the time from the last change until it shows,
+// one update alone, and the updates started after the last change.
+void BM_WindowDrag(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const int32_t effect = int32_t(state.range(0));
+  struct Drag {
+    const char* control;
+    int from, step;
+  };
+  const Drag drag = effect == filters::kEffectOilPaint       ? Drag{"oilPaintSld", 10, 1}
+                    : effect == filters::kEffectBlurGaussian ? Drag{"sharpenValueSld", 10, 1}
+                    : effect == filters::kEffectModulate     ? Drag{"modulateSld", 60, 2}
+                                                             : Drag{"cntSld", 0, 3};
+  auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  double maxGap = 0, lastToShown = 0, alone = 0, startsAfter = 0;
+  for (auto _ : state) {
+    BrightnessWin window;
+    std::vector<Clock::time_point> ticks;
+    bool probing = false;
+    platform::Timer probe([&] {
+      if (probing) ticks.push_back(Clock::now());
+    });
+    probe.SetPeriod(10);
+    probe.SetMode(platform::Timer::ModeMultiple);
+    auto driver = std::make_shared<platform::FunctionThread>([&] {
+      auto idle = [&window] { return window.Visible() && !window.Updating() && window.UpdateCount() > 0; };
+      while (!idle()) platform::Thread::Sleep(5);
+      platform::Slider* slider = window.Slider(drag.control, 0);
+      probing = true;
+      ticks.push_back(Clock::now());
+      Clock::time_point last;
+      int64_t startsAtLast = 0;
+      for (int i = 0; i < 40; ++i) {
+        slider->SetValue(drag.from + i * drag.step);
+        last = Clock::now();
+        startsAtLast = window.UpdatesStarted();
+        if (i < 39) platform::Thread::Sleep(25);
+      }
+      while (window.Updating()) platform::Thread::Sleep(1);
+      const auto shown = Clock::now();
+      probing = false;
+      lastToShown = ms(shown - last);
+      startsAfter = double(window.UpdatesStarted() - startsAtLast);
+      maxGap = 0;
+      for (size_t i = 1; i < ticks.size(); ++i) maxGap = std::max(maxGap, ms(ticks[i] - ticks[i - 1]));
+      maxGap = std::max(maxGap, ms(shown - ticks.back()));
+      platform::Thread::Sleep(100);
+      const auto before = Clock::now();
+      slider->SetValue(drag.from);
+      while (window.Updating()) platform::Thread::Sleep(1);
+      alone = ms(Clock::now() - before);
+      window.cancelbtn->Push();
+    });
+    driver->Start();
+    benchmark::DoNotOptimize(
+        window.DoGraphicMagic(Source(), nullptr, filters::CaptionOfEffect(effect)));
+    probe.SetMode(platform::Timer::ModeOff);
+  }
+  state.counters["max_gap_ms"] = maxGap;
+  state.counters["last_change_to_shown_ms"] = lastToShown;
+  state.counters["one_update_ms"] = alone;
+  state.counters["starts_after_last"] = startsAfter;
+  state.SetLabel(filters::CaptionOfEffect(effect));
+}
+BENCHMARK(BM_WindowDrag)
+    ->Arg(filters::kEffectOilPaint)
+    ->Arg(filters::kEffectBlurGaussian)
+    ->Arg(filters::kEffectContrastBrightness)
+    ->Arg(filters::kEffectModulate)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -36,18 +36,15 @@ auto Guarded(const char* what, F&& f) -> decltype(f()) {
   }
 }
 
-// Writes the picture into the image at (x, y), clipped; the mask becomes opacity where given.
-void WritePixels(Magick::Image& image, const platform::Picture& picture,
-                 const platform::Picture* mask, int x, int y) {
+// Writes the pixels (32-bit rows) into the image at (x, y), clipped; the mask becomes opacity
+// where given and of the pixels' size.
+void WritePixels(Magick::Image& image, const QImage& src, const QImage* mask, int x, int y) {
   const int iw = int(image.columns()), ih = int(image.rows());
   const int x0 = std::max(x, 0), y0 = std::max(y, 0);
-  const int x1 = int(std::min<std::int64_t>(std::int64_t(x) + picture.Width(), iw));
-  const int y1 = int(std::min<std::int64_t>(std::int64_t(y) + picture.Height(), ih));
+  const int x1 = int(std::min<std::int64_t>(std::int64_t(x) + src.width(), iw));
+  const int y1 = int(std::min<std::int64_t>(std::int64_t(y) + src.height(), ih));
   if (x0 >= x1 || y0 >= y1) return;
-  const QImage& src = picture.data().image;
-  const QImage* m = mask && mask->Width() == picture.Width() && mask->Height() == picture.Height()
-                        ? &mask->data().image
-                        : nullptr;
+  const QImage* m = mask && mask->size() == src.size() ? mask : nullptr;
   image.modifyImage();
   // A canvas made from one colour is a palette image: its pixels would follow the palette.
   if (image.classType() != Magick::DirectClass) image.classType(Magick::DirectClass);
@@ -121,10 +118,16 @@ GMImageMBS::GMImageMBS(const GMGeometryMBS& size, const GMColorRGBMBS& color) {
     throw platform::OutOfBoundsException("GMImageMBS: image size " + std::to_string(size.width()) +
                                          " x " + std::to_string(size.height()));
   InitializeGMMBS();
-  mImage = Guarded("GMImageMBS", [&] {
-    return std::make_shared<Magick::Image>(
-        Canvas(size.width(), size.height(), Magick::ColorRGB(color.red(), color.green(), color.blue())));
+  // Filling a large canvas takes a while: aside, like the operations.
+  auto made = std::make_shared<std::shared_ptr<Magick::Image>>();
+  const int w = size.width(), h = size.height();
+  const double r = color.red(), g = color.green(), b = color.blue();
+  RunAside([made, w, h, r, g, b] {
+    *made = Guarded("GMImageMBS", [&] {
+      return std::make_shared<Magick::Image>(Canvas(w, h, Magick::ColorRGB(r, g, b)));
+    });
   });
+  mImage = *made;
 }
 
 GMImageMBS::~GMImageMBS() = default;
@@ -134,7 +137,7 @@ void GMImageMBS::modifyImage() {
 }
 
 void GMImageMBS::type(int imageType) {
-  Guarded("type", [&] { mImage->type(static_cast<Magick::ImageType>(imageType)); });
+  Apply("type", [imageType](Magick::Image& i) { i.type(static_cast<Magick::ImageType>(imageType)); });
 }
 
 int GMImageMBS::type() const {
@@ -142,14 +145,20 @@ int GMImageMBS::type() const {
 }
 
 void GMImageMBS::erase() {
-  Guarded("erase", [&] { mImage->erase(); });
+  Apply("erase", [](Magick::Image& i) { i.erase(); });
 }
 
 void GMImageMBS::SetPicture(const PicturePtr& picture, int x, int y) {
   if (!picture) throw platform::NilObjectException();
-  Guarded("SetPicture", [&] {
-    auto mask = picture->Mask();
-    WritePixels(*mImage, *picture, mImage->matte() ? mask.get() : nullptr, x, y);
+  // The worker reads its own copies of the rows (shared until someone writes to the picture).
+  const QImage pixels = picture->data().image;
+  auto maskPicture = picture->Mask();
+  const QImage mask = maskPicture ? maskPicture->data().image : QImage();
+  std::shared_ptr<Magick::Image> image = mImage;
+  RunAside([image, pixels, mask, x, y] {
+    Guarded("SetPicture", [&] {
+      WritePixels(*image, pixels, image->matte() && !mask.isNull() ? &mask : nullptr, x, y);
+    });
   });
 }
 
@@ -159,33 +168,39 @@ GMGeometryMBS GMImageMBS::size() const {
 
 PicturePtr GMImageMBS::CopyPicture(int x, int y, int width, int height) const {
   if (!PictureSizeAllowedMBS(width, height)) return nullptr;
-  return Guarded("CopyPicture", [&]() -> PicturePtr {
-    auto out = platform::Picture::New(width, height, 32);  // white
-    const bool alpha = mImage->matte();
-    PicturePtr mask = alpha ? out->Mask(true) : nullptr;
-    const int iw = int(mImage->columns()), ih = int(mImage->rows());
-    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
-    const int x1 = int(std::min<std::int64_t>(std::int64_t(x) + width, iw));
-    const int y1 = int(std::min<std::int64_t>(std::int64_t(y) + height, ih));
-    if (x0 >= x1 || y0 >= y1) return out;
-    const Magick::PixelPacket* px =
-        mImage->getConstPixels(x0, y0, unsigned(x1 - x0), unsigned(y1 - y0));
-    if (!px) throw GMExceptionMBS("CopyPicture: no pixels");
-    QImage& dst = out->data().image;
-    QImage* m = mask ? &mask->data().image : nullptr;
-    for (int j = y0; j < y1; ++j) {
-      QRgb* d = reinterpret_cast<QRgb*>(dst.scanLine(j - y)) + (x0 - x);
-      QRgb* md = m ? reinterpret_cast<QRgb*>(m->scanLine(j - y)) + (x0 - x) : nullptr;
-      for (int i = 0; i < x1 - x0; ++i, ++px) {
-        d[i] = qRgb(FromQuantum(px->red), FromQuantum(px->green), FromQuantum(px->blue));
-        if (md) {
-          const int level = FromQuantum(px->opacity);
-          md[i] = qRgb(level, level, level);
+  // The new picture is made aside and seen by nobody until it is handed back.
+  auto made = std::make_shared<PicturePtr>();
+  std::shared_ptr<Magick::Image> image = mImage;
+  RunAside([made, image, x, y, width, height] {
+    *made = Guarded("CopyPicture", [&]() -> PicturePtr {
+      auto out = platform::Picture::New(width, height, 32);  // white
+      const bool alpha = image->matte();
+      PicturePtr mask = alpha ? out->Mask(true) : nullptr;
+      const int iw = int(image->columns()), ih = int(image->rows());
+      const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+      const int x1 = int(std::min<std::int64_t>(std::int64_t(x) + width, iw));
+      const int y1 = int(std::min<std::int64_t>(std::int64_t(y) + height, ih));
+      if (x0 >= x1 || y0 >= y1) return out;
+      const Magick::PixelPacket* px =
+          image->getConstPixels(x0, y0, unsigned(x1 - x0), unsigned(y1 - y0));
+      if (!px) throw GMExceptionMBS("CopyPicture: no pixels");
+      QImage& dst = out->data().image;
+      QImage* m = mask ? &mask->data().image : nullptr;
+      for (int j = y0; j < y1; ++j) {
+        QRgb* d = reinterpret_cast<QRgb*>(dst.scanLine(j - y)) + (x0 - x);
+        QRgb* md = m ? reinterpret_cast<QRgb*>(m->scanLine(j - y)) + (x0 - x) : nullptr;
+        for (int i = 0; i < x1 - x0; ++i, ++px) {
+          d[i] = qRgb(FromQuantum(px->red), FromQuantum(px->green), FromQuantum(px->blue));
+          if (md) {
+            const int level = FromQuantum(px->opacity);
+            md[i] = qRgb(level, level, level);
+          }
         }
       }
-    }
-    return out;
+      return out;
+    });
   });
+  return *made;
 }
 
 void GMImageMBS::Apply(const char* name, std::function<void(Magick::Image&)> operation) {
@@ -294,7 +309,7 @@ std::string gm::Encode(const PicturePtr& source, const platform::Picture* mask,
     }
     Magick::Image image = Canvas(picture.Width(), picture.Height(), Magick::Color("white"));
     image.matte(mask != nullptr);
-    WritePixels(image, *pixels, mask, 0, 0);
+    WritePixels(image, pixels->data().image, mask ? &mask->data().image : nullptr, 0, 0);
     image.depth(8);
     if (grey && !mask) image.type(Magick::GrayscaleType);
     if (!gif) {

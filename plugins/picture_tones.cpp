@@ -28,19 +28,24 @@ ToneTableMBS Table(F f) {
   return t;
 }
 
-// A copy of the picture with every pixel (opaque RGB) put through f, giving way after each row; the
-// mask is copied along when asked.
+// A new picture with every pixel of the source (as opaque RGB) put through f: one pass that reads
+// the source's rows and writes the new ones, giving way between rows; the mask is copied along
+// when asked.
 template <class F>
 PicturePtr EachPixel(const PicturePtr& picture, bool keepMask, F f) {
   if (!picture) throw platform::NilObjectException();
   const platform::Picture& src = *picture;
-  QImage out = src.data().image.convertToFormat(QImage::Format_RGB32);
-  if (out.isNull()) throw platform::RuntimeException("OutOfMemoryException");
-  out.detach();
-  const int w = out.width(), h = out.height();
+  QImage in = src.data().image;  // shares the pixels, no copy
+  // Rows of other formats (premultiplied, fewer bits) are first made 32-bit RGB.
+  if (in.format() != QImage::Format_RGB32 && in.format() != QImage::Format_ARGB32)
+    in = in.convertToFormat(QImage::Format_RGB32);
+  const int w = in.width(), h = in.height();
+  QImage out(w, h, QImage::Format_RGB32);
+  if (in.isNull() || out.isNull()) throw platform::RuntimeException("OutOfMemoryException");
   for (int y = 0; y < h; ++y) {
+    const QRgb* s = reinterpret_cast<const QRgb*>(in.constScanLine(y));
     QRgb* d = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < w; ++x) d[x] = f(d[x]);
+    for (int x = 0; x < w; ++x) d[x] = f(s[x] | 0xFF000000u);
     platform::Yield();
   }
   auto result = platform::Picture::New(1, 1, src.Depth());
@@ -52,8 +57,8 @@ PicturePtr EachPixel(const PicturePtr& picture, bool keepMask, F f) {
 }
 
 PicturePtr Map(const PicturePtr& picture, const ToneTableMBS& r, const ToneTableMBS& g,
-               const ToneTableMBS& b) {
-  return EachPixel(picture, true, [&](QRgb c) {
+               const ToneTableMBS& b, bool keepMask = true) {
+  return EachPixel(picture, keepMask, [&](QRgb c) {
     return qRgb(r.value[qRed(c)], g.value[qGreen(c)], b.value[qBlue(c)]);
   });
 }
@@ -62,15 +67,13 @@ PicturePtr Map(const PicturePtr& picture, const ToneTableMBS& r, const ToneTable
 
 PicturePtr RemapChannelsMBS(const PicturePtr& picture, const int source[3]) {
   // Bit positions of the source channels in a pixel; a channel with no source is masked to 0.
-  unsigned shift[3], keep[3];
-  for (int i = 0; i < 3; ++i) {
-    const bool valid = source[i] >= 0 && source[i] <= 2;
-    shift[i] = valid ? unsigned(16 - 8 * source[i]) : 0;
-    keep[i] = valid ? 255u : 0u;
-  }
-  return EachPixel(picture, false, [&](QRgb c) -> QRgb {
-    return 0xFF000000u | (((c >> shift[0]) & keep[0]) << 16) | (((c >> shift[1]) & keep[1]) << 8) |
-           ((c >> shift[2]) & keep[2]);
+  // Plain values, so the pixel loop keeps them in registers.
+  auto shift = [&](int i) { return source[i] >= 0 && source[i] <= 2 ? unsigned(16 - 8 * source[i]) : 0u; };
+  auto keep = [&](int i) { return source[i] >= 0 && source[i] <= 2 ? 255u : 0u; };
+  const unsigned s0 = shift(0), s1 = shift(1), s2 = shift(2);
+  const unsigned k0 = keep(0), k1 = keep(1), k2 = keep(2);
+  return EachPixel(picture, false, [=](QRgb c) -> QRgb {
+    return 0xFF000000u | (((c >> s0) & k0) << 16) | (((c >> s1) & k1) << 8) | ((c >> s2) & k2);
   });
 }
 
@@ -110,8 +113,8 @@ ToneTableMBS ChainedTablesMBS(const ToneTableMBS& first, const ToneTableMBS& sec
 }
 
 PicturePtr ApplyToneTablesMBS(const PicturePtr& picture, const ToneTableMBS& red,
-                              const ToneTableMBS& green, const ToneTableMBS& blue) {
-  return Map(picture, red, green, blue);
+                              const ToneTableMBS& green, const ToneTableMBS& blue, bool keepMask) {
+  return Map(picture, red, green, blue, keepMask);
 }
 
 PicturePtr ChangeContrastMBS(const PicturePtr& picture, double red, double green, double blue) {

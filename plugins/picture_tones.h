@@ -38,9 +38,10 @@ struct ToneTableMBS {
 ToneTableMBS ContrastTableMBS(double amount);
 // The table that maps through first, then second.
 ToneTableMBS ChainedTablesMBS(const ToneTableMBS& first, const ToneTableMBS& second);
-// The picture with each channel mapped through its table (mask copied).
+// The picture with each channel mapped through its table (the mask copied when asked).
 PicturePtr ApplyToneTablesMBS(const PicturePtr& picture, const ToneTableMBS& red,
-                              const ToneTableMBS& green, const ToneTableMBS& blue);
+                              const ToneTableMBS& green, const ToneTableMBS& blue,
+                              bool keepMask = true);
 ToneTableMBS BrightnessAbsoluteTableMBS(double amount);
 ToneTableMBS BrightnessLinearTableMBS(double amount);
 

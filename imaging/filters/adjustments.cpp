@@ -13,9 +13,7 @@ platform::PicturePtr BrightnessResult(const platform::PicturePtr& source, int32_
     table = plugins::ChainedTablesMBS(table, plugins::BrightnessAbsoluteTableMBS(brightness));
   else if (brightness != 0 && brightnessType == 1)
     table = plugins::ChainedTablesMBS(table, plugins::BrightnessLinearTableMBS(brightness));
-  platform::PicturePtr out = plugins::ApplyToneTablesMBS(source, table, table, table);
-  out->SetMask(nullptr);
-  return out;
+  return plugins::ApplyToneTablesMBS(source, table, table, table, false);
 }
 
 platform::PicturePtr RGBConvertResult(const platform::PicturePtr& source, const bool ticked[3][3]) {

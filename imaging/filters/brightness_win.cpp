@@ -25,6 +25,7 @@ BrightnessWin*& CurrentWindow() {
 }
 
 const char* const kChannelBoxes[3] = {"drCB", "dgCB", "dbCB"};
+const int kChannelColumns[3] = {87, 120, 155};
 constexpr int kPanelHeight = 110;
 constexpr int kViewTop = 145;
 
@@ -93,14 +94,22 @@ BrightnessWin::~BrightnessWin() {
 }
 
 void BrightnessWin::BuildPages() {
+  auto addLabel = [this](int page, int index, const std::string& text, int left, int top,
+                         int width, int align) -> platform::Label& {
+    auto& label = ModePanel->AddToPage<platform::Label>(page, "LvST", left, top, width, 18);
+    label.SetIndex(index);
+    label.SetText(text);
+    label.SetTextSize(11);
+    label.SetTextAlign(align);
+    return label;
+  };
   for (int page = 0; page < 15; ++page) {
     int line = 0;
     for (const filters::SliderRow& slider_row : filters::SlidersOfPage(page)) {
       const int top = 8 + line * 24;
       const std::string name = slider_row.control;
-      auto& label = ModePanel->AddToPage<platform::Label>(page, "LvST", 10, top + 2, 80, 18);
-      label.SetText(slider_row.label);
-      label.SetTextSize(11);
+      addLabel(page, slider_row.labelIndex, filters::LabelText(slider_row), 26, top + 1, 66,
+               platform::Label::AlignRight);
       auto& slider = ModePanel->AddToPage<platform::Slider>(page, name, 95, top, 250, 20);
       slider.SetIndex(slider_row.index);
       slider.SetMinimum(slider_row.minimum);
@@ -115,7 +124,9 @@ void BrightnessWin::BuildPages() {
       resetName.replace(resetName.size() - 3, 3, "RB");  // gammaSld -> gammaRB
       if (name == "cntSld") resetName = "resetcbtn";
       if (name == "brgSld") resetName = "restbbtn";
-      auto& reset = ModePanel->AddToPage<platform::BevelButton>(page, resetName, 350, top, 50, 20);
+      const int resetWidth = name == "WaveSld" && slider_row.index == 1 ? 30 : 20;
+      auto& reset =
+          ModePanel->AddToPage<platform::BevelButton>(page, resetName, 350, top, resetWidth, 20);
       reset.SetIndex(slider_row.index);
       reset.SetCaption(slider_row.resetCaption);
       reset.SetTextSize(10);
@@ -124,32 +135,43 @@ void BrightnessWin::BuildPages() {
       reset.OnAction = [s, value] { s->SetValue(value); };
       ++line;
     }
+    // The grid's heads, then the hidden labels, out of the way of the rows.
+    int hidden = 0;
+    for (const filters::PageLabel& l : filters::OtherLabelsOfPage(page)) {
+      if (l.hidden) {
+        auto& label = addLabel(page, l.index, l.text, 10 + (hidden % 3) * 130, 80, 125,
+                               platform::Label::AlignLeft);
+        label.SetVisible(false);
+        label.SetBold(true);
+        label.SetTextColor(platform::RGB(255, 0, 0));
+        ++hidden;
+      } else if (l.index <= 4) {  // row heads Red, Green, Blue
+        addLabel(page, l.index, l.text, 10, 23 + (l.index - 2) * 25, 70, platform::Label::AlignRight);
+      } else {  // column heads R, G, B
+        addLabel(page, l.index, l.text, kChannelColumns[l.index - 5] - 5, 2, 30,
+                 platform::Label::AlignCenter);
+      }
+    }
   }
-  // Page 0: brightness kind and the tie of the two sliders.
-  typePM = &ModePanel->AddToPage<platform::PopupMenu>(0, "typePM", 95, 58, 110, 20);
+  // Page 0: brightness kind and the tie of the two sliders (no caption: it sits between them).
+  typePM = &ModePanel->AddToPage<platform::PopupMenu>(0, "typePM", 235, 58, 110, 20);
   typePM->AddRow(SnapquilModule::kAbsolute());
   typePM->AddRow("Linear");
   typePM->SetListIndex(0);
   typePM->OnChange = [this] { updateGraphicMagic(); };
-  SameCB = &ModePanel->AddToPage<platform::CheckBox>(0, "SameCB", 220, 58, 120, 20);
-  SameCB->SetCaption("Same");
-  // Page 1: output channel columns, source channel rows.
-  const char* names[3] = {"Red", "Green", "Blue"};
+  SameCB = &ModePanel->AddToPage<platform::CheckBox>(0, "SameCB", 4, 20, 20, 20);
+  // Page 1: one column per output channel, one row per source channel.
   for (int c = 0; c < 3; ++c) {
-    auto& head = ModePanel->AddToPage<platform::Label>(1, "LvST", 120 + c * 90, 4, 80, 18);
-    head.SetText(names[c]);
     for (int i = 0; i < 3; ++i) {
-      auto& box = ModePanel->AddToPage<platform::CheckBox>(1, kChannelBoxes[c], 120 + c * 90,
-                                                           26 + i * 26, 80, 20);
+      auto& box = ModePanel->AddToPage<platform::CheckBox>(1, kChannelBoxes[c], kChannelColumns[c],
+                                                           22 + i * 25, 20, 20);
       box.SetIndex(i);
-      box.SetCaption(names[i]);
       box.SetValue(c == i);
       box.OnAction = [this, c, i] { ChannelBoxAction(c, i); };
     }
   }
-  // Page 2: one value for all three gamma sliders.
-  GammaSameCB = &ModePanel->AddToPage<platform::CheckBox>(2, "GammaSameCB", 10, 82, 150, 20);
-  GammaSameCB->SetCaption("Same values");
+  // Page 2: one value for all three gamma sliders, at the left of the green row.
+  GammaSameCB = &ModePanel->AddToPage<platform::CheckBox>(2, "GammaSameCB", 4, 32, 20, 20);
   // Page 7: noise kinds, two columns.
   const auto& noise = filters::NoiseChoices();
   for (int i = 0; i < int(noise.size()); ++i) {
@@ -258,6 +280,7 @@ void BrightnessWin::Fail(const std::string& note) {
 }
 
 void BrightnessWin::UpdateOnce() {
+  ++mUpdatesStarted;
   const platform::PicturePtr source = mOrg;
   platform::PicturePtr result;
   std::string note;
@@ -277,18 +300,16 @@ void BrightnessWin::UpdateOnce() {
       result = filters::ModulateResult(source, SliderValue("modulateSld", 0),
                                        SliderValue("modulateSld", 1), SliderValue("modulateSld", 2));
     } else {
-      // Wave and shear change the image's size: they start from a new image every time.
-      std::shared_ptr<plugins::GMImageMBS> work = image;
-      if (!work || mMode == filters::kEffectWave || mMode == filters::kEffectShear) {
-        work = std::make_shared<plugins::GMImageMBS>(
-            plugins::GMGeometryMBS(source->Width(), source->Height(), 0, 0, false, false),
-            plugins::GMColorRGBMBS("White"));
-        work->modifyImage();
-        work->type(plugins::kGMTrueColorType);
-        image = work;
-      }
-      work->erase();
-      work->SetPicture(source, 0, 0);
+      // A new working image every time: wave and shear change its size, and an image that went
+      // through an operation keeps traits of its result (after charcoal, refilled pixels come out
+      // grey), so reusing it would make the next result depend on the last one.
+      auto work = std::make_shared<plugins::GMImageMBS>(
+          plugins::GMGeometryMBS(source->Width(), source->Height(), 0, 0, false, false),
+          plugins::GMColorRGBMBS("White"));
+      work->modifyImage();
+      work->type(plugins::kGMTrueColorType);
+      image = work;
+      work->SetPicture(source, 0, 0);  // over the white of the new image
       // The values are read once, here: a later change makes another update.
       std::map<std::pair<std::string, int32_t>, int32_t> values;
       for (int page = 0; page < 15; ++page)

@@ -41,8 +41,9 @@ class BrightnessWin : public platform::Window {
   platform::Slider* Slider(const std::string& control, int32_t index) const;
   // The one-line note of the last update that failed or was refused; empty after a good one.
   std::string Note() const;
-  // Updates finished since the window opened.
+  // Updates finished, and started, since the window opened.
   int64_t UpdateCount() const { return mUpdateCount; }
+  int64_t UpdatesStarted() const { return mUpdatesStarted; }
 
   platform::PicturePtr mOrg, mDst;
   bool mOK = false;
@@ -84,5 +85,6 @@ class BrightnessWin : public platform::Window {
   bool mClosed = false;
   bool mSettingSliders = false;
   int64_t mUpdateCount = 0;
+  int64_t mUpdatesStarted = 0;
   std::shared_ptr<platform::Thread> mThread;
 };

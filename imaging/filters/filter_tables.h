@@ -51,7 +51,8 @@ std::string TitleOfCaption(const std::string& caption);
 struct SliderRow {
   const char* control;  // the control array's name
   int32_t index;
-  const char* label;
+  int32_t labelIndex;  // the row's label in the window's label array LvST
+  const char* label;   // its text (page 0 takes its two from the text constants)
   int32_t minimum, maximum, start;
   double scale;  // the parameter is value / scale
   int32_t resetValue;
@@ -63,6 +64,18 @@ struct SliderRow {
 const std::vector<SliderRow>& SlidersOfPage(int32_t page);
 // One slider's row of the table; nullptr for an unknown name or index.
 const SliderRow* FindSlider(const std::string& control, int32_t index);
+
+// The labels of a page that are not a slider row's: the channel grid's row and column heads, and
+// the hidden ones (each operation's caption on the pages that serve several, a word naming the
+// parameter's type). Hidden labels are never shown.
+struct PageLabel {
+  int32_t index;  // in LvST
+  std::string text;
+  bool hidden;
+};
+std::vector<PageLabel> OtherLabelsOfPage(int32_t page);
+// The text of a slider row's label (page 0's in the current language).
+std::string LabelText(const SliderRow& row);
 
 // The noise radio buttons: caption and the library's noise type of each, index 0 to 5.
 struct NoiseChoice {
