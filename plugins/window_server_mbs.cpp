@@ -343,7 +343,8 @@ class X11WindowServer : public WindowServerMBS {
       auto it = mTypeLevels.find(static_cast<Atom>(type));
       if (it != mTypeLevels.end()) return it->second;
     }
-    return overrideRedirect ? kMenuLevel : 0;
+    // An untyped override-redirect window (a tooltip, a drag icon, a toolkit's helper) is no menu.
+    return overrideRedirect ? 3 : 0;
   }
 
   // The window's entry as it is now; nothing when it is gone or not shown.
@@ -422,7 +423,7 @@ class X11WindowServer : public WindowServerMBS {
         continue;
       std::optional<Entry> e = Describe(client);
       if (!e || trap.Failed()) continue;
-      if (a.override_redirect && e->level != kMenuLevel && e->level != 0) continue;
+      if (a.override_redirect && e->level != kMenuLevel) continue;
       mEntries.push_back(*e);
     }
   }
