@@ -11,6 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "clip/data_class.h"
+#include "core/core_state.h"
+#include "core/data_add.h"
 #include "platform/controls.h"
 #include "platform/picture.h"
 #include "platform/screen.h"
@@ -20,6 +23,7 @@
 #include "screenshot/cgs_res_win.h"
 #include "screenshot/screenshot_module.h"
 #include "screenshot/shot_timer.h"
+#include "tests/support/core_state_reset.h"
 #include "tests/support/test_support.h"
 #include "tests/support/window_support.h"
 
@@ -225,15 +229,34 @@ TEST_F(ShotsOnX11, ShotsThroughTheCountdown) {
   for (int y = 0; y < pic->Height(); y += 3)
     for (int x = 0; x < pic->Width(); x += 3) ASSERT_NE(pic->RGBSurface()->Pixel(x, y), 0xDFFFEAu);
 
+  // A wheel notch over "Cursor" moves the drawn cursor down by the notch, only with Alt held.
+  const int mx = shot->mData->mMousePosX, my = shot->mData->mMousePosY;
+  windowtest::MoveTo(*shot, 30, 18);
+  windowtest::Xdo("click 5");
+  testsupport::Settle(300);
+  EXPECT_EQ(shot->mData->mMousePosY, my);
+  // The key's live state counts: it is held while the wheel turns and the event is handled.
+  windowtest::Xdo("keydown alt");
+  testsupport::Settle(100);
+  windowtest::Xdo("click 5");
+  testsupport::Settle(300);
+  windowtest::Xdo("keyup alt");
+  EXPECT_EQ(shot->mData->mMousePosX, mx);
+  EXPECT_EQ(shot->mData->mMousePosY, my + 40);
+  shot->Close();
+  testsupport::Settle(300);
+
   // A menu shot with no menu open: the sound, no window.
   ScreenShotModule::DoStartScreenShot(3, 1);
   ASSERT_TRUE(testsupport::WaitFor([&] { return shutters == 2; }, 10000));
   testsupport::Settle(300);
-  EXPECT_EQ(ScreenShotModule::ResultWindowCount(), 1);
+  EXPECT_EQ(ScreenShotModule::ResultWindowCount(), 0);
 
   // A full shot: one row per screen, the whole desktop.
+  const std::string dir = Scratch("countdown");
+  ASSERT_EQ(std::system(("import -window root " + dir + "/root.png").c_str()), 0);
   ScreenShotModule::DoStartScreenShot(2, 1);
-  ASSERT_TRUE(testsupport::WaitFor([] { return ScreenShotModule::ResultWindowCount() == 2; }, 10000));
+  ASSERT_TRUE(testsupport::WaitFor([] { return ScreenShotModule::ResultWindowCount() == 1; }, 10000));
   testsupport::Settle(300);
   CGSResWin* full = dynamic_cast<CGSResWin*>(platform::Window::Active());
   ASSERT_NE(full, nullptr);
@@ -242,6 +265,26 @@ TEST_F(ShotsOnX11, ShotsThroughTheCountdown) {
   EXPECT_EQ(full->dlb->Cell(0, 0), "Screen " + std::to_string(platform::ScreenCount() - 1));
   ASSERT_TRUE(full->mHasPicture);
   EXPECT_EQ(full->sscc->mOrg->Width(), platform::Screen(0).Width());
+
+  // Add: one picture clip of the shot as shown, with its transparency, equal to the screen inside
+  // the windows.
+  SnapquilModule::ResetState();
+  SnapquilModule::gAutoSend = true;
+  full->PushButton1->Push();
+  ASSERT_TRUE(testsupport::WaitFor([] { return SnapquilModule::gData.size() == 1 && !SnapquilModule::AddsPending(); }));
+  const auto& clip = SnapquilModule::gData.front();
+  EXPECT_EQ(clip->mFileType, "PNGf");
+  {
+    std::ofstream out(dir + "/clip.png", std::ios::binary);
+    out << clip->mStrPic;
+  }
+  const std::string crop = " -crop 150x100+" + std::to_string(r->Left() + 20) + "+" +
+                           std::to_string(r->Top() + 20) + " +repage -alpha off ";
+  ASSERT_EQ(std::system(("convert " + dir + "/clip.png" + crop + dir + "/a.png && convert " + dir +
+                         "/root.png" + crop + dir + "/b.png").c_str()), 0);
+  EXPECT_EQ(windowtest::DifferingPixels(dir + "/a.png", dir + "/b.png"), 0);
+  EXPECT_EQ(testsupport::ShellOutput("convert " + dir + "/clip.png -format '%[fx:int(255*p{1800,700}.a)]' info:"), "0");
+  SnapquilModule::ResetState();
 }
 
 }  // namespace
