@@ -16,6 +16,7 @@
 #include "platform/picture.h"
 #include "platform/private_folder.h"
 #include "platform/timer.h"
+#include "screenshot/screenshot_module.h"
 #include "statusitem/status_item.h"
 #include "ui/main/sync_win.h"
 
@@ -55,6 +56,13 @@ bool RunTestControlCommand(const std::string& line) {
     StatusItemModule::DoMenuShowSnapquilVaxilWindow();
     return true;
   }
+  if (verb == "shot") {
+    int mode = -1, delay = 8;
+    words >> mode >> delay;
+    if (mode != 0 && mode != 2 && mode != 3) return false;
+    ScreenShotModule::DoStartScreenShot(mode, delay);
+    return true;
+  }
   return false;
 }
 
@@ -83,6 +91,7 @@ std::string TestControlState() {
   s << "key_listening " << (gRegistKeyListen ? 1 : 0) << "\n";
   s << "frames_received " << (sync ? sync->mFramesReceived : 0) << "\n";
   s << "paste_jobs " << gCpt.size() << "\n";
+  s << "shot_windows " << ScreenShotModule::ResultWindowCount() << "\n";
   s << "history " << gData.size() << "\n";
   for (const auto& clip : gData) {
     if (!clip) continue;

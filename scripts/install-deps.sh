@@ -21,7 +21,7 @@ BUILD_PKGS=(
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-multimedia-dev
   libavahi-client-dev libgraphicsmagick++1-dev libcurl4-openssl-dev libturbojpeg0-dev
   libboost-context-dev nlohmann-json3-dev libpcre2-dev libicu-dev libssl-dev
-  libxtst-dev libx11-dev libxfixes-dev libsecret-1-dev libplist-dev
+  libxtst-dev libx11-dev libxfixes-dev libxcomposite-dev libsecret-1-dev libplist-dev
   qt6-webengine-dev
 )
 # fonts-dejavu-core: the one font family the program draws with (see platform/fonts.cpp).
@@ -33,6 +33,7 @@ TEST_PKGS=(
   iproute2 procps openbox x11-utils wmctrl
   libjpeg-turbo-progs graphicsmagick libtiff-tools
   tinyproxy libnss3-tools python3-oauthlib openssl curl
+  hsetroot xcompmgr x11-xserver-utils fonts-noto-cjk
 )
 
 want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")

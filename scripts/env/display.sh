@@ -35,7 +35,8 @@ sys.exit(1)
 PY
 }
 
-# Starts Xvfb on the first free display from $1 (up to $2 numbers on) and exports DISPLAY.
+# Starts Xvfb on the first free display from $1 (up to $2 numbers on) and exports DISPLAY. The
+# screen is 1280x800x24 unless SNAPQUIL_XVFB_SCREEN names another (WIDTHxHEIGHTxDEPTH).
 _display_xvfb() {
   local n last
   last=$(($1 + $2))
@@ -43,7 +44,7 @@ _display_xvfb() {
   SNAPQUIL_XVFB_PID=""
   for n in $(seq "$1" "$last"); do
     if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then continue; fi
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp </dev/null >"$SNAPQUIL_XVFB_LOG" 2>&1 &
+    Xvfb ":$n" -screen 0 "${SNAPQUIL_XVFB_SCREEN:-1280x800x24}" -nolisten tcp </dev/null >"$SNAPQUIL_XVFB_LOG" 2>&1 &
     SNAPQUIL_XVFB_PID=$!
     export DISPLAY=":$n"
     # Another run may have taken the same number a moment earlier: then Xvfb exits and the server

@@ -1,0 +1,140 @@
+// Screen shots. On an X display (run it under scripts/env/with_wm_display.sh with
+// SNAPQUIL_XVFB_SCREEN=1824x768x24): a full shot with 20 windows open, beside ImageMagick's
+// `import -window root` of the same display in the same run; the full shot should take at most
+// twice the import, and its longest stretch without the event loop (reported as max_gap_ms)
+// should stay under 100 ms. Without a display too: one drag step of a window shot of 20 windows on
+// 1824x768, recomposed; at least 30 a second.
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "platform/controls.h"
+#include "platform/picture.h"
+#include "platform/timer.h"
+#include "platform/window.h"
+#include "plugins/window_server_mbs.h"
+#include "screenshot/cgs_res_win.h"
+#include "screenshot/screenshot_module.h"
+#include "screenshot/shot_data.h"
+
+namespace {
+
+constexpr int kWindows = 20;
+constexpr int kWidth = 1824, kHeight = 768;
+
+platform::PicturePtr Solid(int w, int h, platform::Color c) {
+  auto p = platform::Picture::New(w, h, 24);
+  auto g = p->Graphics();
+  g->ForeColor = c;
+  g->FillRect(0, 0, w, h);
+  return p;
+}
+
+void BM_FullShotWith20Windows(benchmark::State& state) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    state.SkipWithError("needs an X display");
+    return;
+  }
+  std::vector<std::unique_ptr<platform::Window>> windows;
+  for (int i = 0; i < kWindows; ++i) {
+    auto w = std::make_unique<platform::Window>();
+    w->SetBounds(40 + (i % 5) * 340, 40 + (i / 5) * 170, 300, 140);
+    w->Add<platform::Canvas>("Back", 0, 0, 300, 140).SetBackdrop(Solid(300, 140, 0x102030u * (i + 1)));
+    w->Show();
+    windows.push_back(std::move(w));
+  }
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 1500) platform::DoEvents(50);
+  plugins::SetWindowServerMBS(plugins::NewX11WindowServerMBS());
+  ScreenShotModule::SetShutterRecorder([] {});
+  double longest = 0;
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    ShotDataClass job;
+    job.mShotMode = 2;
+    job.DoScreenShot();
+    longest = std::max(longest, static_cast<double>(t.nsecsElapsed()) / 1e6);
+    benchmark::DoNotOptimize(job.mFullPic);
+  }
+  state.counters["max_gap_ms"] = longest;
+  ScreenShotModule::SetShutterRecorder(nullptr);
+  plugins::SetWindowServerMBS(nullptr);
+  for (auto& w : windows) w->Close();
+}
+BENCHMARK(BM_FullShotWith20Windows)->Unit(benchmark::kMillisecond);
+
+void BM_ImportRoot(benchmark::State& state) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    state.SkipWithError("needs an X display");
+    return;
+  }
+  for (auto _ : state) {
+    if (std::system("import -window root rgb:/dev/null") != 0) {
+      state.SkipWithError("ImageMagick's import failed");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_ImportRoot)->Unit(benchmark::kMillisecond);
+
+// The window server of the drag benchmark: 20 windows with pictures of their own.
+class Windows : public plugins::WindowServerMBS {
+ public:
+  std::vector<plugins::ServerWindow> list;
+  std::vector<platform::PicturePtr> pictures;
+  std::vector<plugins::ServerProcess> Processes() override { return {{1, "bench"}}; }
+  bool OnScreenWindows(std::int32_t, std::vector<plugins::ServerWindow>& out) override {
+    out = list;
+    return true;
+  }
+  bool WindowInfo(std::int32_t handle, plugins::ServerWindow& out) override {
+    if (handle < 1 || handle > static_cast<int>(list.size())) return false;
+    out = list[static_cast<size_t>(handle - 1)];
+    return true;
+  }
+  platform::PicturePtr WindowListImage(double, double, double, double, int, std::int32_t window, int) override {
+    if (window < 1 || window > static_cast<int>(pictures.size())) return nullptr;
+    return pictures[static_cast<size_t>(window - 1)];
+  }
+};
+
+void BM_WindowShotDragStep(benchmark::State& state) {
+  auto server = std::make_shared<Windows>();
+  for (int i = 0; i < kWindows; ++i) {
+    const double l = (i % 5) * 340, t = (i / 5) * 170;
+    server->list.push_back({i + 1, l, t, 400, 200, 1, 0});
+    server->pictures.push_back(Solid(400, 200, 0x203040u * (i + 1)));
+  }
+  plugins::SetWindowServerMBS(server);
+  ScreenShotModule::SetShutterRecorder([] {});
+  auto job = std::make_shared<ShotDataClass>();
+  job->mShotMode = 0;
+  job->DoScreenShot();
+  job->mShotLeft = 0;
+  job->mShotTop = 0;
+  job->mShotWidth = kWidth;
+  job->mShotHeight = kHeight;
+  job->mShowBackColor = true;
+  auto win = std::make_unique<CGSResWin>();
+  win->ShowShotResult(job);
+  win->sscc_MouseDown(0, 0);
+  int x = 0;
+  for (auto _ : state) {
+    x = x == 0 ? 1 : 0;
+    win->sscc_MouseDrag(x, 0);
+  }
+  state.SetItemsProcessed(state.iterations());
+  win->Close();
+  ScreenShotModule::SetShutterRecorder(nullptr);
+  plugins::SetWindowServerMBS(nullptr);
+}
+BENCHMARK(BM_WindowShotDragStep)->Unit(benchmark::kMillisecond);
+
+}  // namespace

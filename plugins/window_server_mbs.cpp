@@ -1,0 +1,638 @@
+#include "plugins/window_server_mbs.h"
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+
+#include "platform/log.h"
+#include "platform/picture_qt.h"
+#include "platform/screen.h"
+
+// Last: Xlib defines macros (ScreenCount, None, Status) that clash with names above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
+
+namespace plugins {
+
+// ----- the classes the captures call ---------------------------------------------------------
+
+namespace {
+std::shared_ptr<WindowServerMBS>& Installed() {
+  static std::shared_ptr<WindowServerMBS> server;
+  return server;
+}
+}  // namespace
+
+WindowServerMBS& CurrentWindowServerMBS() {
+  auto& s = Installed();
+  if (!s) s = NewX11WindowServerMBS();
+  return *s;
+}
+
+void SetWindowServerMBS(std::shared_ptr<WindowServerMBS> server) { Installed() = std::move(server); }
+
+ServerWindow CGSWindowMBS::Now() const {
+  ServerWindow w;
+  if (CurrentWindowServerMBS().WindowInfo(mWindow.handle, w)) return w;
+  return mWindow;
+}
+double CGSWindowMBS::Left() const { return Now().left; }
+double CGSWindowMBS::Top() const { return Now().top; }
+double CGSWindowMBS::Width() const { return Now().width; }
+double CGSWindowMBS::Height() const { return Now().height; }
+float CGSWindowMBS::Alpha() const { return Now().alpha; }
+
+CGSWindowPtr CGSWindowListMBS::Item(int index) const {
+  if (index < 0 || index >= Count()) return nullptr;
+  return std::make_shared<CGSWindowMBS>(mWindows[static_cast<size_t>(index)]);
+}
+
+std::shared_ptr<CGSWindowListMBS> CGSConnectionMBS::GetOnScreenWindowListForProcess(std::int32_t pid) {
+  if (pid <= 0) return nullptr;
+  std::vector<ServerWindow> windows;
+  if (!CurrentWindowServerMBS().OnScreenWindows(pid, windows)) return nullptr;
+  return std::make_shared<CGSWindowListMBS>(std::move(windows));
+}
+
+bool ProcessMBS::GetFirstProcess() {
+  mList = CurrentWindowServerMBS().Processes();
+  mAt = 0;
+  return !mList.empty();
+}
+bool ProcessMBS::GetNextProcess() {
+  if (mAt + 1 >= mList.size()) {
+    mAt = mList.size();
+    return false;
+  }
+  ++mAt;
+  return true;
+}
+std::string ProcessMBS::Name() const { return mAt < mList.size() ? mList[mAt].name : std::string(); }
+std::int32_t ProcessMBS::ProcessID() const { return mAt < mList.size() ? mList[mAt].pid : 0; }
+
+PicturePtr CGWindowMBS::CreateWindowListImage(double left, double top, double width, double height,
+                                              int listOption, std::int32_t window, int imageOption) {
+  return CurrentWindowServerMBS().WindowListImage(left, top, width, height, listOption, window,
+                                                   imageOption);
+}
+
+// ----- X11 ---------------------------------------------------------------------------------------
+
+namespace {
+
+int gXErrorCount = 0;
+int CountXError(Display*, XErrorEvent*) {
+  ++gXErrorCount;
+  return 0;
+}
+
+// Xlib's default error handler ends the process; windows vanish between two requests all the
+// time. While a trap lives, errors are counted instead, and Failed tells whether one came.
+class ErrorTrap {
+ public:
+  explicit ErrorTrap(Display* d) : mDpy(d) {
+    XSync(mDpy, False);
+    mOld = XSetErrorHandler(CountXError);
+    mStart = gXErrorCount;
+  }
+  ~ErrorTrap() {
+    XSync(mDpy, False);
+    XSetErrorHandler(mOld);
+  }
+  bool Failed() {
+    XSync(mDpy, False);
+    return gXErrorCount != mStart;
+  }
+  void Reset() {
+    XSync(mDpy, False);
+    mStart = gXErrorCount;
+  }
+
+ private:
+  Display* mDpy;
+  XErrorHandler mOld = nullptr;
+  int mStart = 0;
+};
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+  bool Empty() const { return w <= 0 || h <= 0; }
+  Rect Intersect(const Rect& o) const {
+    int l = std::max(x, o.x), t = std::max(y, o.y);
+    int r = std::min(x + w, o.x + o.w), b = std::min(y + h, o.y + o.h);
+    return {l, t, r - l, b - t};
+  }
+};
+
+struct Entry {
+  ::Window frame = 0;   // the root's child that holds it
+  ::Window client = 0;  // the window itself (the handle)
+  Rect bounds;          // root coordinates, frame included
+  std::int32_t pid = 0;
+  std::int32_t level = 0;
+  float alpha = 1;
+};
+
+class X11WindowServer : public WindowServerMBS {
+ public:
+  ~X11WindowServer() override {
+    if (mDpy) XCloseDisplay(mDpy);
+  }
+
+  std::vector<ServerProcess> Processes() override {
+    std::vector<ServerProcess> out;
+    if (!Open()) return out;
+    Refresh();
+    std::vector<std::int32_t> seen;
+    for (const Entry& e : mEntries) {
+      if (e.level == kDesktopLevel) continue;
+      if (std::find(seen.begin(), seen.end(), e.pid) != seen.end()) continue;
+      seen.push_back(e.pid);
+      out.push_back({e.pid, e.pid == kUnnamedProcessID ? std::string() : ProcessName(e.pid)});
+    }
+    out.push_back({kDesktopProcessID, "Finder"});
+    return out;
+  }
+
+  bool OnScreenWindows(std::int32_t pid, std::vector<ServerWindow>& windows) override {
+    windows.clear();
+    if (!Open()) return false;
+    if (!mFresh) Refresh();
+    bool found = false;
+    for (const Entry& e : mEntries) {
+      const std::int32_t owner = e.level == kDesktopLevel ? kDesktopProcessID : e.pid;
+      if (owner != pid) continue;
+      found = true;
+      windows.push_back(ToServer(e));
+    }
+    if (pid == kDesktopProcessID && !found) {
+      windows.push_back(ToServer(RootEntry()));
+      found = true;
+    }
+    return found;
+  }
+
+  bool WindowInfo(std::int32_t handle, ServerWindow& window) override {
+    if (!Open()) return false;
+    ErrorTrap trap(mDpy);
+    std::optional<Entry> e = Describe(static_cast<::Window>(handle));
+    if (!e || trap.Failed()) return false;
+    window = ToServer(*e);
+    return true;
+  }
+
+  void BeginCapture() override {
+    mBudget = kCapturePixelBudget;
+    mBudgetLogged = false;
+    mFresh = false;
+  }
+
+  PicturePtr WindowListImage(double left, double top, double width, double height, int listOption,
+                             std::int32_t window, int /*imageOption*/) override {
+    if (!Open()) return nullptr;
+    ErrorTrap trap(mDpy);
+    const ::Window w = static_cast<::Window>(window);
+    std::optional<Entry> e;
+    if (w != 0) {
+      e = Describe(w);
+      if (!e) return nullptr;
+    }
+    Rect area;
+    if (width > 0 && height > 0) {
+      area = {static_cast<int>(left) + mOriginX, static_cast<int>(top) + mOriginY,
+              static_cast<int>(width), static_cast<int>(height)};
+    } else if (e) {
+      area = e->bounds;
+    } else {
+      return nullptr;
+    }
+    if (!Spend(area)) return nullptr;
+    switch (listOption) {
+      case 0: return RootPart(area, nullptr);
+      case 16: {
+        Refresh();
+        std::vector<Rect> cover;
+        for (const Entry& x : mEntries)
+          if (x.level != kDesktopLevel) cover.push_back(x.bounds);
+        return RootPart(area, &cover);
+      }
+      case 8:
+        if (!e) return nullptr;
+        if (e->client == mRoot) return Transparent(area);
+        return WindowPart(*e, area);
+      case 4:
+        return Background(area);
+      case 12: {
+        PicturePtr back = Background(area);
+        if (!e || e->client == mRoot) return back;
+        PicturePtr top = WindowPart(*e, area);
+        if (!back) return top;
+        if (top) back->Graphics()->DrawPicture(top, 0, 0);
+        return back;
+      }
+      default: return nullptr;
+    }
+  }
+
+ private:
+  bool Open() {
+    if (mTried) return mDpy != nullptr;
+    mTried = true;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) mDpy = XOpenDisplay(nullptr);
+    if (!mDpy) {
+      platform::DebugLog("ScreenShot: no X11 display; nothing can be captured");
+      return false;
+    }
+    mRoot = DefaultRootWindow(mDpy);
+    int ev = 0, err = 0;
+    mComposite = XCompositeQueryExtension(mDpy, &ev, &err);
+    mClientList = XInternAtom(mDpy, "_NET_CLIENT_LIST", False);
+    mWMState = XInternAtom(mDpy, "WM_STATE", False);
+    mPidAtom = XInternAtom(mDpy, "_NET_WM_PID", False);
+    mTypeAtom = XInternAtom(mDpy, "_NET_WM_WINDOW_TYPE", False);
+    mExtents = XInternAtom(mDpy, "_NET_FRAME_EXTENTS", False);
+    mOpacity = XInternAtom(mDpy, "_NET_WM_WINDOW_OPACITY", False);
+    mRootPixmap = XInternAtom(mDpy, "_XROOTPMAP_ID", False);
+    mSetRootPixmap = XInternAtom(mDpy, "ESETROOT_PMAP_ID", False);
+    const char* names[] = {"NORMAL", "DIALOG", "UTILITY", "TOOLBAR", "SPLASH", "DROPDOWN_MENU",
+                           "POPUP_MENU", "COMBO", "MENU", "DESKTOP", "DOCK", "TOOLTIP", "NOTIFICATION",
+                           "DND"};
+    const std::int32_t levels[] = {0, 0, 0, 0, 0, kMenuLevel, kMenuLevel, kMenuLevel, kMenuLevel,
+                                   kDesktopLevel, 20, 3, 3, 500};
+    for (size_t i = 0; i < std::size(names); ++i) {
+      std::string n = std::string("_NET_WM_WINDOW_TYPE_") + names[i];
+      mTypeLevels[XInternAtom(mDpy, n.c_str(), False)] = levels[i];
+    }
+    return true;
+  }
+
+  void UpdateOrigin() {
+    platform::DesktopOrigin(mOriginX, mOriginY);
+  }
+
+  // Reads a property of 32-bit items; empty when it is missing.
+  std::vector<unsigned long> Cardinals(::Window w, Atom property, Atom type) {
+    std::vector<unsigned long> out;
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(mDpy, w, property, 0, 4096, False, type, &actual, &format, &count, &after,
+                           &data) == Success && data) {
+      if (format == 32) {
+        auto* items = reinterpret_cast<unsigned long*>(data);
+        out.assign(items, items + count);
+      }
+      XFree(data);
+    }
+    return out;
+  }
+
+  bool HasWMState(::Window w) {
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool ok = XGetWindowProperty(mDpy, w, mWMState, 0, 0, False, AnyPropertyType, &actual,
+                                       &format, &count, &after, &data) == Success && actual != None;
+    if (data) XFree(data);
+    return ok;
+  }
+
+  // The managed window inside a frame (or the frame itself), breadth first, a few levels deep.
+  ::Window ClientOf(::Window frame) {
+    std::vector<::Window> level{frame};
+    for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
+      std::vector<::Window> next;
+      for (::Window w : level) {
+        if (HasWMState(w)) return w;
+        ::Window r = 0, p = 0, *kids = nullptr;
+        unsigned int n = 0;
+        if (XQueryTree(mDpy, w, &r, &p, &kids, &n) && kids) {
+          next.insert(next.end(), kids, kids + n);
+          XFree(kids);
+        }
+      }
+      level = std::move(next);
+    }
+    return 0;
+  }
+
+  // The root's child that holds w.
+  ::Window FrameOf(::Window w) {
+    for (int guard = 0; guard < 32; ++guard) {
+      ::Window r = 0, parent = 0, *kids = nullptr;
+      unsigned int n = 0;
+      if (!XQueryTree(mDpy, w, &r, &parent, &kids, &n)) return 0;
+      if (kids) XFree(kids);
+      if (parent == mRoot || parent == 0) return w;
+      w = parent;
+    }
+    return 0;
+  }
+
+  std::int32_t LevelOf(::Window client, bool overrideRedirect) {
+    for (unsigned long type : Cardinals(client, mTypeAtom, XA_ATOM)) {
+      auto it = mTypeLevels.find(static_cast<Atom>(type));
+      if (it != mTypeLevels.end()) return it->second;
+    }
+    // An untyped override-redirect window (a tooltip, a drag icon, a toolkit's helper) is no menu.
+    return overrideRedirect ? 3 : 0;
+  }
+
+  // The window's entry as it is now; nothing when it is gone or not shown.
+  std::optional<Entry> Describe(::Window client) {
+    UpdateOrigin();
+    if (client == mRoot) return RootEntry();
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(mDpy, client, &a) || a.map_state != IsViewable) return std::nullopt;
+    Entry e;
+    e.client = client;
+    e.frame = FrameOf(client);
+    if (!e.frame) return std::nullopt;
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(mDpy, client, mRoot, 0, 0, &x, &y, &child)) return std::nullopt;
+    e.bounds = {x, y, a.width, a.height};
+    std::vector<unsigned long> ext = Cardinals(client, mExtents, XA_CARDINAL);
+    if (ext.size() == 4 && e.frame != client) {
+      const int l = static_cast<int>(ext[0]), r = static_cast<int>(ext[1]);
+      const int t = static_cast<int>(ext[2]), b = static_cast<int>(ext[3]);
+      e.bounds = {x - l, y - t, a.width + l + r, a.height + t + b};
+    }
+    std::vector<unsigned long> pid = Cardinals(client, mPidAtom, XA_CARDINAL);
+    e.pid = !pid.empty() && pid[0] > 0 && pid[0] < 0x7FFFFFF0 ? static_cast<std::int32_t>(pid[0])
+                                                               : kUnnamedProcessID;
+    e.level = LevelOf(client, a.override_redirect);
+    std::vector<unsigned long> opacity = Cardinals(client, mOpacity, XA_CARDINAL);
+    if (!opacity.empty()) e.alpha = static_cast<float>(static_cast<double>(opacity[0] & 0xFFFFFFFFu) / 0xFFFFFFFFu);
+    return e;
+  }
+
+  Entry RootEntry() {
+    Entry e;
+    e.frame = e.client = mRoot;
+    XWindowAttributes a;
+    if (XGetWindowAttributes(mDpy, mRoot, &a)) e.bounds = {0, 0, a.width, a.height};
+    e.pid = kDesktopProcessID;
+    e.level = kDesktopLevel;
+    return e;
+  }
+
+  ServerWindow ToServer(const Entry& e) const {
+    ServerWindow w;
+    w.handle = static_cast<std::int32_t>(e.client);
+    w.left = e.bounds.x - mOriginX;
+    w.top = e.bounds.y - mOriginY;
+    w.width = e.bounds.w;
+    w.height = e.bounds.h;
+    w.alpha = e.alpha;
+    w.level = e.level;
+    return w;
+  }
+
+  // The shown windows, lowest first: managed ones (by the window manager's client list when it
+  // keeps one) and the root's shown override-redirect children.
+  void Refresh() {
+    mEntries.clear();
+    mFresh = true;
+    ErrorTrap trap(mDpy);
+    UpdateOrigin();
+    std::vector<unsigned long> managed = Cardinals(mRoot, mClientList, XA_WINDOW);
+    ::Window r = 0, p = 0, *kids = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(mDpy, mRoot, &r, &p, &kids, &n)) return;
+    std::vector<::Window> tops(kids, kids + n);
+    if (kids) XFree(kids);
+    for (::Window top : tops) {
+      trap.Reset();
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(mDpy, top, &a) || a.map_state != IsViewable || a.c_class == InputOnly)
+        continue;
+      ::Window client = a.override_redirect ? top : ClientOf(top);
+      if (!client) continue;
+      if (!a.override_redirect && !managed.empty() &&
+          std::find(managed.begin(), managed.end(), client) == managed.end())
+        continue;
+      std::optional<Entry> e = Describe(client);
+      if (!e || trap.Failed()) continue;
+      if (a.override_redirect && e->level != kMenuLevel) continue;
+      mEntries.push_back(*e);
+    }
+  }
+
+  bool Spend(const Rect& area) {
+    const std::int64_t pixels = std::int64_t(std::max(area.w, 0)) * std::max(area.h, 0);
+    if (pixels <= mBudget) {
+      mBudget -= pixels;
+      return true;
+    }
+    if (!mBudgetLogged) platform::DebugLog("ScreenShot: capture too large; pictures left out");
+    mBudgetLogged = true;
+    return false;
+  }
+
+  static bool SizeOK(const Rect& r) {
+    return r.w >= 1 && r.h >= 1 && r.w <= platform::kMaxPictureSide &&
+           r.h <= platform::kMaxPictureSide && std::int64_t(r.w) * r.h <= platform::kMaxPictureArea;
+  }
+
+  // A picture of the area: white and fully transparent.
+  PicturePtr Transparent(const Rect& area) {
+    if (!SizeOK(area)) return nullptr;
+    auto pic = platform::Picture::New(area.w, area.h, 32);
+    pic->Mask(true)->data().image.fill(0xFFFFFFFF);
+    return pic;
+  }
+
+  // Copies the image's pixels into the picture at (dx, dy), marking them opaque in the mask.
+  static void Put(XImage* img, platform::Picture& pic, int dx, int dy, const std::vector<Rect>* keep) {
+    QImage& dst = pic.data().image;
+    QImage& mask = pic.Mask(true)->data().image;
+    const bool direct = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 &&
+                        img->green_mask == 0xFF00 && img->blue_mask == 0xFF &&
+                        img->byte_order == LSBFirst;
+    for (int y = 0; y < img->height; ++y) {
+      const int ty = y + dy;
+      if (ty < 0 || ty >= dst.height()) continue;
+      auto* d = reinterpret_cast<QRgb*>(dst.scanLine(ty));
+      auto* m = reinterpret_cast<QRgb*>(mask.scanLine(ty));
+      const auto* row = reinterpret_cast<const std::uint32_t*>(img->data + y * img->bytes_per_line);
+      for (int x = 0; x < img->width; ++x) {
+        const int tx = x + dx;
+        if (tx < 0 || tx >= dst.width()) continue;
+        if (keep) {
+          bool in = false;
+          for (const Rect& k : *keep)
+            if (tx >= k.x && tx < k.x + k.w && ty >= k.y && ty < k.y + k.h) { in = true; break; }
+          if (!in) continue;
+        }
+        const unsigned long v = direct ? row[x] : XGetPixel(img, x, y);
+        d[tx] = 0xFF000000u | static_cast<QRgb>(v & 0xFFFFFF);
+        m[tx] = 0xFF000000u;
+      }
+    }
+  }
+
+  // The root's pixels of the area (root coordinates); parts off the root and, with a cover list,
+  // parts outside every rectangle of it stay transparent.
+  PicturePtr RootPart(const Rect& area, const std::vector<Rect>* cover) {
+    PicturePtr pic = Transparent(area);
+    if (!pic) return nullptr;
+    Rect root = RootEntry().bounds;
+    Rect part = area.Intersect(root);
+    if (part.Empty()) return pic;
+    ErrorTrap trap(mDpy);
+    XImage* img = XGetImage(mDpy, mRoot, part.x, part.y, part.w, part.h, AllPlanes, ZPixmap);
+    if (!img || trap.Failed()) {
+      if (img) XDestroyImage(img);
+      return pic;
+    }
+    std::vector<Rect> local;
+    if (cover) {
+      for (const Rect& c : *cover) local.push_back({c.x - area.x, c.y - area.y, c.w, c.h});
+    }
+    Put(img, *pic, part.x - area.x, part.y - area.y, cover ? &local : nullptr);
+    XDestroyImage(img);
+    return pic;
+  }
+
+  // The window's own pixels over the area (root coordinates): all of them from its composite
+  // pixmap when the window is redirected, else the part no other window covers.
+  PicturePtr WindowPart(const Entry& e, const Rect& area) {
+    PicturePtr pic = Transparent(area);
+    if (!pic) return nullptr;
+    XWindowAttributes fa;
+    int fx = 0, fy = 0;
+    ::Window child = 0;
+    if (!XGetWindowAttributes(mDpy, e.frame, &fa) ||
+        !XTranslateCoordinates(mDpy, e.frame, mRoot, 0, 0, &fx, &fy, &child))
+      return pic;
+    const Rect frame{fx, fy, fa.width, fa.height};
+    if (mComposite) {
+      ErrorTrap trap(mDpy);
+      Pixmap pm = XCompositeNameWindowPixmap(mDpy, e.frame);
+      if (!trap.Failed() && pm) {
+        Rect part = area.Intersect(frame);
+        XImage* img = part.Empty() ? nullptr
+                                   : XGetImage(mDpy, pm, part.x - fx, part.y - fy, part.w, part.h,
+                                               AllPlanes, ZPixmap);
+        const bool failed = trap.Failed();
+        XFreePixmap(mDpy, pm);
+        if (img && !failed) {
+          Put(img, *pic, part.x - area.x, part.y - area.y, nullptr);
+          XDestroyImage(img);
+          return pic;
+        }
+        if (img) XDestroyImage(img);
+      }
+    }
+    // Not redirected: what shows of it on the screen, never a covering window's pixels.
+    Rect visible = area.Intersect(frame).Intersect(RootEntry().bounds);
+    if (visible.Empty()) return pic;
+    std::vector<Rect> shown{visible};
+    ::Window r = 0, p = 0, *kids = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(mDpy, mRoot, &r, &p, &kids, &n) && kids) {
+      bool above = false;
+      for (unsigned int i = 0; i < n; ++i) {
+        if (kids[i] == e.frame) {
+          above = true;
+          continue;
+        }
+        if (!above) continue;
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(mDpy, kids[i], &a) || a.map_state != IsViewable ||
+            a.c_class == InputOnly)
+          continue;
+        shown = Subtract(shown, {a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width});
+      }
+      XFree(kids);
+    }
+    ErrorTrap trap(mDpy);
+    XImage* img = XGetImage(mDpy, mRoot, visible.x, visible.y, visible.w, visible.h, AllPlanes, ZPixmap);
+    if (!img || trap.Failed()) {
+      if (img) XDestroyImage(img);
+      return pic;
+    }
+    std::vector<Rect> local;
+    for (const Rect& s : shown) local.push_back({s.x - area.x, s.y - area.y, s.w, s.h});
+    Put(img, *pic, visible.x - area.x, visible.y - area.y, &local);
+    XDestroyImage(img);
+    return pic;
+  }
+
+  static std::vector<Rect> Subtract(const std::vector<Rect>& from, const Rect& cut) {
+    std::vector<Rect> out;
+    for (const Rect& r : from) {
+      Rect c = r.Intersect(cut);
+      if (c.Empty()) {
+        out.push_back(r);
+        continue;
+      }
+      if (c.y > r.y) out.push_back({r.x, r.y, r.w, c.y - r.y});
+      if (c.y + c.h < r.y + r.h) out.push_back({r.x, c.y + c.h, r.w, r.y + r.h - c.y - c.h});
+      if (c.x > r.x) out.push_back({r.x, c.y, c.x - r.x, c.h});
+      if (c.x + c.w < r.x + r.w) out.push_back({c.x + c.w, c.y, r.x + r.w - c.x - c.w, c.h});
+    }
+    return out;
+  }
+
+  // The desktop background (the root's background pixmap) over the area; nullptr without one.
+  PicturePtr Background(const Rect& area) {
+    std::vector<unsigned long> id = Cardinals(mRoot, mRootPixmap, XA_PIXMAP);
+    if (id.empty()) id = Cardinals(mRoot, mSetRootPixmap, XA_PIXMAP);
+    if (id.empty() || id[0] == 0) return nullptr;
+    PicturePtr pic = Transparent(area);
+    if (!pic) return nullptr;
+    ErrorTrap trap(mDpy);
+    ::Window r = 0;
+    int x = 0, y = 0;
+    unsigned int w = 0, h = 0, bw = 0, depth = 0;
+    const Pixmap pm = static_cast<Pixmap>(id[0]);
+    if (!XGetGeometry(mDpy, pm, &r, &x, &y, &w, &h, &bw, &depth) || trap.Failed()) return nullptr;
+    Rect part = area.Intersect({0, 0, static_cast<int>(w), static_cast<int>(h)});
+    if (part.Empty()) return pic;
+    XImage* img = XGetImage(mDpy, pm, part.x, part.y, part.w, part.h, AllPlanes, ZPixmap);
+    if (!img || trap.Failed()) {
+      if (img) XDestroyImage(img);
+      return nullptr;
+    }
+    Put(img, *pic, part.x - area.x, part.y - area.y, nullptr);
+    XDestroyImage(img);
+    return pic;
+  }
+
+  static std::string ProcessName(std::int32_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+  }
+
+  Display* mDpy = nullptr;
+  bool mTried = false;
+  ::Window mRoot = 0;
+  bool mComposite = false;
+  int mOriginX = 0, mOriginY = 0;
+  Atom mClientList = 0, mWMState = 0, mPidAtom = 0, mTypeAtom = 0, mExtents = 0, mOpacity = 0,
+       mRootPixmap = 0, mSetRootPixmap = 0;
+  std::map<Atom, std::int32_t> mTypeLevels;
+  std::vector<Entry> mEntries;
+  bool mFresh = false;
+  std::int64_t mBudget = kCapturePixelBudget;
+  bool mBudgetLogged = false;
+};
+
+}  // namespace
+
+std::shared_ptr<WindowServerMBS> NewX11WindowServerMBS() { return std::make_shared<X11WindowServer>(); }
+
+}  // namespace plugins
