@@ -19,6 +19,7 @@
 #include "platform/window.h"
 
 class DataClass;
+class GoogleTransHV;
 class RavBtnCV;
 class RavBtnST;
 
@@ -94,6 +95,7 @@ class SyncWin : public platform::Window {
   platform::Listbox* ListSx = nullptr;
   platform::Listbox* ListRx = nullptr;
   platform::Label* StatusST = nullptr;
+  GoogleTransHV* gthv = nullptr;  // the translation viewer, hidden; its web engine starts at its first request
   platform::Label* StaticText1 = nullptr;
   platform::PushButton* ClipFileCancelBtn = nullptr;
   platform::PushButton* ClipFileOKBtn = nullptr;
