@@ -4,7 +4,8 @@
 translate_server.py PORT LOG. "/" is the page: its script reads the source, the target and the
 text from location.hash (at load and at every change of it), shows them, paints the page in a
 colour chosen by the target and posts what it read to /report. "/KIND/ajax/services/language/
-translate" answers in the shape KIND names. The log gets one line per report and per request:
+translate" answers in the shape KIND names; "/edit" is a text area that reports its text
+(as hash "edit") at every change. The log gets one line per report and per request:
   report <TAB> hash <TAB> parts <TAB> source <TAB> target <TAB> text as UTF-8 hex
   request <TAB> kind <TAB> q as UTF-8 hex <TAB> langpair
 """
@@ -35,6 +36,22 @@ function show() {
 }
 window.addEventListener("hashchange", show);
 show();
+</script></body></html>
+"""
+
+# A text area that reports its text at every change.
+EDIT_PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"></head><body style="margin: 0">
+<textarea id="area" style="width: 100%; height: 200px">hello world</textarea>
+<script>
+var area = document.getElementById("area");
+function report() {
+  var r = new XMLHttpRequest();
+  r.open("POST", "/report");
+  r.send(JSON.stringify({hash: "edit", parts: 0, source: "", target: "", text: area.value}));
+}
+area.addEventListener("input", report);
+report();
 </script></body></html>
 """
 
@@ -72,6 +89,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         url = urllib.parse.urlsplit(self.path)
         if url.path == "/":
             self.reply("text/html; charset=utf-8", PAGE)
+            return
+        if url.path == "/edit":
+            self.reply("text/html; charset=utf-8", EDIT_PAGE)
             return
         parts = url.path.split("/", 2)
         if len(parts) == 3 and parts[2] == "ajax/services/language/translate" and parts[1] in REPLIES:
