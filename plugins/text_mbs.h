@@ -21,6 +21,24 @@ std::string EncodingToURLMBS(const std::string& text);
 // character stays as it is. The input is taken as UTF-8; invalid bytes become U+FFFD.
 std::string DecodingFromHTMLMBS(const std::string& text);
 
+// The text encoded for HTML: & < > " ' become &amp; &lt; &gt; &quot; &#x27;; everything else
+// stays as it is.
+std::string EncodingToHTMLMBS(const std::string& text);
+
+// Title case: the first letter of every word (word boundaries as ICU finds them) in upper case
+// (title case), the rest of each word as it was. Invalid UTF-8 is made valid first (U+FFFD).
+std::string TitleCaseMBS(const std::string& text);
+
+// Base64 (standard alphabet, padded) in lines of at most 76 characters joined by LF, no final LF.
+std::string EncodeBase64LinesMBS(const std::string& bytes);
+// Base64 decoded: characters outside the alphabet (line breaks, blanks, stray bytes) are skipped,
+// the data ends at the first "="; a last incomplete group gives the bytes it holds.
+std::string DecodeBase64MBS(const std::string& text);
+
+// The bytes as UTF-8: each maximal invalid sequence becomes one U+FFFD (as Unicode recommends);
+// valid text comes back unchanged.
+std::string ValidUTF8MBS(const std::string& bytes);
+
 // The file item for an absolute POSIX path; nullptr when the path cannot be resolved (empty,
 // relative, or holding a zero byte).
 std::shared_ptr<platform::FolderItem> PathToFolderItemMBS(const std::string& path);

@@ -25,7 +25,8 @@ BUILD_PKGS=(
   qt6-webengine-dev
 )
 # fonts-dejavu-core: the one font family the program draws with (see platform/fonts.cpp).
-RUN_PKGS=(avahi-daemon avahi-utils dbus fonts-dejavu-core fontconfig)
+# xdg-utils: xdg-open, through which links open in the browser or mail program.
+RUN_PKGS=(avahi-daemon avahi-utils dbus fonts-dejavu-core fontconfig xdg-utils)
 TEST_PKGS=(
   xvfb xauth x11-xkb-utils xdotool xclip xsel trayer python3-zeroconf libplist-utils imagemagick sox
   gnome-keyring libsecret-tools pulseaudio pulseaudio-utils gstreamer1.0-plugins-good

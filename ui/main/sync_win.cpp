@@ -51,12 +51,19 @@ void SayClipsNotSaved() {
 
 // ListD as the clip store sees it.
 struct SyncWin::Rows : SnapquilModule::ClipListRows {
-  explicit Rows(platform::Listbox& list) : mList(list) {}
-  void InsertRow(int32_t row, const std::string& text) override { mList.InsertRow(row, text); }
-  void RemoveRow(int32_t row) override { mList.RemoveRow(row); }
+  Rows(SyncWin& window, platform::Listbox& list) : mWindow(window), mList(list) {}
+  void InsertRow(int32_t row, const std::string& text) override {
+    mList.InsertRow(row, text);
+    mWindow.ClipRowInserted(row);
+  }
+  void RemoveRow(int32_t row) override {
+    mList.RemoveRow(row);
+    mWindow.ClipRowRemoved(row);
+  }
   void SetCell(int32_t row, int32_t column, const std::string& text) override { mList.SetCell(row, column, text); }
   void SetScrollPosition(int32_t position) override { mList.SetScrollPosition(position); }
   int32_t RowCount() const override { return mList.ListCount(); }
+  SyncWin& mWindow;
   platform::Listbox& mList;
 };
 
@@ -115,7 +122,7 @@ void SyncWin::Event_Open() {
   auto step = [](const std::function<void()>& f) { platform::CatchAndLog("Window Open", f); };
 
   step([this] {
-    mRows = std::make_unique<Rows>(*ListD);
+    mRows = std::make_unique<Rows>(*this, *ListD);
     gClipListRows = mRows.get();
   });
   step([this] {

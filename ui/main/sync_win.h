@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/files.h"
 #include "platform/listbox.h"
 #include "platform/menu.h"
 #include "platform/picture.h"
@@ -126,10 +127,35 @@ class SyncWin : public platform::Window {
 
   // ---- The clip list: rows, painting, gestures, drops (ui/main/clip_list*.cpp) ----
   // The list's press: records the press (mSelListIndex, mMdPosX/Y, mClickTime); true when the
-  // list's drag and release handlers get the rest of the press.
+  // list's drag and release handlers get the rest of the press. A contextual press is recorded
+  // and not claimed.
   bool ListD_MouseDown(int x, int y);
   // Sends the clip of that row to the paired device (one send thread), with the held sound.
   void DoDataTransmitToDevice(int32_t row, bool sound);
+  // Binds the list's, the indicator's and its timer's events to the handlers below.
+  void BindClipList();
+  void ListD_Open();
+  bool ListD_CellBackgroundPaint(platform::Graphics& g, int row, int column);
+  void ListD_MouseDrag(int x, int y);
+  void ListD_MouseUp(int x, int y);
+  bool ListD_CellClick(int row, int column, int x, int y);
+  bool ListD_MouseWheel(int x, int y, int deltaX, int deltaY);
+  void ListD_MouseExit();
+  void ListD_DropObject(platform::DragItem& obj);
+  void listDScrCV_Open();
+  void listDScrTM_Action();
+  void ShowListDScroll();
+  // The checking rule of edit mode for a click on the row's button square.
+  void CheckEditModeRow(int32_t row);
+  // Keep the pressed row (mSelListIndex) and the edit-mode anchor (mLastSelect) on their clips when
+  // a row is inserted or removed above them; a removed pressed row leaves -1. Every code that
+  // inserts or removes rows of ListD calls them (the clip store's inserts and removals do).
+  void ClipRowInserted(int32_t row);
+  void ClipRowRemoved(int32_t row);
+  // Removes row and clip together (the row must exist in both) and marks the store changed.
+  void RemoveClipRow(int32_t row);
+  // The clip of the last press, which a hold sends while it is still in the list.
+  std::shared_ptr<DataClass> mPressedClip;
   // (end of the clip list)
 
   // ---- Edit mode, grouping, named clip lists and the toolbars (ui/main/clip_edit*.cpp) ----
@@ -153,6 +179,35 @@ class SyncWin : public platform::Window {
   void DoDataSave(int32_t row);
   void SaveImageData(const std::string& bytes, const platform::PicturePtr& picture, const std::string& title,
                      const std::string& type);
+  // The clip menu of the recorded press (mSelListIndex), nil when none is offered (no row and
+  // nothing to paste). Remembers the pressed clip for the dispatch.
+  platform::MenuItemPtr MakeListContextMenu();
+  // The contextual press on the list: builds the menu, shows it at the pointer and runs the choice.
+  void ShowListContextMenu();
+  // The two submenus every clip menu takes (items made by CommandItem, ui/commands/command_registry.h).
+  platform::MenuItemPtr MakeTransformMenu();
+  platform::MenuItemPtr MakeStrConvMenu();
+  // Opens the http, https and mailto links of the text (asks first when there are many).
+  void DoShowURL(const std::string& text);
+  // The commands below take a row of gData and find their clip again by identity after every
+  // dialog or yield; a row that names no clip, or a clip gone meanwhile, does nothing.
+  void DoDataStringConvert(int32_t row, const std::string& caption);
+  void DoDataReplaceEOL(int32_t row, const std::string& caption);
+  void DoDataConvertCode(int32_t row, const std::string& caption);
+  void DoDataSaveRawData(int32_t row);
+  void DoDataExport(int32_t row);
+  void DoDataExportToFolder(int32_t row, const platform::FolderItemPtr& folder);
+  void DoDataTransform(int32_t row, const std::string& caption);
+  // kind: 0 from the clip list's menu, 1 from the text preview's.
+  void DoDataTranslate(int32_t row, const platform::MenuItemPtr& item, int32_t kind);
+  void DoDataToTwitter(int32_t row);
+  void DoDataToEvernote(int32_t row);
+  // The index of that clip object in gData now; -1 when it is no longer there.
+  static int32_t FindClipRow(const std::shared_ptr<DataClass>& clip);
+  // The clip at that index of gData, nil outside.
+  static std::shared_ptr<DataClass> ClipAt(int32_t row);
+  // The clip pressed when the clip menu was built.
+  std::weak_ptr<DataClass> mMenuClip;
   // (end of clip commands)
 
   // ---- The preview pane (ui/commands/preview*.cpp) ----

@@ -251,7 +251,7 @@ void SyncWin::CreateControls() {
   listDScrCV = &Add<platform::Canvas>("listDScrCV", -54, 15, 3, 100);
   listDScrCV->DoubleBuffer = true;
 
-  listDScrTM = WindowTimer("listDScrTM", 1500, [] {});
+  listDScrTM = WindowTimer("listDScrTM", 1500, [this] { listDScrTM_Action(); });
   CheckLedTimer = WindowTimer("CheckLedTimer", 500, [this] { CheckLedTimer_Action(); });
 
   // The event table: the handlers of the pairing panel and of the list layout. The clip list's,
@@ -272,4 +272,5 @@ void SyncWin::CreateControls() {
   WiFiSwitch->OnOpen = [this] { WiFiSwitch_Open(); };
   WiFiSwitch->OnMouseDown = [this](int x, int y) { return WiFiSwitch_MouseDown(x, y); };
   WiFiSwitch->OnMouseEnter = [this] { WiFiSwitch_MouseEnter(); };
+  BindClipList();
 }

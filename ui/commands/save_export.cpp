@@ -1,0 +1,150 @@
+// Saving a clip to a file the user chooses: its text or picture bytes as they are, its raw
+// message, or its picture through the export dialog.
+#include <cstdio>
+#include <string>
+#include <variant>
+
+#include "clip/data_class.h"
+#include "core/app.h"
+#include "core/core_state.h"
+#include "platform/date.h"
+#include "platform/exceptions.h"
+#include "platform/file_dialog.h"
+#include "platform/localized.h"
+#include "platform/log.h"
+#include "platform/message_dialog.h"
+#include "platform/streams.h"
+#include "platform/text.h"
+#include "sync/picture_types.h"
+#include "ui/commands/save_names.h"
+#include "ui/main/sync_win.h"
+
+namespace {
+
+void EnsureFileTypes() {
+  static bool done = false;
+  if (done) return;
+  for (const auto& t : FileTypes1()) platform::RegisterFileType(t.name, t.extensions);
+  done = true;
+}
+
+std::string SaveFailedText() {
+  return platform::SystemGetLocalizedString("SyncWin.kSaveFailed", "The file could not be saved.");
+}
+
+// Writes the bytes in one go (a temporary file renamed over the old one); a failure is told and
+// leaves any old file whole.
+void WriteOrTell(const platform::FolderItemPtr& file, const std::string& bytes) {
+  try {
+    platform::WriteFileAtomically(file->NativePath(), bytes, 0644);
+  } catch (const platform::RuntimeException&) {
+    platform::DebugLog("SaveFile: the file could not be written");
+    platform::MsgBox(SaveFailedText() + "\n" + file->NativePath());
+  }
+}
+
+void ExportOrTell(const platform::PicturePtr& picture, const std::string& name) {
+  if (!picture) return;
+  try {
+    platform::ExportPicture(*picture, name);
+  } catch (const platform::RuntimeException&) {
+    platform::DebugLog("ExportPicture: the picture could not be written");
+    platform::MsgBox(SaveFailedText());
+  }
+}
+
+}  // namespace
+
+std::string DefaultFileName(const std::string& title) {
+  std::string name;
+  // Whole characters only: separators, control characters and invalid bytes go.
+  const std::string text = platform::IsValidUTF8(title) ? title : std::string();
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') continue;
+    name += static_cast<char>(c);
+  }
+  // No leading dots or blanks (a hidden file, a name that starts the path elsewhere).
+  const auto first = name.find_first_not_of(". ~-\t");
+  name = first == std::string::npos ? std::string() : name.substr(first);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  // At most 200 bytes, cut before a whole character.
+  if (name.size() > 200) {
+    size_t cut = 200;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return name.empty() ? DateStampName() : name;
+}
+
+std::string DateStampName() {
+  const platform::Date now;
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.Year(), now.Month(), now.Day(), now.Hour(),
+                now.Minute(), now.Second());
+  return stamp;
+}
+
+void SyncWin::DoDataSave(int32_t row) {
+  const auto clip = ClipAt(row);
+  if (!clip) return;
+  EnsureFileTypes();
+  const std::string name = DefaultFileName(clip->mTitle);
+  const auto& value = clip->Value();
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    const std::string bytes = *text;  // as it stands now; the dialog lets other code run
+    const auto file = platform::GetSaveFolderItem("TextFile", name + ".txt");
+    if (!file || FindClipRow(clip) < 0) return;
+    WriteOrTell(file, bytes);
+    return;
+  }
+  SaveImageData(clip->mStrPic, clip->GetPicture(), name, clip->mFileType);
+}
+
+void SyncWin::SaveImageData(const std::string& bytes, const platform::PicturePtr& picture, const std::string& title,
+                            const std::string& type) {
+  EnsureFileTypes();
+  const std::string name = DefaultFileName(title);
+  if (bytes.empty()) {
+    ExportOrTell(picture, name);
+    return;
+  }
+  const std::string code = type.empty() ? SnapquilModule::CheckFileType(bytes) : type;
+  std::string fileType, extension;
+  if (code == "JPEG") {
+    fileType = "JPEGFile", extension = ".jpg";
+  } else if (code == "PNGf") {
+    fileType = "PNGFile", extension = ".png";
+  } else if (code == "TIFF") {
+    fileType = "TIFFile", extension = ".tif";
+  } else {
+    ExportOrTell(picture, name);
+    return;
+  }
+  const std::string kept = bytes;
+  const auto file = platform::GetSaveFolderItem(fileType, name + extension);
+  if (!file) return;
+  WriteOrTell(file, kept);
+}
+
+void SyncWin::DoDataSaveRawData(int32_t row) {
+  const auto clip = ClipAt(row);
+  if (!clip || clip->mRaw.empty()) return;
+  EnsureFileTypes();
+  const std::string raw = clip->mRaw;
+  const auto file = platform::GetSaveFolderItem("HexFile", "Untitled.bin");
+  if (!file || FindClipRow(clip) < 0) return;
+  WriteOrTell(file, raw);
+}
+
+void SyncWin::DoDataExport(int32_t row) {
+  const auto clip = ClipAt(row);
+  if (!clip) return;
+  const auto picture = clip->GetPicture();
+  if (!picture) return;  // a text clip: nothing to export
+  ExportOrTell(picture, DefaultFileName(clip->mTitle));
+}
+
+void SyncWin::DoDataExportToFolder(int32_t row, const platform::FolderItemPtr&) {
+  // Looks the clip up and writes nothing.
+  (void)ClipAt(row);
+}
