@@ -215,6 +215,47 @@ void SnapquilDataChanged() {
 
 bool SnapquilDataUnsaved() { return gChanges != gSavedChanges; }
 
+ClipFileReadResult ReadClipFile(const std::string& fileName, std::vector<std::shared_ptr<DataClass>>& clips) {
+  clips.clear();
+  if (!ClipDataModule::IsClipFileName(fileName)) return kClipFileUnreadable;
+  platform::FolderItemPtr file = GetSnapquilFile(fileName);
+  if (!file) return kClipFileUnreadable;
+  if (!file->Exists()) return kClipFileMissing;
+  std::shared_ptr<platform::BinaryStream> in = platform::BinaryStream::Open(file);
+  if (!in) return kClipFileUnreadable;
+  std::vector<std::shared_ptr<DataClass>> read;
+  try {
+    if (in->Length() < 8) return kClipFileUnreadable;
+    const int32_t version = in->ReadInt32();
+    const int32_t count = in->ReadInt32();
+    if ((version != 0 && version != 1) || count < 0) return kClipFileUnreadable;
+    for (int32_t i = 0; i < count; ++i) {
+      if (in->EndOfFile()) return kClipFileUnreadable;
+      read.push_back(std::make_shared<DataClass>(*in, version));
+    }
+    if (!in->EndOfFile()) return kClipFileUnreadable;
+  } catch (const std::exception&) {
+    return kClipFileUnreadable;
+  }
+  in->Close();
+  clips = std::move(read);
+  return kClipFileRead;
+}
+
+bool WriteClipFile(const std::string& fileName, const std::vector<std::shared_ptr<DataClass>>& clips) {
+  return platform::CatchAndLog("WriteClipFile", [&] {
+    if (!ClipDataModule::IsClipFileName(fileName)) throw platform::IOException("not a clip file name: " + fileName);
+    platform::FolderItemPtr file = GetSnapquilFile(fileName);
+    if (!file) throw platform::NilObjectException("no data folder");
+    auto out = platform::BinaryStream::Create(file);
+    if (!out) throw platform::IOException("clip file cannot be created");
+    out->WriteInt32(1);
+    out->WriteInt32(static_cast<int32_t>(clips.size()));
+    for (const auto& clip : clips) platform::Need(clip)->Write(*out);
+    out->Close();
+  });
+}
+
 void DeleteAllClipRows(ClipListRows& list) {
   for (int32_t row = list.RowCount(); row-- > 0;) list.RemoveRow(row);
 }

@@ -3,9 +3,13 @@
 // folder. File: version (1 when written), count, then count records, newest first; integers are
 // big-endian. "clipdata" is the single file of older versions, taken over when the current list's
 // file is missing.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/clip_list_rows.h"
+
+class DataClass;
 
 namespace SnapquilModule {
 
@@ -37,6 +41,17 @@ void StopDataSaving();
 void SnapquilDataChanged();
 // True while the store holds a change that the current list's file does not.
 bool SnapquilDataUnsaved();
+
+// Another list's clip file, read whole or written whole (moving clips into a list, trimming into
+// "Old clipping"). A file that does not exist reads as no clips (kClipFileMissing); one that
+// exists but cannot be read completely (damaged, unknown version, a record that does not read, a
+// name that is not a clip file name) reads nothing (kClipFileUnreadable), and must then not be
+// replaced.
+enum ClipFileReadResult { kClipFileRead, kClipFileMissing, kClipFileUnreadable };
+ClipFileReadResult ReadClipFile(const std::string& fileName, std::vector<std::shared_ptr<DataClass>>& clips);
+// Writes the clips (version 1) to a new file put in place of the old one only once it is complete;
+// false (logged as "WriteClipFile") when it could not be written, the old file then unchanged.
+bool WriteClipFile(const std::string& fileName, const std::vector<std::shared_ptr<DataClass>>& clips);
 
 // The name a damaged file was renamed to by the last read; empty when none was.
 extern std::string gDamagedClipFileName;

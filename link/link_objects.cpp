@@ -7,6 +7,7 @@
 #include "link/link_status.h"
 #include "link/sync_channel.h"
 #include "link/test_control.h"
+#include "ui/main/list_edit_cc.h"
 #include "ui/main/sync_win.h"
 #include "platform/log.h"
 #include "plugins/dnssd.h"
@@ -37,6 +38,10 @@ void SyncDisconnect() {
       w->ActiveCV->SetBackdrop(ledoffMy1());
       w->ActiveCV->Refresh(true);
       w->mLedOnOff = false;
+      if (w->lec) {
+        w->lec->SetSendIcon(false);
+        w->lec->SetSendIconS(false);
+      }
     }
     PlaySound(disconnect_m());
     StatusItemModule::SetStatusItemIcon();

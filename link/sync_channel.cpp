@@ -6,6 +6,7 @@
 #include "core/core_state.h"
 #include "core/data_add.h"
 #include "link/link_objects.h"
+#include "ui/main/list_edit_cc.h"
 #include "ui/main/sync_win.h"
 #include "core/resources.h"
 #include "statusitem/status_item.h"
@@ -37,6 +38,10 @@ struct ThreadCount {
 
 void LinkDownIndicators() {
   if (gExSyncWin) DoLedOnOff(false);
+  if (SyncWin* w = LinkWindow(); w && w->lec) {
+    w->lec->SetSendIcon(false);
+    w->lec->SetSendIconS(false);
+  }
   PlaySound(disconnect_m());
 }
 
@@ -111,6 +116,15 @@ void TCPSyncClass::Connected() {
     if (SyncWin* w = LinkWindow()) {
       SetStatus("Connected");
       w->CheckLedTimer->SetMode(platform::Timer::ModeSingle);
+      if (w->lec) {
+        if (w->mEditMode) {
+          bool checked = false;
+          for (int32_t i = 0; i < w->ListD->ListCount() && !checked; ++i) checked = w->ListD->Cell(i, 1) == "2";
+          w->lec->SetSendIcon(checked);
+        } else {
+          w->lec->SetSendIconS(w->mSelListIndex >= 0);
+        }
+      }
     }
     if (gAutoSend && !gDataStack.empty() && gDataStack.at(0)) {
       std::shared_ptr<DataClass> pending = gDataStack.at(0);

@@ -1,5 +1,5 @@
-// A translation chosen in the clip menu of the main window: the menu pops up at the pointer and is
-// walked with real keys (xdotool); the translation window opens on the stand-in page, which
+// A translation chosen in the clip menu of the main window: a right click on the clip's row opens
+// the menu, which is walked with real keys (xdotool); the translation window opens on the stand-in page, which
 // reports the languages and the text it read and paints itself in the target's colour.
 #include <QApplication>
 #include <QWidget>
@@ -67,7 +67,7 @@ TEST(TranslateFromClipMenu, APresetOfTheTextMenuOpensTheTranslationPageOnTheClip
   if (gActivationTimer) gActivationTimer->SetMode(platform::Timer::ModeOff);
   ASSERT_TRUE(WaitFor([&] { return w.Visible(); }));
   Settle(500);
-  w.mSelListIndex = 0;
+  w.mSelListIndex = 0;  // the row the press below makes current, for the menu built here
 
   // Where the preset sits: the text menu in the clip menu, the translation menu in it, the preset.
   const auto menu = w.MakeListContextMenu();
@@ -78,7 +78,6 @@ TEST(TranslateFromClipMenu, APresetOfTheTextMenuOpensTheTranslationPageOnTheClip
   ASSERT_EQ(preset->Text, "JAPANESE > ENGLISH");
   const int downs[3] = {DownsTo(*menu, textMenu), DownsTo(*textMenu, gtm::gLangMenu) - 1, DownsTo(*gtm::gLangMenu, preset) - 1};
 
-  windowtest::MoveTo(w, 100, 150);
   bool walked = false;
   auto hands = std::make_shared<platform::FunctionThread>([&] {
     for (int i = 0; i < 200 && !QApplication::activePopupWidget(); ++i) platform::Thread::Sleep(50);
@@ -98,9 +97,13 @@ TEST(TranslateFromClipMenu, APresetOfTheTextMenuOpensTheTranslationPageOnTheClip
     walked = true;
   });
   hands->Start();
-  // The menu runs until a choice is made; the choice opens the translation window.
-  w.ShowListContextMenu();
-  EXPECT_TRUE(WaitFor([&] { return walked; }, 10000));
+  // A contextual press on the clip's row opens the clip menu; it runs until the choice is made,
+  // which opens the translation window.
+  ASSERT_TRUE(w.ListD->Visible());
+  windowtest::MoveTo(w, w.ListD->Left() + 60, w.ListD->Top() + 12);
+  windowtest::Press(3);
+  windowtest::Release(3);
+  EXPECT_TRUE(WaitFor([&] { return walked && GoogleTransWin::Existing(); }, 20000));
 
   GoogleTransWin* tw = GoogleTransWin::Existing();
   ASSERT_NE(tw, nullptr) << "no translation window";

@@ -335,11 +335,16 @@ TEST_F(MainWindow, EditCopyTakesOnlyARowThatHoldsAClip) {
       DeleteAllClipRows(*OpenClipList());
     }
     w.mSelListIndex = c.pressedRow;
+    w.mClipMyData = nullptr;
     log.clear();
     passedOn = 0;
     wt::Xdo("key ctrl+c");
     Settle(300);
-    EXPECT_EQ(Logged("DoListCutCopy Copy " + std::to_string(c.pressedRow)), c.taken);
+    // A copy taken keeps the row's clip for Paste (and puts its text on the clipboard).
+    ASSERT_EQ(w.mClipMyData != nullptr, c.taken);
+    if (c.taken) {
+      EXPECT_EQ(std::get<std::string>(w.mClipMyData->mData), c.pressedRow == 0 ? "newest" : "oldest");
+    }
     EXPECT_EQ(passedOn, c.taken ? 0 : 1);
   }
 }

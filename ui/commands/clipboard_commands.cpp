@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "clip/data_class.h"
+#include "core/clip_store.h"
 #include "core/clipboard_watcher.h"
 #include "core/core_state.h"
 #include "core/data_add.h"
@@ -44,6 +45,7 @@ void SyncWin::DoListCutCopy(const std::string& command) {
     PlaySound(delete_m());
     if (ListD && row < ListD->ListCount()) ListD->RemoveRow(row);
     gData.erase(gData.begin() + row);
+    SnapquilDataChanged();
   }
 }
 

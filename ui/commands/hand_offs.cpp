@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "clip/data_class.h"
+#include "core/clip_store.h"
 #include "core/clipboard_watcher.h"
 #include "core/core_state.h"
 #include "imaging/processing_module.h"
@@ -65,6 +66,7 @@ void SyncWin::DoDataTransform(int32_t row, const std::string& caption) {
   const int32_t number = clip->SetUndo();
   result->mUndoID = number;
   gData[static_cast<size_t>(at)] = result;
+  SnapquilDataChanged();
   if (ListD) ListD->Refresh(true);
 }
 

@@ -126,9 +126,8 @@ void SyncWin::DoListContext(const platform::MenuItemPtr& item) {
       DoDataGroup();
       return;
     case C::Ungroup:
-      if (ListD && row < ListD->ListCount()) ListD->RemoveRow(row);
-      gData.erase(gData.begin() + row);
-      DoSeparateData(clip);
+      // The group's row goes first, then its items come back as clips of their own.
+      UngroupClipAt(row);
       return;
     case C::ShowURL:
       DoShowURL(OneLine(clip));

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "clip/data_class.h"
+#include "core/clip_store.h"
 #include "core/core_state.h"
 #include "core/web_search.h"
 #include "platform/text.h"
@@ -58,6 +59,7 @@ void ConvertAt(SyncWin& win, int32_t row, const std::string& caption, CommandGro
   const auto kept = CreateSnapquilData(clip, "");
   const int32_t at = SyncWin::FindClipRow(clip);
   if (kept && kept != clip && at >= 0) gData[static_cast<size_t>(at)] = kept;
+  SnapquilDataChanged();
   if (win.ListD) win.ListD->Refresh(true);
 }
 

@@ -30,10 +30,7 @@ double Seconds() { return static_cast<double>(platform::Ticks()) / 60.0; }
 
 bool IsRow(const platform::Listbox& list, int row) { return row >= 0 && row < list.ListCount(); }
 
-std::shared_ptr<DataClass> ClipAt(int row) {
-  if (row < 0 || row >= static_cast<int>(gData.size())) return nullptr;
-  return gData[static_cast<size_t>(row)];
-}
+// (The clip of a row: SyncWin::ClipAt.)
 
 }  // namespace
 
@@ -89,7 +86,11 @@ bool SyncWin::ListD_MouseDown(int x, int y) {
     if (selected < 0 || selected != under) ListD->SetListIndex(under);
     mSelListIndex = ListD->ListIndex();
     mPressedClip = ClipAt(mSelListIndex);
-    if (platform::IsContextualClick()) return;
+    if (platform::IsContextualClick()) {
+      // The clip menu at the pointer; the chosen command runs before the press ends.
+      ShowListContextMenu();
+      return;
+    }
     if (x >= clip_list::kButtonColumnX) return;
     mMdPosX = x;
     mMdPosY = y;

@@ -21,6 +21,9 @@
 
 class DataClass;
 class GoogleTransHV;
+class ListEditCC;
+class PreviewFunctionCC;
+class PreviewToolbarCC;
 class RavBtnCV;
 class RavBtnST;
 
@@ -65,10 +68,10 @@ class SyncWin : public platform::Window {
   RavBtnST* PreviewST = nullptr;
   platform::TextField* EditTitleEF = nullptr;
   platform::BevelButton* TitleOK = nullptr;
-  platform::ContainerControl* ptc = nullptr;  // the preview toolbar, empty until the clip list has it
+  PreviewToolbarCC* ptc = nullptr;  // the preview toolbar
   platform::Canvas* PreviewCV = nullptr;
-  platform::ContainerControl* lec = nullptr;  // the edit-mode toolbar, likewise
-  platform::ContainerControl* pfc = nullptr;  // the preview action palette, likewise
+  ListEditCC* lec = nullptr;         // the edit-mode toolbar of the clip list
+  PreviewFunctionCC* pfc = nullptr;  // the preview action palette
   platform::Listbox* flb = nullptr;
   platform::ProgressWheel* DataChangePW = nullptr;
   platform::Canvas* BackCV = nullptr;
@@ -161,13 +164,77 @@ class SyncWin : public platform::Window {
   // ---- Edit mode, grouping, named clip lists and the toolbars (ui/main/clip_edit*.cpp) ----
   void DoEditModeSelItemEdit();
   void DoEditModeSelItemCancel();
+  // Groups the checked clips into one group clip. Refused with a message, nothing removed, when
+  // their items come to more than kMaxGroupItems or no group clip can be made; the checked clips
+  // leave the list only once the group exists.
   void DoDataGroup();
   void DoDataUngroup();
-  // The group clip was removed from the list and gData by the caller.
-  void DoSeparateData(const std::shared_ptr<DataClass>& group);
+  // Adds each item (at most kMaxGroupItems) of the clip's raw message as a clip of its own; the
+  // clip passed in is neither removed nor changed. False when no item clip was made.
+  bool DoSeparateData(const std::shared_ptr<DataClass>& group);
+  // Ungroups the clip of that row: its item clips are made first, and only when there is at least
+  // one is the row removed (with its clip) and are they added. False (nothing changed) for a row
+  // that does not exist or a clip that gives no items. The toolbar and the context menu use it.
+  bool UngroupClipAt(int32_t row);
   void DoDataDelete();
   // Entries of the "items" array of the clip's raw message; 1 when it does not parse.
   int32_t GetCountItems(const DataClass& clip) const;
+  // Counts the checked rows: Clear from one, Group from two.
+  void CheckEditModeSelectItem();
+  // A click on the check place of a row in edit mode (the list's click handling calls it): toggles
+  // the row between checked and not, with Shift the rows up to the anchor too, makes the row the
+  // anchor and sets the four edit-layout buttons from the new count.
+  void EditModeCheckRow(int32_t row, bool shift);
+  // The clip list's row state (column 1), "" for a row that does not exist.
+  std::string RowState(int32_t row) const;
+
+  void lec_Open();
+  void lec_DoEdit();
+  void lec_DoEditCancel();
+  void lec_DoGroup();
+  void lec_DoClear();
+  void lec_DoClearS();
+  void lec_DoUnGroupS();
+  void lec_DoSaveS();
+  void lec_DoSendS();
+  void lec_DoSend();
+  void lec_DoMove();
+  void lec_ListUpDown(bool down);
+  bool lec_IsEditMode();
+  void lec_ActionSelectClip();
+
+  // Named clip lists: the page of lists (page 2), known by their file names.
+  void UpdateClipDataFileList();
+  void SetClipDelBtnIcon(bool enabled);
+  void MakeNewClipData();
+  void ClipFileDoSelect(int32_t row);
+  // Moves the clips after the 150th of the current list to the front of "Old clipping" (made
+  // when missing, under that name). The file is read whole and replaced first; only then do the
+  // clips leave the list. False (told, all kept) when it could not be read or written.
+  bool CheckOldClipDataFile();
+  // Moves the checked clips into the list of that clip file, then leaves edit mode. The current
+  // list, an unknown file, or a target that cannot be read or written: told, nothing moves, edit
+  // mode and the checks stay.
+  bool DoDataMoveTo(const std::string& fileName);
+  // The Move menu: the other lists, in catalogue order, each item tagged with its file name.
+  platform::MenuItemPtr MakeMoveMenu() const;
+
+  void flb_Change();
+  bool flb_CellTextPaint(platform::Graphics& g, int row, int column, int x, int y);
+  bool flb_CellBackgroundPaint(platform::Graphics& g, int row, int column);
+  void flb_CellLostFocus(int row, int column);
+  bool flb_CellClick(int row, int column, int x, int y);
+  void flb_DoubleClick();
+  void BackCV_Open();
+  void ClipFileCancelST_Action();
+  void ClipFileCancelBtn_Action();
+  void ClipFileOKBtn_Action();
+  void ClipDelBtn_Open();
+  void ClipDelBtn_Action();
+  void ClipAddBtn_Open();
+  void ClipAddBtn_Action();
+  // True while a switch of lists runs (it lets events run and must not be entered again).
+  bool mClipFileSwitching = false;
   // (end of edit mode and clip lists)
 
   // ---- Clip commands (ui/commands/) ----

@@ -8,7 +8,10 @@
 #include "platform/controls.h"
 #include "platform/listbox.h"
 #include "platform/timer.h"
+#include "ui/main/list_edit_cc.h"
 #include "ui/main/picture_button.h"
+#include "ui/main/preview_function_cc.h"
+#include "ui/main/preview_toolbar_cc.h"
 #include "ui/main/sync_win.h"
 #include "ui/main/text_link_button.h"
 #include "web/google_trans_hv.h"
@@ -101,13 +104,14 @@ void SyncWin::CreateControls() {
   TitleOK->SetTextSize(10);
   TitleOK->SetCaption(kEdit());
 
-  ptc = &PreviewPanel->AddToPage<platform::ContainerControl>(1, "ptc", 0, 403, 230, 33);
+  ptc = &PreviewPanel->AddToPage<PreviewToolbarCC>(1, "ptc", 0, 403, 230, 33);
 
   PreviewCV = &PreviewPanel->AddToPage<platform::Canvas>(1, "PreviewCV", 0, 422, 230, 30);
 
-  lec = &PreviewPanel->AddToPage<platform::ContainerControl>(0, "lec", 0, 60, 230, 33);
+  lec = &PreviewPanel->AddToPage<ListEditCC>(0, "lec", 0, 60, 230, 33);
+  lec->mEditMode = 0;
 
-  pfc = &PreviewPanel->AddToPage<platform::ContainerControl>(1, "pfc", 0, 437, 230, 139);
+  pfc = &PreviewPanel->AddToPage<PreviewFunctionCC>(1, "pfc", 0, 437, 230, 139);
   pfc->SetVisible(false);
 
   flb = &PreviewPanel->AddToPage<Listbox>(2, "flb", 0, 93, 230, 343);
@@ -273,4 +277,45 @@ void SyncWin::CreateControls() {
   WiFiSwitch->OnMouseDown = [this](int x, int y) { return WiFiSwitch_MouseDown(x, y); };
   WiFiSwitch->OnMouseEnter = [this] { WiFiSwitch_MouseEnter(); };
   BindClipList();
+
+  // The three toolbars.
+  lec->OnOpen = [this] { lec_Open(); };
+  lec->OnDoEdit = [this] { lec_DoEdit(); };
+  lec->OnDoEditCancel = [this] { lec_DoEditCancel(); };
+  lec->OnDoGroup = [this] { lec_DoGroup(); };
+  lec->OnDoClear = [this] { lec_DoClear(); };
+  lec->OnDoClearS = [this] { lec_DoClearS(); };
+  lec->OnDoUnGroupS = [this] { lec_DoUnGroupS(); };
+  lec->OnDoSaveS = [this] { lec_DoSaveS(); };
+  lec->OnDoSendS = [this] { lec_DoSendS(); };
+  lec->OnDoSend = [this] { lec_DoSend(); };
+  lec->OnDoMove = [this] { lec_DoMove(); };
+  lec->OnListUpDown = [this](bool down) { lec_ListUpDown(down); };
+  lec->OnIsEditMode = [this] { return lec_IsEditMode(); };
+  lec->OnActionSelectClip = [this] { lec_ActionSelectClip(); };
+  ptc->OnLeftArrowDown = [this] { ptc_LeftArrowDown(); };
+  ptc->OnRightArrowDown = [this] { ptc_RightArrowDown(); };
+  ptc->OnDoFunction = [this] { ptc_DoFunction(); };
+  pfc->OnOpen = [this] { pfc_Open(); };
+  pfc->OnMouseDownAction = [this](int32_t index) { pfc_MouseDownAction(index); };
+
+  // The page of named clip lists.
+  flb->OnChange = [this] { flb_Change(); };
+  flb->OnCellTextPaint = [this](platform::Graphics& g, int row, int column, int x, int y) {
+    return flb_CellTextPaint(g, row, column, x, y);
+  };
+  flb->OnCellBackgroundPaint = [this](platform::Graphics& g, int row, int column) {
+    return flb_CellBackgroundPaint(g, row, column);
+  };
+  flb->OnCellLostFocus = [this](int row, int column) { flb_CellLostFocus(row, column); };
+  flb->OnCellClick = [this](int row, int column, int x, int y) { return flb_CellClick(row, column, x, y); };
+  flb->OnDoubleClick = [this] { flb_DoubleClick(); };
+  BackCV->OnOpen = [this] { BackCV_Open(); };
+  ClipFileCancelST->OnAction = [this] { ClipFileCancelST_Action(); };
+  ClipFileCancelBtn->OnAction = [this] { ClipFileCancelBtn_Action(); };
+  ClipFileOKBtn->OnAction = [this] { ClipFileOKBtn_Action(); };
+  ClipDelBtn->OnOpen = [this] { ClipDelBtn_Open(); };
+  ClipDelBtn->OnAction = [this] { ClipDelBtn_Action(); };
+  ClipAddBtn->OnOpen = [this] { ClipAddBtn_Open(); };
+  ClipAddBtn->OnAction = [this] { ClipAddBtn_Action(); };
 }
