@@ -99,7 +99,7 @@ class SyncWin : public platform::Window {
   platform::Listbox* ListSx = nullptr;
   platform::Listbox* ListRx = nullptr;
   platform::Label* StatusST = nullptr;
-  GoogleTransHV* gthv = nullptr;  // the translation viewer, hidden; its web engine starts at its first request
+  GoogleTransHV* gthv = nullptr;  // the translation viewer, hidden; no web engine before its first request
   platform::Label* StaticText1 = nullptr;
   platform::PushButton* ClipFileCancelBtn = nullptr;
   platform::PushButton* ClipFileOKBtn = nullptr;
