@@ -7,6 +7,7 @@
 #include "link/activation.h"
 #include "platform/log.h"
 #include "platform/message_dialog.h"
+#include "web/google_translate.h"
 
 std::function<void()> App::gShowPairingPanel;
 
@@ -42,6 +43,7 @@ void StartCase() {
 
 void App::Open() {
   // Each step is logged when it fails; the core and the status item start whatever came before.
+  platform::CatchAndLog("GoogleTranslateModule.Init", [] { GoogleTranslateModule::Init(); });
   platform::CatchAndLog("SnapquilModule.Init", [] { SnapquilModule::Init(); });
   platform::CatchAndLog("App.Open", [] {
     SnapquilModule::PlaySound(SnapquilModule::startup_my0104());

@@ -51,4 +51,15 @@ void ResetInstallationSettings() {
   gRead = false;
 }
 
+namespace {
+std::string BaseAddress(const std::string& key, const std::string& fallback) {
+  std::string base = InstallationSetting(key, fallback);
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base;
+}
+}  // namespace
+
+std::string TranslatePageBase() { return BaseAddress("TranslatePageUrl", "https://translate.google.com"); }
+std::string TranslateJsonBase() { return BaseAddress("TranslateJsonUrl", "https://ajax.googleapis.com"); }
+
 }  // namespace SnapquilModule

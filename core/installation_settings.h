@@ -14,4 +14,11 @@ void SetInstallationSetting(const std::string& key, const std::string& value);
 // Forgets what was read and set, so the file is read again.
 void ResetInstallationSettings();
 
+// The translation page's base address ("TranslatePageUrl": scheme and host; the languages and the
+// text follow in the address's fragment) and the translation JSON service's ("TranslateJsonUrl"),
+// each without a "/" at the end; the public services' addresses unless the installation names
+// others.
+std::string TranslatePageBase();
+std::string TranslateJsonBase();
+
 }  // namespace SnapquilModule

@@ -1,5 +1,6 @@
 #include "platform/html_viewer.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
@@ -168,14 +169,53 @@ void HTMLViewer::PageText(std::function<void(const std::string& text)> done) {
                       });
 }
 
-void HTMLViewer::Copy() {
+bool HTMLViewer::PageMade() const {
   ViewerWidget* w = WidgetOf(impl());
-  if (w && w->View()) w->View()->page()->triggerAction(QWebEnginePage::Copy);
+  return w && w->View();
 }
 
-void HTMLViewer::SelectAll() {
+namespace {
+
+void Trigger(const Control::Impl& d, QWebEnginePage::WebAction action) {
+  ViewerWidget* w = WidgetOf(d);
+  if (w && w->View()) w->View()->page()->triggerAction(action);
+}
+
+}  // namespace
+
+void HTMLViewer::Copy() { Trigger(impl(), QWebEnginePage::Copy); }
+void HTMLViewer::Cut() { Trigger(impl(), QWebEnginePage::Cut); }
+void HTMLViewer::Paste() { Trigger(impl(), QWebEnginePage::Paste); }
+void HTMLViewer::SelectAll() { Trigger(impl(), QWebEnginePage::SelectAll); }
+
+void HTMLViewer::Clear() {
+  // The engine has no action of its own for it: the page's editing command deletes the selection.
   ViewerWidget* w = WidgetOf(impl());
-  if (w && w->View()) w->View()->page()->triggerAction(QWebEnginePage::SelectAll);
+  if (w && w->View())
+    w->View()->page()->runJavaScript(QStringLiteral("document.execCommand('delete')"),
+                                     QWebEngineScript::ApplicationWorld);
+}
+
+bool HTMLViewer::HasFocus() const {
+  ViewerWidget* w = WidgetOf(impl());
+  if (!w || !w->View()) return false;
+  QWidget* focus = QApplication::focusWidget();
+  return focus && (focus == w || w->isAncestorOf(focus));
+}
+
+bool HTMLViewer::IsEditMenuItem(const std::string& item) {
+  return item == "EditClear" || item == "EditCopy" || item == "EditCut" || item == "EditPaste" ||
+         item == "EditSelectAll";
+}
+
+bool HTMLViewer::EditMenuAction(const std::string& item) {
+  if (!IsEditMenuItem(item) || !HasFocus()) return false;
+  if (item == "EditClear") Clear();
+  else if (item == "EditCopy") Copy();
+  else if (item == "EditCut") Cut();
+  else if (item == "EditPaste") Paste();
+  else SelectAll();
+  return true;
 }
 
 void HTMLViewer::DocumentComplete(const std::string& url) {

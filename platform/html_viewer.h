@@ -27,9 +27,24 @@ class HTMLViewer : public Control {
   // called after the viewer is gone; it gets "" when the viewer shows nothing.
   void PageText(std::function<void(const std::string& text)> done);
 
-  // The Edit menu's commands on the page.
+  // Whether the viewer has made its page (and started the web engine): not before the first load.
+  bool PageMade() const;
+
+  // The page's own editing actions, as its Edit menu gives them: the selection copied, cut or
+  // deleted, the clipboard pasted at the insertion point, everything selected. Nothing happens
+  // before the first load.
   void Copy();
+  void Cut();
+  void Paste();
   void SelectAll();
+  void Clear();
+  // True while the viewer (its page) has the keyboard focus.
+  bool HasFocus() const;
+  // The Edit menu's items a viewer takes while it has the focus: "EditClear", "EditCopy",
+  // "EditCut", "EditPaste" and "EditSelectAll".
+  static bool IsEditMenuItem(const std::string& item);
+  // Runs the page's action for one of those items when the viewer has the focus; true then.
+  bool EditMenuAction(const std::string& item);
 
   std::function<void(const std::string& url)> OnDocumentComplete;
 

@@ -18,6 +18,7 @@
 #include "platform/message_dialog.h"
 #include "platform/thread.h"
 #include "statusitem/status_item.h"
+#include "web/google_trans_hv.h"
 
 namespace {
 
@@ -102,6 +103,8 @@ void SyncWin::Activate() { Event_Activate(); }
 void SyncWin::EnableMenuItems() { Event_EnableMenuItems(); }
 
 bool SyncWin::MenuAction(const std::string& item) {
+  // The translation viewer takes the Edit menu's items while it has the focus.
+  if (gthv && gthv->EditMenuAction(item)) return true;
   if (item == "EditCopy") return EditCopy_Action();
   return false;
 }

@@ -21,6 +21,7 @@
 #include "platform/window.h"
 
 class DataClass;
+class GoogleTransHV;
 class ListEditCC;
 class PreviewFunctionCC;
 class PreviewToolbarCC;
@@ -99,6 +100,7 @@ class SyncWin : public platform::Window {
   platform::Listbox* ListSx = nullptr;
   platform::Listbox* ListRx = nullptr;
   platform::Label* StatusST = nullptr;
+  GoogleTransHV* gthv = nullptr;  // the translation viewer, hidden; no web engine before its first request
   platform::Label* StaticText1 = nullptr;
   platform::PushButton* ClipFileCancelBtn = nullptr;
   platform::PushButton* ClipFileOKBtn = nullptr;

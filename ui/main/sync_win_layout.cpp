@@ -14,6 +14,7 @@
 #include "ui/main/preview_toolbar_cc.h"
 #include "ui/main/sync_win.h"
 #include "ui/main/text_link_button.h"
+#include "web/google_trans_hv.h"
 
 namespace {
 
@@ -237,6 +238,12 @@ void SyncWin::CreateControls() {
 
   StatusST = &Add<Label>("StatusST", 148, -49, 100, 20);
   LabelLook(*StatusST, "status", 11, false, 0x000000, Label::AlignLeft);
+
+  // No page and no web engine until something asks it to translate.
+  gthv = &Add<GoogleTransHV>("gthv", 235, -59, 404, 34);
+  gthv->mTagNum = 0;
+  gthv->mType = 0;
+  gthv->SetVisible(false);
 
   StaticText1 = &Add<Label>("StaticText1", 651, -52, 258, 20);
   LabelLook(*StaticText1, "EditField BackColor=&cA9D6FF", 0, false, 0x000000, Label::AlignLeft);
