@@ -1,6 +1,7 @@
 #include "core/app.h"
 #include "core/core_init.h"
 #include "imaging/filters/brightness_win.h"
+#include "statusitem/status_item.h"
 #include "ui/main/sync_win.h"
 
 int main(int argc, char** argv) {
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
   int code = app.Run();
   // Timers, threads and sockets go while the application's event objects still exist.
   SnapquilModule::ReleaseStartObjects();
+  StatusItemModule::ReleaseStatusItem();
   return code;
 }

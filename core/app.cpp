@@ -7,6 +7,7 @@
 #include "link/activation.h"
 #include "platform/log.h"
 #include "platform/message_dialog.h"
+#include "statusitem/status_item.h"
 
 std::function<void()> App::gShowPairingPanel;
 
@@ -43,6 +44,7 @@ void StartCase() {
 void App::Open() {
   // Each step is logged when it fails; the core and the status item start whatever came before.
   platform::CatchAndLog("SnapquilModule.Init", [] { SnapquilModule::Init(); });
+  platform::CatchAndLog("StatusItemModule.Init", [] { StatusItemModule::Init(); });
   platform::CatchAndLog("App.Open", [] {
     SnapquilModule::PlaySound(SnapquilModule::startup_my0104());
     StartCase();

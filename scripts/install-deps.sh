@@ -32,6 +32,7 @@ TEST_PKGS=(
   iproute2 procps openbox x11-utils wmctrl
   libjpeg-turbo-progs graphicsmagick libtiff-tools
   tinyproxy libnss3-tools python3-oauthlib openssl curl
+  desktop-file-utils libglib2.0-bin
 )
 
 want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")
