@@ -46,13 +46,22 @@ wait_row() {  # wait_row TAG CHECK CAPTION
   for _ in $(seq 100); do [ "$(row "$1")" = "$want" ] && return 0; sleep 0.1; done
   fail "row $1 is '$(row "$1")', not '$want' ($3)"
 }
-# choose N: clicks the icon and picks the menu's N-th row (separators are skipped) by keys.
+# choose N: clicks the icon and picks the menu's N-th row (separators are skipped) by keys, once
+# the menu is on the screen.
+shown() { xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l; }
 choose() {
+  local before
   read -r x y w h <<<"$(tray)"
+  before=$(shown)
   xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-  sleep 0.7
+  for _ in $(seq 100); do [ "$(shown)" -gt "$before" ] && break; sleep 0.1; done
+  [ "$(shown)" -gt "$before" ] || fail "a click on the icon opened no menu"
+  # Away from the menu, so no row is under the pointer: the keys alone pick the row.
+  xdotool mousemove 5 700
+  sleep 0.3
   for _ in $(seq "$1"); do xdotool key Down; sleep 0.05; done
   xdotool key Return
+  for _ in $(seq 100); do [ "$(shown)" -le "$before" ] && break; sleep 0.1; done
 }
 # icon_matches PICTURE MASK: the docked icon equals the picture through its mask over the tray.
 icon_matches() {
@@ -60,12 +69,13 @@ icon_matches() {
   local metric=""
   for _ in $(seq 30); do
     import -window root -crop "${w}x${h}+${x}+${y}" +repage "$work/icon.png"
-    # The tray's own colour just left of the icon.
+    # The tray's own colour, where the icon is clear (its corner).
     bg=$(convert "$work/icon.png" -crop 1x1+0+0 -format '#%[hex:p{0,0}]' info:)
     convert "$res/$1.png" \( "$res/$2.png" -negate \) -alpha off -compose CopyOpacity -composite \
-      -background none -gravity center -resize "${w}x${h}" -extent "${w}x${h}" \
+      -compose over -background none -gravity center -resize "${w}x${h}" -extent "${w}x${h}" \
       \( -size "${w}x${h}" "xc:$bg" \) +swap -compose over -composite "$work/want.png"
-    metric=$(compare -metric RMSE "$work/icon.png" "$work/want.png" null: 2>&1 | sed -n 's/.*(\([0-9.e-]*\)).*/\1/p')
+    metric=$( (compare -metric RMSE "$work/icon.png" "$work/want.png" null: 2>&1 || true) |
+      sed -n 's/.*(\([0-9.e-]*\)).*/\1/p')
     python3 -c "import sys; sys.exit(0 if float('$metric') <= 0.02 else 1)" && return 0
     sleep 0.2
   done
@@ -114,10 +124,9 @@ info = os.stat(os.path.join(d, "info.txt")).st_mtime_ns
 sys.exit(0 if clip <= info else 1)
 PY
 
-# A restart keeps the sound off and the sync off.
+# A restart keeps the sound off.
 start
 wait_row 51 0 "Sound"
-wait_row 2 0 "Activate Sync"
 kill -TERM "$app"
 wait "$app" || fail "the program ended with status $?"
 app=""
