@@ -178,6 +178,16 @@ TEST_F(StatusMenu, RowsReachTheirCommands) {
   StatusItemModule::DoMenuAction("53", "whatever the caption");
   EXPECT_EQ(gAutoSend, !autoSend);
 
+  // "Remove Device" answered Cancel removes and writes nothing.
+  {
+    const auto written = std::filesystem::last_write_time(mHome + "/Ravelo Utilities/Snapquil/info.txt");
+    testsupport::ScopedEnv answer("SNAPQUIL_DIALOG_ANSWER", "cancel");
+    StatusItemModule::DoMenuAction("12", "Remove Device");
+    EXPECT_EQ(gRegServerName, (std::vector<std::string>{"Sound", "A&B"}));
+    EXPECT_EQ(gServerName, "Sound");
+    EXPECT_EQ(std::filesystem::last_write_time(mHome + "/Ravelo Utilities/Snapquil/info.txt"), written);
+  }
+
   // Choosing the mode that is current changes and writes nothing.
   const auto before = std::filesystem::last_write_time(mHome + "/Ravelo Utilities/Snapquil/info.txt");
   StatusItemModule::DoMenuAction("61", "");
