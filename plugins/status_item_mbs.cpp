@@ -20,9 +20,13 @@ NSStatusItemMBS*& CurrentItem() {
   return item;
 }
 
-// Captions are shown as written: Qt would take "&" for a mnemonic marker.
+// Captions are shown as written, on one line: Qt would take "&" for a mnemonic marker, and a
+// name from outside may hold line breaks or other control characters (shown as spaces).
 QString Caption(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).replace("&", "&&");
+  QString text = QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+  for (QChar& c : text)
+    if (c.category() == QChar::Other_Control) c = QChar(' ');
+  return text.replace("&", "&&");
 }
 
 }  // namespace
