@@ -2,6 +2,7 @@
 #include "core/core_init.h"
 #include "imaging/dialogs/geometry_dialogs.h"
 #include "imaging/filters/brightness_win.h"
+#include "statusitem/status_item.h"
 #include "ui/main/sync_win.h"
 
 int main(int argc, char** argv) {
@@ -20,5 +21,6 @@ int main(int argc, char** argv) {
   int code = app.Run();
   // Timers, threads and sockets go while the application's event objects still exist.
   SnapquilModule::ReleaseStartObjects();
+  StatusItemModule::ReleaseStatusItem();
   return code;
 }

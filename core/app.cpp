@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "platform/message_dialog.h"
 #include "web/google_translate.h"
+#include "statusitem/status_item.h"
 
 std::function<void()> App::gShowPairingPanel;
 
@@ -45,6 +46,7 @@ void App::Open() {
   // Each step is logged when it fails; the core and the status item start whatever came before.
   platform::CatchAndLog("GoogleTranslateModule.Init", [] { GoogleTranslateModule::Init(); });
   platform::CatchAndLog("SnapquilModule.Init", [] { SnapquilModule::Init(); });
+  platform::CatchAndLog("StatusItemModule.Init", [] { StatusItemModule::Init(); });
   platform::CatchAndLog("App.Open", [] {
     SnapquilModule::PlaySound(SnapquilModule::startup_my0104());
     StartCase();

@@ -1,6 +1,7 @@
 #include "link/test_control.h"
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/private_folder.h"
 #include "platform/timer.h"
 #include "screenshot/screenshot_module.h"
+#include "plugins/status_item_mbs.h"
 #include "statusitem/status_item.h"
 #include "ui/main/sync_win.h"
 
@@ -92,6 +94,24 @@ std::string TestControlState() {
   s << "frames_received " << (sync ? sync->mFramesReceived : 0) << "\n";
   s << "paste_jobs " << gCpt.size() << "\n";
   s << "shot_windows " << ScreenShotModule::ResultWindowCount() << "\n";
+  // The status item and the rows of its menu as attached: depth, tag, check mark, caption.
+  int tx = 0, ty = 0, tw = 0, th = 0;
+  auto* tray = plugins::NSStatusItemMBS::Current();
+  const bool docked = tray && tray->Geometry(tx, ty, tw, th);
+  s << "tray " << (docked ? 1 : 0) << " " << tx << " " << ty << " " << tw << " " << th << "\n";
+  std::function<void(const platform::MenuItemPtr&, int)> rows = [&](const platform::MenuItemPtr& m, int depth) {
+    for (int i = 0; m && i < m->Count(); ++i) {
+      auto item = m->Item(i);
+      if (item->IsSeparator()) {
+        s << "menu " << depth << " - 0 -\n";
+        continue;
+      }
+      s << "menu " << depth << " " << (item->Tag.empty() ? "-" : item->Tag) << " " << (item->Checked ? 1 : 0) << " "
+        << OneWord(item->Text) << "\n";
+      rows(item, depth + 1);
+    }
+  };
+  rows(StatusItemModule::CurrentStatusMenu(), 0);
   s << "history " << gData.size() << "\n";
   for (const auto& clip : gData) {
     if (!clip) continue;

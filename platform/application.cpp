@@ -214,3 +214,9 @@ void DoEvents(int milliseconds) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+std::string ShortVersion() { return SNAPQUIL_SHORT_VERSION; }
+
+}  // namespace platform

@@ -50,4 +50,7 @@ class Application {
 // nested event loop: it gives way to the event loop at once (or sleeps for that time) instead.
 void DoEvents(int milliseconds = -1);
 
+// The program's version as shown to the user ("1.0").
+std::string ShortVersion();
+
 }  // namespace platform

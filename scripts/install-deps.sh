@@ -34,6 +34,7 @@ TEST_PKGS=(
   libjpeg-turbo-progs graphicsmagick libtiff-tools
   tinyproxy libnss3-tools python3-oauthlib openssl curl
   hsetroot xcompmgr x11-xserver-utils fonts-noto-cjk
+  desktop-file-utils libglib2.0-bin
 )
 
 want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")

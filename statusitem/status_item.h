@@ -1,10 +1,11 @@
 #pragma once
-// The status item, as far as the rest of the program needs it before the tray icon and its menu
-// exist: its connection state, set from the link state exactly as the icon update sets it. The
-// picture and the menu are not made yet; the two calls keep their names so the link code calls
-// them where the tray icon will need them.
+// The status item: the program's icon in the desktop's tray, made once at start and kept for the
+// run. Its picture tells the link state in three steps; it always carries the status menu, rebuilt
+// whole from the current state after every change the menu shows, and a click opens that menu.
 #include <cstdint>
 #include <string>
+
+#include "platform/menu.h"
 
 namespace StatusItemModule {
 
@@ -12,12 +13,38 @@ namespace StatusItemModule {
 // 0 until the first SetStatusItemIcon; written only by it.
 extern int32_t gConnectStatus;
 
-// Sets gConnectStatus from gActivated and IsSyncConnect (the icon, once there is one, follows it).
-// The argument is not used.
+// The quit row's caption, made by Init with the program's version.
+extern std::string gQuitSnapquil;
+
+std::string kHideSnapquilVaxilWindow(const std::string& language = "");
+std::string kShowSnapquilVaxilWindow(const std::string& language = "");
+std::string kSynchroON(const std::string& language = "");
+std::string kSynchroOFF(const std::string& language = "");
+std::string kQuitSnapquil(const std::string& language = "");
+
+// At start, after the core's Init: the quit caption, the item in the tray, its icon and first menu.
+void Init();
+void CreateStatusItemMenu();
+// On the way out, before the toolkit goes.
+void ReleaseStatusItem();
+
+// Sets gConnectStatus from gActivated and IsSyncConnect, and the icon to match. The argument is
+// not used.
 void SetStatusItemIcon(int32_t state = 1);
 
-// Rebuilds the status menu from the current state: nothing to build until the menu exists.
+// Rebuilds the status menu from the current state and attaches it to the item.
 void UpdateStatusItemMenuItem();
+// The menu as it would be built now, and the one attached (nullptr before Init).
+platform::MenuItemPtr BuildStatusMenu();
+platform::MenuItemPtr CurrentStatusMenu();
+// Runs the command of a chosen row: by its tag; a device row by its tag and caption (the name).
+void DoMenuAction(const std::string& tag, const std::string& caption);
+
+void DoMenuSynchro();
+// 71 adds the program to the login items, 72 removes it; then the menu is rebuilt.
+void DoMenuLoginItem(int32_t tag);
+// Ends the links and withdraws the services, writes the clip file and "info.txt", quits.
+void DoMenuQuit();
 
 // The menu's first item: closes the main window while it is open; otherwise opens it (through its
 // accessor), brings it to the front and sets its lamp from the link state.
@@ -36,7 +63,7 @@ void DoMenuChangeDevice(const std::string& name, int64_t row = -1);
 void DoMenuSound();
 void DoMenuClipCheck();
 void DoMenuAutoSend();
-// The preferences window: not there yet (logged); the menu is rebuilt.
+// The preferences window, modally; then the menu is rebuilt.
 void DoMenuPreference();
 
 }  // namespace StatusItemModule

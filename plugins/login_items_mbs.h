@@ -1,0 +1,51 @@
+#pragma once
+// The user's login items: the desktop's autostart entries ("$XDG_CONFIG_HOME/autostart", else
+// "~/.config/autostart"). An entry's file is the program its Exec line starts; ours is
+// "SnapquilVaxil.desktop", written whole or not at all.
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace plugins {
+
+class LoginItemsMBS {
+ public:
+  // Reads the entries as they are now.
+  LoginItemsMBS();
+
+  int Count() const { return static_cast<int>(mEntries.size()); }
+  // The program entry index starts; nullptr when its Exec names no program that exists.
+  platform::FolderItemPtr File(int index) const;
+  // The entry's own file.
+  std::string EntryPath(int index) const;
+  // Writes our entry starting the file (replacing an older one of ours); false when it cannot be
+  // written. Hidden entries are written with "Hidden" false all the same: the desktop would skip
+  // them.
+  bool AddFile(const platform::FolderItemPtr& file, bool hidden);
+  // Removes every entry that starts the file; false when there was none or one could not go.
+  bool RemoveFile(const platform::FolderItemPtr& file);
+  // Removes that one entry; false when it could not go.
+  bool RemoveEntry(int index);
+
+  static std::string AutostartFolder();
+  static constexpr const char* kEntryName = "SnapquilVaxil.desktop";
+  // The Exec value for a program path: quoted when it must be, "%" doubled, then escaped as a
+  // desktop entry string.
+  static std::string ExecValue(const std::string& path);
+  // The program an Exec value starts (its first argument, unquoted), "" when it cannot be read.
+  static std::string ProgramOfExec(const std::string& exec);
+
+ private:
+  struct Entry {
+    std::string path;     // the .desktop file
+    std::string program;  // its first Exec argument
+  };
+  std::vector<Entry> mEntries;
+  void Read();
+};
+
+// The running program's executable.
+platform::FolderItemPtr ApplicationFileMBS();
+
+}  // namespace plugins
