@@ -58,13 +58,6 @@ bool RunTestControlCommand(const std::string& line) {
     StatusItemModule::DoMenuShowSnapquilVaxilWindow();
     return true;
   }
-  if (verb == "shot") {
-    int mode = -1, delay = 8;
-    words >> mode >> delay;
-    if (mode != 0 && mode != 2 && mode != 3) return false;
-    ScreenShotModule::DoStartScreenShot(mode, delay);
-    return true;
-  }
   return false;
 }
 

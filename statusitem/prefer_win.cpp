@@ -13,6 +13,7 @@
 #include "platform/regex.h"
 #include "platform/thread.h"
 #include "statusitem/specific_folder.h"
+#include "ui/main/list_edit_cc.h"
 #include "ui/main/sync_win.h"
 #include "web/account_chooser.h"
 #include "web/rav_net_info.h"
@@ -24,8 +25,8 @@ namespace {
 // The open main window's list arrows follow the setting at once.
 void ShowListScrollArrows(bool show) {
   SyncWin* w = SyncWin::Existing();
-  if (!w) return;
-  platform::DebugLog(std::string("PreferWin: list arrows ") + (show ? "shown" : "hidden"));
+  if (!w || !w->lec || !w->lec->ListDAD()) return;
+  w->lec->ListDAD()->SetVisible(show);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/tcp_socket.h"
 #include "platform/thread.h"
 #include "plugins/status_item_mbs.h"
+#include "screenshot/screenshot_module.h"
 #include "statusitem/login_item.h"
 #include "statusitem/prefer_win.h"
 #include "ui/main/sync_win.h"
@@ -56,10 +57,6 @@ platform::MenuItemPtr Row(const std::string& caption, int tag, bool checked = fa
 bool IsPaired() {
   using namespace SnapquilModule;
   return (gMode == 0 && hasTargetServer()) || (gMode == 1 && hasTargetClient());
-}
-
-void StartScreenShot(int32_t mode, int32_t delay) {
-  platform::DebugLog("ScreenShot " + std::to_string(mode) + " " + std::to_string(delay) + ": not available yet");
 }
 
 }  // namespace
@@ -200,7 +197,7 @@ void DoMenuAction(const std::string& tagText, const std::string& caption) {
     case 72: DoMenuLoginItem(tag); break;
     case 90:
     case 92:
-    case 93: StartScreenShot(tag - 90, 8); break;
+    case 93: ScreenShotModule::DoStartScreenShot(tag - 90, 8); break;
     case 9999: DoMenuQuit(); break;
     default: break;
   }

@@ -104,6 +104,27 @@ wait_row 51 1 "Sound"
 choose 7
 wait_row 51 0 "Sound"
 
+# "ScreenShot > Full" (row 4, its first entry) starts the countdown: its window shows, and the
+# shot's result window opens when it ends.
+read -r x y w h <<<"$(tray)"
+before=$(shown)
+xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+for _ in $(seq 100); do [ "$(shown)" -gt "$before" ] && break; sleep 0.1; done
+xdotool mousemove 5 700
+sleep 0.3
+for _ in 1 2 3 4; do xdotool key Down; sleep 0.05; done
+xdotool key Right
+sleep 0.3
+xdotool key Return
+for _ in $(seq 50); do [ "$(shown)" -gt "$before" ] && break; sleep 0.1; done
+[ "$(shown)" -gt "$before" ] || fail "no countdown window after ScreenShot > Full"
+for _ in $(seq 200); do grep -q '^shot_windows 1$' "$work/ctl/state" && break; sleep 0.1; done
+grep -q '^shot_windows 1$' "$work/ctl/state" || fail "the countdown ended in no shot"
+kill -TERM "$app"
+wait "$app" || fail "the program ended with status $?"
+app=""
+start
+
 # Sync off: the icon shows the off picture.
 choose 2
 wait_row 2 0 "Activate Sync"
