@@ -49,13 +49,22 @@ wait_row() {  # wait_row TAG CHECK CAPTION
 # choose N: clicks the icon and picks the menu's N-th row (separators are skipped) by keys, once
 # the menu is on the screen.
 shown() { xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l; }
+# open_menu COUNT: clicks the icon until a window more than COUNT shows (a click that came while
+# the tray was still settling the icon in is tried again).
+open_menu() {
+  local attempt
+  read -r x y w h <<<"$(tray)"
+  for attempt in 1 2 3; do
+    xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+    for _ in $(seq 50); do [ "$(shown)" -gt "$1" ] && return 0; sleep 0.1; done
+  done
+  fail "a click on the icon opened no menu"
+}
 choose() {
   local before
   read -r x y w h <<<"$(tray)"
   before=$(shown)
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-  for _ in $(seq 100); do [ "$(shown)" -gt "$before" ] && break; sleep 0.1; done
-  [ "$(shown)" -gt "$before" ] || fail "a click on the icon opened no menu"
+  open_menu "$before"
   # Away from the menu, so no row is under the pointer: the keys alone pick the row.
   xdotool mousemove 5 700
   sleep 0.3
@@ -106,10 +115,8 @@ wait_row 51 0 "Sound"
 
 # "ScreenShot > Full" (row 4, its first entry) starts the countdown: its window shows, and the
 # shot's result window opens when it ends.
-read -r x y w h <<<"$(tray)"
 before=$(shown)
-xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
-for _ in $(seq 100); do [ "$(shown)" -gt "$before" ] && break; sleep 0.1; done
+open_menu "$before"
 xdotool mousemove 5 700
 sleep 0.3
 for _ in 1 2 3 4; do xdotool key Down; sleep 0.05; done
