@@ -21,6 +21,7 @@
 #include "core/clipboard_watcher.h"
 #include "core/core_state.h"
 #include "core/data_add.h"
+#include "sync/group_message.h"
 #include "link/activation.h"
 #include "link/link_objects.h"
 #include "platform/clipboard.h"
@@ -307,6 +308,33 @@ TEST_F(CommandWindows, SaveThroughTheRealDialog) {
   ChooseOnRow(*win, 0, "Save...");
   EXPECT_TRUE(seen.seen);
   EXPECT_EQ(testsupport::ShellOutput("ls " + out + " | wc -l"), "4\n");
+}
+
+}  // namespace
+
+namespace {
+
+// "Save raw data..." follows the Shift key as it is held while the menu is built, on single clips.
+TEST_F(CommandWindows, ShiftHeldAddsSaveRawDataForSingleClips) {
+  gData.push_back(SnapquilModule::CreateSnapquilBindData(
+      {std::make_shared<DataClass>(DataValue(std::string("a")), "", "", "", "", ""),
+       std::make_shared<DataClass>(DataValue(std::string("b")), "", "", "", "", "")},
+      "pair"));
+  SnapquilDataStore(false);
+  const auto last = [&](int row) {
+    win->mSelListIndex = row;
+    const auto menu = win->MakeListContextMenu();
+    const int n = menu->Count();
+    return menu->Item(n - 1)->Text + "|" + (menu->Item(n - 2)->IsSeparator() ? "-" : menu->Item(n - 2)->Text);
+  };
+  EXPECT_EQ(last(0), "Preferences...|-");
+  wt::Xdo("keydown shift");
+  Settle(100);
+  EXPECT_EQ(last(0), "Save raw data...|-");
+  EXPECT_EQ(last(2), "Edit mode|-");  // the group's menu still ends with "Edit mode"
+  wt::Xdo("keyup shift");
+  Settle(100);
+  EXPECT_EQ(last(0), "Preferences...|-");
 }
 
 }  // namespace
