@@ -338,3 +338,32 @@ TEST_F(CommandWindows, ShiftHeldAddsSaveRawDataForSingleClips) {
 }
 
 }  // namespace
+
+namespace {
+
+// After another program took the clipboard, Paste makes a plain text clip of what it holds, even
+// though the program's own copy is still kept.
+TEST_F(CommandWindows, PasteAfterAnotherProgramSetTheClipboard) {
+  win->mSelListIndex = 0;
+  win->DoListCutCopy(SyncWin::kCopy());
+  ASSERT_TRUE(win->mClipMyData);
+  // xclip in the foreground (-quiet), so this test owns the process and ends it.
+  QProcess other;
+  other.start("xclip", {"-quiet", "-selection", "clipboard", "-i"});
+  ASSERT_TRUE(other.waitForStarted(5000)) << "xclip missing?";
+  other.write("typed elsewhere");
+  other.closeWriteChannel();
+  ASSERT_TRUE(WaitFor([] {
+    platform::Clipboard c;
+    return c.Text() == "typed elsewhere";
+  }, 5000));
+  ChooseOnRow(*win, -1, "Paste");
+  ASSERT_TRUE(WaitFor([] { return gData.size() == 3 && !AddsPending(); }, 5000));
+  EXPECT_EQ(std::get<std::string>(gData[0]->mData), "typed elsewhere");
+  EXPECT_EQ(gData[0]->mItemCount, 1);
+  EXPECT_TRUE(gData[0]->mTitle.empty());
+  other.kill();
+  other.waitForFinished(3000);
+}
+
+}  // namespace
