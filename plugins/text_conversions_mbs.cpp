@@ -75,8 +75,8 @@ std::string TitleCaseMBS(const std::string& text) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::BreakIterator> words(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
   if (U_FAILURE(status) || !words) return valid;
-  // The iterator is adopted by toTitle.
-  u.toTitle(words.release(), icu::Locale::getRoot(), U_TITLECASE_NO_LOWERCASE);
+  // toTitle only sets the iterator's text; the iterator stays ours.
+  u.toTitle(words.get(), icu::Locale::getRoot(), U_TITLECASE_NO_LOWERCASE);
   std::string out;
   u.toUTF8String(out);
   return out;

@@ -21,6 +21,7 @@
 #include "core/clipboard_watcher.h"
 #include "core/core_state.h"
 #include "core/data_add.h"
+#include "sync/group_message.h"
 #include "link/activation.h"
 #include "link/link_objects.h"
 #include "platform/clipboard.h"
@@ -307,6 +308,62 @@ TEST_F(CommandWindows, SaveThroughTheRealDialog) {
   ChooseOnRow(*win, 0, "Save...");
   EXPECT_TRUE(seen.seen);
   EXPECT_EQ(testsupport::ShellOutput("ls " + out + " | wc -l"), "4\n");
+}
+
+}  // namespace
+
+namespace {
+
+// "Save raw data..." follows the Shift key as it is held while the menu is built, on single clips.
+TEST_F(CommandWindows, ShiftHeldAddsSaveRawDataForSingleClips) {
+  gData.push_back(SnapquilModule::CreateSnapquilBindData(
+      {std::make_shared<DataClass>(DataValue(std::string("a")), "", "", "", "", ""),
+       std::make_shared<DataClass>(DataValue(std::string("b")), "", "", "", "", "")},
+      "pair"));
+  SnapquilDataStore(false);
+  const auto last = [&](int row) {
+    win->mSelListIndex = row;
+    const auto menu = win->MakeListContextMenu();
+    const int n = menu->Count();
+    return menu->Item(n - 1)->Text + "|" + (menu->Item(n - 2)->IsSeparator() ? "-" : menu->Item(n - 2)->Text);
+  };
+  EXPECT_EQ(last(0), "Preferences...|-");
+  wt::Xdo("keydown shift");
+  Settle(100);
+  EXPECT_EQ(last(0), "Save raw data...|-");
+  EXPECT_EQ(last(2), "Edit mode|-");  // the group's menu still ends with "Edit mode"
+  wt::Xdo("keyup shift");
+  Settle(100);
+  EXPECT_EQ(last(0), "Preferences...|-");
+}
+
+}  // namespace
+
+namespace {
+
+// After another program took the clipboard, Paste makes a plain text clip of what it holds, even
+// though the program's own copy is still kept.
+TEST_F(CommandWindows, PasteAfterAnotherProgramSetTheClipboard) {
+  win->mSelListIndex = 0;
+  win->DoListCutCopy(SyncWin::kCopy());
+  ASSERT_TRUE(win->mClipMyData);
+  // xclip in the foreground (-quiet), so this test owns the process and ends it.
+  QProcess other;
+  other.start("xclip", {"-quiet", "-selection", "clipboard", "-i"});
+  ASSERT_TRUE(other.waitForStarted(5000)) << "xclip missing?";
+  other.write("typed elsewhere");
+  other.closeWriteChannel();
+  ASSERT_TRUE(WaitFor([] {
+    platform::Clipboard c;
+    return c.Text() == "typed elsewhere";
+  }, 5000));
+  ChooseOnRow(*win, -1, "Paste");
+  ASSERT_TRUE(WaitFor([] { return gData.size() == 3 && !AddsPending(); }, 5000));
+  EXPECT_EQ(std::get<std::string>(gData[0]->mData), "typed elsewhere");
+  EXPECT_EQ(gData[0]->mItemCount, 1);
+  EXPECT_TRUE(gData[0]->mTitle.empty());
+  other.kill();
+  other.waitForFinished(3000);
 }
 
 }  // namespace

@@ -163,5 +163,6 @@ void SyncWin::ShowListContextMenu() {
     if (!menu) return;
     const auto chosen = menu->PopUp();
     if (chosen) DoListContext(chosen);
+    mMenuClip.reset();  // also when the menu was dismissed
   });
 }
