@@ -148,6 +148,17 @@ void SetClipdataFileDataCount(const std::string& dataName, int32_t count) {
   }
 }
 
+void SetClipdataFileDataCountOfFile(const std::string& fileName, int32_t count) {
+  for (const auto& e : gClipDataFile) {
+    if (!e || e->mFileName != fileName) continue;
+    if (e->mCount != count) {
+      e->mCount = count;
+      SnapquilClipdataFileWrite();
+    }
+    return;
+  }
+}
+
 }  // namespace ClipDataModule
 
 ClipDataFileClass::ClipDataFileClass()

@@ -46,6 +46,8 @@ bool SnapquilClipdataFileWrite();
 void ClipdataFileChg(const std::string& dataName);
 void ClipdataFileNew(const std::string& dataName);
 void SetClipdataFileDataCount(const std::string& dataName, int32_t count);
+// The same for the list of that clip file: display names may repeat until a switch checks them.
+void SetClipdataFileDataCountOfFile(const std::string& fileName, int32_t count);
 
 // Back to the start values (tests).
 void ResetState();

@@ -184,7 +184,7 @@ bool SnapquilDataWrite() {
   ClipDataModule::gTargetClipdataCount = count;
   // The old single file goes only once its clips are safe in the current file.
   if (legacy->Exists() && !legacy->Delete()) platform::DebugLog("SnapquilDataWrite: clipdata not removed");
-  ClipDataModule::SetClipdataFileDataCount(ClipDataModule::gTargetClipdataName, count);
+  ClipDataModule::SetClipdataFileDataCountOfFile(gTargetClipdataFileName, count);
   return true;
 }
 

@@ -320,12 +320,22 @@ Control::Impl::Impl(ControlKind k, QWidget* w, QWidget* input) : kind(k), widget
   this->input = input;
 }
 
+// Links dragged alone come with their addresses as a text (from the source or from Qt): that text
+// is no text of its own.
+bool TextIsOnlyTheLinks(const QMimeData* data) {
+  if (!data->hasUrls()) return false;
+  QStringList links;
+  for (const QUrl& u : data->urls()) links << u.toString();
+  const QString text = data->text().trimmed();
+  return text == links.join(QLatin1Char('\n')).trimmed() || text == links.join(QStringLiteral("\r\n")).trimmed();
+}
+
 int DropKindsOffered(const QMimeData* data) {
   if (!data) return 0;
   int kinds = 0;
   for (const QUrl& u : data->urls())
     if (u.isLocalFile()) kinds |= 1;
-  if (data->hasText()) kinds |= 2;
+  if (data->hasText() && !TextIsOnlyTheLinks(data)) kinds |= 2;
   if (data->hasImage() || data->hasFormat("image/png")) kinds |= 4;
   return kinds;
 }

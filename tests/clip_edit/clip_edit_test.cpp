@@ -226,3 +226,36 @@ TEST_F(EditMode, ListArrowsMoveTheSelectionAndThePressedRow) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace clipwindow;
+using SnapquilModule::gData;
+
+TEST_F(EditMode, TheSingleClipButtonsFollowTheSelectionOutsideEditMode) {
+  gData = Numbered(3);
+  gData.insert(gData.begin() + 1, SnapquilModule::CreateSnapquilBindData(Numbered(2, "g"), ""));
+  SyncWin& w = Show();
+  struct Case {
+    int row;
+    bool clear, ungroup, save;
+  };
+  const Case cases[] = {{0, true, false, true}, {1, true, true, false}, {-1, false, false, false}, {3, true, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    w.ListD->SetListIndex(c.row);
+    EXPECT_EQ(w.lec->ClearBtnS()->Enabled(), c.clear);
+    EXPECT_EQ(w.lec->UnGroupBtnS()->Enabled(), c.ungroup);
+    EXPECT_EQ(w.lec->SaveBtnS()->Enabled(), c.save);
+    EXPECT_FALSE(w.lec->SendBtnS()->Enabled());  // no link
+  }
+  // In edit mode the selection leaves them alone.
+  w.ListD->SetListIndex(1);
+  w.DoEditModeSelItemEdit();
+  w.ListD->SetListIndex(0);
+  w.DoEditModeSelItemCancel();
+  EXPECT_TRUE(w.lec->UnGroupBtnS()->Enabled());
+  EXPECT_FALSE(w.lec->SaveBtnS()->Enabled());
+}
+
+}  // namespace

@@ -298,3 +298,39 @@ TEST_F(NamedLists, AnUnreadableTargetOrTheCurrentListMovesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NamedLists, TheUserRenamesTheCurrentListInPlace) {
+  Prepare(Numbered(2, "d"));
+  const std::string work = MakeList("Work", Numbered(3));
+  SyncWin& w = Open();
+  w.lec_ActionSelectClip();
+  w.ClipFileDoSelect(1);
+  ASSERT_EQ(ClipDataModule::gTargetClipdataFileName, work);
+  w.lec_ActionSelectClip();
+  testsupport::Settle(300);
+  // Select the row, then a click on its name opens the editor.
+  const int x = w.flb->Left() + 80, y = w.flb->Top() + 30 + 15;
+  for (int i = 0; i < 2; ++i) {
+    wt::MoveTo(w, x, y);
+    testsupport::Settle(100);
+    wt::Press();
+    testsupport::Settle(80);
+    wt::Release();
+    testsupport::Settle(700);
+  }
+  wt::Xdo("key ctrl+a");
+  wt::Xdo("type --delay 40 Desk");
+  wt::Xdo("key Return");
+  ASSERT_TRUE(testsupport::WaitFor([&] { return ClipDataModule::gTargetClipdataName == "Desk"; }, 5000))
+      << w.flb->Cell(1, 1);
+  EXPECT_EQ(w.lec->ClipDataST()->Text(), "Desk");
+  EXPECT_EQ(Catalogue()[0], "current " + work + " Desk");
+  EXPECT_FALSE(w.ClipFileCancelST->Enabled());
+  platform::MenuItemPtr menu = w.MakeMoveMenu();
+  for (int i = 0; i < menu->Count(); ++i) EXPECT_NE(menu->Item(i)->Tag, work);
+  EXPECT_EQ(menu->Count(), 2);
+}
+
+}  // namespace

@@ -96,6 +96,18 @@ std::string SyncWin::RowState(int32_t row) const {
   return ListD->Cell(row, 1);
 }
 
+void SyncWin::ListD_Change() {
+  if (mEditMode) return;
+  const int32_t s = ListD->ListIndex();
+  const bool selected = s >= 0 && s < ClipCount();
+  const bool group = selected && gData[static_cast<std::size_t>(s)] && gData[static_cast<std::size_t>(s)]->mItemCount > 1;
+  lec->SetClearIconS(selected);
+  lec->SetSendIconS(selected && SnapquilModule::IsSyncConnect());
+  lec->SetUnGroupIconS(group);
+  // Save acts on a single clip; with no row selected there is nothing to save.
+  lec->SetSaveIconS(selected && !group);
+}
+
 // ---- Entering and leaving edit mode ----
 
 void SyncWin::DoEditModeSelItemEdit() {

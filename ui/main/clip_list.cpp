@@ -25,8 +25,9 @@ namespace {
 
 using namespace SnapquilModule;
 
-// Seconds on the monotonic tick clock: the press and the hold read the same clock.
-double Seconds() { return static_cast<double>(platform::Ticks()) / 60.0; }
+// Seconds on the monotonic tick clock: the press and the hold read the same clock. Never 0, which
+// marks no pending press.
+double Seconds() { return 1.0 + static_cast<double>(platform::Ticks()) / 60.0; }
 
 bool IsRow(const platform::Listbox& list, int row) { return row >= 0 && row < list.ListCount(); }
 
@@ -115,6 +116,8 @@ void SyncWin::DoDataTransmitToDevice(int32_t row, bool sound) {
 // ---- Gestures ----
 
 void SyncWin::ListD_MouseDrag(int, int) {
+  // No press on a row while the link was up (the clock starts with the program, so 0 is near).
+  if (mClickTime <= 0) return;
   const double t = Seconds() - mClickTime;
   if (!(t >= 2 && t <= 4)) return;
   mClickTime += 3600;  // once per press
@@ -167,7 +170,7 @@ void SyncWin::ListD_MouseUp(int x, int y) {
 bool SyncWin::ListD_CellClick(int row, int column, int x, int y) {
   if (!IsRow(*ListD, row) || column != 0 || !clip_list::InButtonSquare(x, y)) return false;
   if (mEditMode) {
-    CheckEditModeRow(row);
+    EditModeCheckRow(row, platform::AsyncShiftKeyDown());
     return false;
   }
   const std::string state = ListD->Cell(row, 1);

@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include "clip/data_class.h"
 #include "core/core_state.h"
@@ -84,30 +85,35 @@ std::shared_ptr<const Thumbnail> MakeThumbnail(const platform::PicturePtr& pictu
   out->place = ThumbFor(cellWidth, cellHeight, pw, ph);
   const Thumb& t = out->place;
   if (t.width < 1 || t.height < 1) return out;
-  // Nearest neighbour from the picture straight into the drawn part: the thumbnail's pixel (x, y)
-  // is the scaled picture's pixel (x, y + sourceTop), which is the source pixel under its centre.
-  auto src = picture->RGBSurface();
-  auto dst = platform::Picture::New(t.width, t.height, 32);
-  auto out_px = dst->RGBSurface();
-  std::shared_ptr<platform::RGBSurface> srcMask, dstMask;
-  if (picture->HasMask()) {
-    srcMask = picture->Mask(false)->RGBSurface();
-    dstMask = dst->Mask(true)->RGBSurface();
+  // The part of the picture that the scaled picture's band comes from, drawn nearest-neighbour
+  // straight into the thumbnail: only the thumbnail's pixels are visited, however large the
+  // picture. Its mask goes the same way.
+  const int sy = static_cast<int>(static_cast<int64_t>(t.sourceTop) * ph / t.scaledHeight);
+  const int sh = std::max(1, std::min(ph - sy, static_cast<int>(static_cast<int64_t>(t.height) * ph / t.scaledHeight)));
+  platform::PicturePtr mask = picture->HasMask() ? picture->Mask(false) : nullptr;
+  auto thumb = platform::Picture::New(t.width, t.height, 32);
+  {
+    // The pixels alone: the mask is set aside for the draw and put back at once (nothing else
+    // runs in between).
+    picture->SetMask(nullptr);
+    struct PutBack {
+      const platform::PicturePtr& picture;
+      const platform::PicturePtr& mask;
+      ~PutBack() { picture->SetMask(mask); }
+    } putBack{picture, mask};
+    thumb->Graphics()->DrawPicture(picture, 0, 0, t.width, t.height, 0, sy, pw, sh);
   }
-  std::vector<int> columns(static_cast<size_t>(t.width));
-  for (int x = 0; x < t.width; ++x)
-    columns[static_cast<size_t>(x)] =
-        std::min(pw - 1, static_cast<int>((2 * static_cast<int64_t>(x) + 1) * pw / (2 * int64_t(t.scaledWidth))));
-  for (int y = 0; y < t.height; ++y) {
-    const int sy = std::min(
-        ph - 1, static_cast<int>((2 * static_cast<int64_t>(y + t.sourceTop) + 1) * ph / (2 * int64_t(t.scaledHeight))));
-    for (int x = 0; x < t.width; ++x) {
-      const int sx = columns[static_cast<size_t>(x)];
-      out_px->SetPixel(x, y, src->Pixel(sx, sy));
-      if (dstMask) dstMask->SetPixel(x, y, srcMask->Pixel(sx, sy));
-    }
+  if (mask) {
+    auto band = platform::Picture::New(t.width, t.height, 32);
+    band->Graphics()->DrawPicture(mask, 0, 0, t.width, t.height, 0, sy, pw, sh);
+    // A mask that hides nothing is left out: the thumbnail then draws without composing.
+    auto m = band->RGBSurface();
+    bool hides = false;
+    for (int y = 0; y < t.height && !hides; ++y)
+      for (int x = 0; x < t.width && !hides; ++x) hides = (m->Pixel(x, y) & 0xFF) != 0;
+    if (hides) thumb->SetMask(band);
   }
-  out->picture = dst;
+  out->picture = thumb;
   return out;
 }
 
@@ -174,11 +180,71 @@ platform::PicturePtr Must(platform::PicturePtr p) {
   return p;
 }
 
+// A picture drawn through its mask, only where the mask lets something show: an overlay that is
+// clear but for a few lines costs those lines. The parts are found once per picture.
+void DrawOverlay(platform::Graphics& g, const platform::PicturePtr& picture, int x, int y) {
+  struct Part {
+    int x, y, w, h;
+  };
+  struct Parts {
+    std::weak_ptr<platform::Picture> picture;
+    std::vector<Part> parts;
+    platform::PicturePtr opaque;  // the picture without its mask, when the mask hides nothing
+  };
+  static std::map<const platform::Picture*, Parts> known;
+  Must(picture);
+  if (!picture->HasMask()) {
+    g.DrawPicture(picture, x, y);
+    return;
+  }
+  auto it = known.find(picture.get());
+  if (it == known.end() || it->second.picture.lock() != picture) {
+    if (known.size() > 32) known.clear();
+    Parts found{picture, {}, nullptr};
+    auto mask = picture->Mask(false)->RGBSurface();
+    const int w = picture->Width(), h = picture->Height();
+    bool hides = false;
+    for (int row = 0; row < h; ++row)
+      for (int col = 0; col < w && !hides; ++col) hides = (mask->Pixel(col, row) & 0xFF) != 0;
+    if (!hides) {
+      found.opaque = picture->Clone();
+      found.opaque->SetMask(nullptr);
+    }
+    for (int row = 0; row < h && hides; ++row) {
+      int left = w, right = -1;
+      for (int col = 0; col < w; ++col)
+        if ((mask->Pixel(col, row) & 0xFF) != 0xFF) {
+          left = std::min(left, col);
+          right = col;
+        }
+      if (right < 0) continue;
+      Part& last = found.parts.empty() ? found.parts.emplace_back(Part{left, row, right - left + 1, 0})
+                                       : found.parts.back();
+      if (last.x == left && last.w == right - left + 1 && last.y + last.h == row) {
+        ++last.h;
+      } else {
+        found.parts.push_back(Part{left, row, right - left + 1, 1});
+      }
+    }
+    it = known.insert_or_assign(picture.get(), std::move(found)).first;
+  }
+  if (it->second.opaque) {
+    g.DrawPicture(it->second.opaque, x, y);
+    return;
+  }
+  for (const Part& part : it->second.parts)
+    g.DrawPicture(picture, x + part.x, y + part.y, part.w, part.h, part.x, part.y, part.w, part.h);
+}
+
 // A resource picture stretched to a cell's size, made once per size (only for opaque pictures,
 // whose stretched copy draws the same as the stretch itself).
 void DrawStretched(platform::Graphics& g, const platform::PicturePtr& picture, int w, int h) {
   platform::Need(picture);
-  if (picture->HasMask() || (picture->Width() == w && picture->Height() == h)) {
+  if (picture->Width() == w && picture->Height() == h) {
+    DrawOverlay(g, picture, 0, 0);
+    return;
+  }
+  if (picture->HasMask()) {
     g.DrawPicture(picture, 0, 0, w, h, 0, 0, picture->Width(), picture->Height());
     return;
   }
@@ -250,7 +316,7 @@ bool SyncWin::ListD_CellBackgroundPaint(platform::Graphics& g, int row, int colu
     if (row < 0 || row >= ListD->ListCount()) {
       g.ForeColor = 0x444444;
       g.FillRect(0, 0, w, h);
-      g.DrawPicture(Must(data_cell_text_overlay_NS4()), 0, 0);
+      DrawOverlay(g, data_cell_text_overlay_NS4(), 0, 0);
       return;
     }
     if (row >= static_cast<int>(gData.size())) throw platform::OutOfBoundsException("gData " + std::to_string(row));
@@ -276,18 +342,20 @@ bool SyncWin::ListD_CellBackgroundPaint(platform::Graphics& g, int row, int colu
       const auto thumb = clip_list::ThumbnailFor(clip, w, h);
       if (thumb->picture) g.DrawPicture(thumb->picture, thumb->place.x, thumb->place.y);
       if (!clip->mTitle.empty()) {
-        g.DrawPicture(TitleBand(w), 0, 7);
+        DrawOverlay(g, TitleBand(w), 0, 7);
         DrawTitle(g, clip->mTitle, 0xFFFFFF, 0x222222, w);
       }
     }
-    g.DrawPicture(Must(ListD->ListIndex() == row ? data_cell_text_overlay_SL4() : data_cell_text_overlay_NS4()), 0,
-                  0);
+    // The list's first selected row (its ListIndex), found without walking the whole list.
+    bool first = ListD->Selected(row);
+    for (int above = 0; first && above < row; ++above) first = !ListD->Selected(above);
+    DrawOverlay(g, first ? data_cell_text_overlay_SL4() : data_cell_text_overlay_NS4(), 0, 0);
     const int state = std::atoi(ListD->Cell(row, 1).c_str());
     if (state < 0 || state >= static_cast<int>(mListBtnPic.size()))
       throw platform::OutOfBoundsException("row state " + std::to_string(state));
-    g.DrawPicture(Must(mListBtnPic[static_cast<size_t>(state)]), clip_list::kButtonX, clip_list::kButtonY);
+    DrawOverlay(g, mListBtnPic[static_cast<size_t>(state)], clip_list::kButtonX, clip_list::kButtonY);
     if (clip->mItemCount > 1)
-      g.DrawPicture(Must(data_cell_multiple_item_indicator_my()), clip_list::kBadgeX, clip_list::kBadgeY);
+      DrawOverlay(g, data_cell_multiple_item_indicator_my(), clip_list::kBadgeX, clip_list::kBadgeY);
     handled = true;
   });
   return handled;

@@ -147,8 +147,6 @@ class SyncWin : public platform::Window {
   void listDScrCV_Open();
   void listDScrTM_Action();
   void ShowListDScroll();
-  // The checking rule of edit mode for a click on the row's button square.
-  void CheckEditModeRow(int32_t row);
   // Keep the pressed row (mSelListIndex) and the edit-mode anchor (mLastSelect) on their clips when
   // a row is inserted or removed above them; a removed pressed row leaves -1. Every code that
   // inserts or removes rows of ListD calls them (the clip store's inserts and removals do).
@@ -184,6 +182,8 @@ class SyncWin : public platform::Window {
   // the row between checked and not, with Shift the rows up to the anchor too, makes the row the
   // anchor and sets the four edit-layout buttons from the new count.
   void EditModeCheckRow(int32_t row, bool shift);
+  // The selection changed: outside edit mode the single-clip buttons follow the selected row.
+  void ListD_Change();
   // The clip list's row state (column 1), "" for a row that does not exist.
   std::string RowState(int32_t row) const;
 

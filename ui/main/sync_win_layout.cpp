@@ -271,9 +271,9 @@ void SyncWin::CreateControls() {
   WiFiSwitch->OnOpen = [this] { WiFiSwitch_Open(); };
   WiFiSwitch->OnMouseDown = [this](int x, int y) { return WiFiSwitch_MouseDown(x, y); };
   WiFiSwitch->OnMouseEnter = [this] { WiFiSwitch_MouseEnter(); };
-  BindClipList();
 
-  // The three toolbars.
+  // The three toolbars, and the clip list's selection, which the edit toolbar follows.
+  ListD->OnChange = [this] { ListD_Change(); };
   lec->OnOpen = [this] { lec_Open(); };
   lec->OnDoEdit = [this] { lec_DoEdit(); };
   lec->OnDoEditCancel = [this] { lec_DoEditCancel(); };
@@ -313,5 +313,8 @@ void SyncWin::CreateControls() {
   ClipDelBtn->OnAction = [this] { ClipDelBtn_Action(); };
   ClipAddBtn->OnOpen = [this] { ClipAddBtn_Open(); };
   ClipAddBtn->OnAction = [this] { ClipAddBtn_Action(); };
+
+  // The clip list's rows, gestures, drops and scroll indicator.
+  BindClipList();
   BindPreviewEvents();
 }
