@@ -17,6 +17,7 @@
 #include "imaging/dialogs/size_scale_win.h"
 #include "imaging/dialogs/trim_win.h"
 #include "imaging/processing_module.h"
+#include "platform/application.h"
 #include "platform/desktop.h"
 #include "platform/thread.h"
 #include "plugins/picture_ops.h"
@@ -39,6 +40,8 @@ auto Drive(std::function<void(Win&)> script, Entry entry) {
   driver->Start();
   auto result = entry();
   ProcessingModule::ResetDialogs();
+  // The closed dialog is released once an event loop runs: let one run before the test ends.
+  platform::DoEvents(20);
   return result;
 }
 
