@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/application.h"
 #include "platform/exceptions.h"
 #include "platform/mouse_and_color.h"
 #include "platform/thread.h"
@@ -147,6 +148,8 @@ void ShotDataClass::DoScreenShotRect() {
   mFullPic = plugins::CGWindowMBS::CreateWindowListImage(mShotLeft, mShotTop, mShotWidth, mShotHeight,
                                                          16, 0, 1);
   ScreenShotModule::PlayShutter();
+  // The desktop pictures are as large as the screen: let waiting events run between the grabs.
+  platform::DoEvents();
   GetDesktopPicture(true, false, true, mIopt);
 }
 
