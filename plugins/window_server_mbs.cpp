@@ -149,7 +149,8 @@ class X11WindowServer : public WindowServerMBS {
   std::vector<ServerProcess> Processes() override {
     std::vector<ServerProcess> out;
     if (!Open()) return out;
-    if (!mFresh) Refresh();
+    // Within one capture every walk sees the same listing.
+    if (!mInCapture || !mFresh) Refresh();
     std::vector<std::int32_t> seen;
     for (const Entry& e : mEntries) {
       if (e.level == kDesktopLevel) continue;
@@ -191,6 +192,13 @@ class X11WindowServer : public WindowServerMBS {
   void BeginCapture() override {
     mBudget = kCapturePixelBudget;
     mBudgetLogged = false;
+    mFresh = false;
+    mInCapture = true;
+    mBackgroundCache.reset();
+  }
+
+  void EndCapture() override {
+    mInCapture = false;
     mFresh = false;
     mBackgroundCache.reset();
   }
@@ -664,6 +672,7 @@ class X11WindowServer : public WindowServerMBS {
   std::map<Atom, std::int32_t> mTypeLevels;
   std::vector<Entry> mEntries;
   bool mFresh = false;
+  bool mInCapture = false;
   std::int64_t mBudget = kCapturePixelBudget;
   bool mBudgetLogged = false;
   PicturePtr mBackgroundCache;  // the desktop background of this capture, once read

@@ -70,6 +70,9 @@ void ShotDataClass::DoScreenShot() {
   mShotTop = area.top;
   mShotWidth = area.width;
   mShotHeight = area.height;
+  struct EndOfCapture {
+    ~EndOfCapture() { plugins::CurrentWindowServerMBS().EndCapture(); }
+  } end;
   switch (mShotMode) {
     case 0: DoScreenShotWindow(); break;
     case 2: DoScreenShotRect(); break;
