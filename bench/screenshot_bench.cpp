@@ -53,14 +53,27 @@ void BM_FullShotWith20Windows(benchmark::State& state) {
   while (settle.elapsed() < 1500) platform::DoEvents(50);
   plugins::SetWindowServerMBS(plugins::NewX11WindowServerMBS());
   ScreenShotModule::SetShutterRecorder([] {});
+  // The longest stretch between two turns of the event loop, seen by a 5 ms timer.
   double longest = 0;
+  QElapsedTimer clock;
+  clock.start();
+  qint64 last = 0;
+  platform::Timer beat([&] {
+    const qint64 now = clock.nsecsElapsed();
+    longest = std::max(longest, static_cast<double>(now - last) / 1e6);
+    last = now;
+  });
+  beat.SetPeriod(5);
   for (auto _ : state) {
-    QElapsedTimer t;
-    t.start();
+    platform::DoEvents(20);
+    last = clock.nsecsElapsed();
+    beat.SetMode(platform::Timer::ModeMultiple);
     ShotDataClass job;
     job.mShotMode = 2;
     job.DoScreenShot();
-    longest = std::max(longest, static_cast<double>(t.nsecsElapsed()) / 1e6);
+    const qint64 now = clock.nsecsElapsed();
+    longest = std::max(longest, static_cast<double>(now - last) / 1e6);
+    beat.SetMode(platform::Timer::ModeOff);
     benchmark::DoNotOptimize(job.mFullPic);
   }
   state.counters["max_gap_ms"] = longest;

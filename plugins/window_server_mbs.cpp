@@ -149,7 +149,8 @@ class X11WindowServer : public WindowServerMBS {
   std::vector<ServerProcess> Processes() override {
     std::vector<ServerProcess> out;
     if (!Open()) return out;
-    Refresh();
+    // Within one capture every walk sees the same listing.
+    if (!mInCapture || !mFresh) Refresh();
     std::vector<std::int32_t> seen;
     for (const Entry& e : mEntries) {
       if (e.level == kDesktopLevel) continue;
@@ -192,6 +193,14 @@ class X11WindowServer : public WindowServerMBS {
     mBudget = kCapturePixelBudget;
     mBudgetLogged = false;
     mFresh = false;
+    mInCapture = true;
+    mBackgroundCache.reset();
+  }
+
+  void EndCapture() override {
+    mInCapture = false;
+    mFresh = false;
+    mBackgroundCache.reset();
   }
 
   PicturePtr WindowListImage(double left, double top, double width, double height, int listOption,
@@ -452,10 +461,44 @@ class X11WindowServer : public WindowServerMBS {
     return pic;
   }
 
-  // Copies the image's pixels into the picture at (dx, dy), marking them opaque in the mask.
+  // Copies the image's pixels into the picture at (dx, dy), marking them opaque in the mask; with a
+  // keep list only the parts inside its rectangles (picture coordinates), the rest white and
+  // transparent. A picture opaque all over loses its mask.
   static void Put(XImage* img, platform::Picture& pic, int dx, int dy, const std::vector<Rect>* keep) {
-    QImage& dst = pic.data().image;
+    PutPixels(img, pic, dx, dy);
     QImage& mask = pic.Mask(true)->data().image;
+    const Rect whole{0, 0, mask.width(), mask.height()};
+    const Rect placed = Rect{dx, dy, img->width, img->height}.Intersect(whole);
+    std::vector<Rect> opaque;
+    if (keep) {
+      for (const Rect& k : *keep) opaque.push_back(k.Intersect(placed));
+    } else {
+      opaque.push_back(placed);
+    }
+    for (const Rect& r : opaque) {
+      if (r.Empty()) continue;
+      for (int y = r.y; y < r.y + r.h; ++y) {
+        auto* m = reinterpret_cast<QRgb*>(mask.scanLine(y));
+        std::fill(m + r.x, m + r.x + r.w, 0xFF000000u);
+      }
+    }
+    QImage& dst = pic.data().image;
+    bool all = true;
+    for (int y = 0; y < dst.height(); ++y) {
+      auto* d = reinterpret_cast<QRgb*>(dst.scanLine(y));
+      const auto* m = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+      for (int x = 0; x < dst.width(); ++x) {
+        if (m[x] != 0xFF000000u) {
+          d[x] = 0xFFFFFFFFu;
+          all = false;
+        }
+      }
+    }
+    if (all) pic.SetMask(nullptr);
+  }
+
+  static void PutPixels(XImage* img, platform::Picture& pic, int dx, int dy) {
+    QImage& dst = pic.data().image;
     const bool direct = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 &&
                         img->green_mask == 0xFF00 && img->blue_mask == 0xFF &&
                         img->byte_order == LSBFirst;
@@ -463,20 +506,12 @@ class X11WindowServer : public WindowServerMBS {
       const int ty = y + dy;
       if (ty < 0 || ty >= dst.height()) continue;
       auto* d = reinterpret_cast<QRgb*>(dst.scanLine(ty));
-      auto* m = reinterpret_cast<QRgb*>(mask.scanLine(ty));
       const auto* row = reinterpret_cast<const std::uint32_t*>(img->data + y * img->bytes_per_line);
       for (int x = 0; x < img->width; ++x) {
         const int tx = x + dx;
         if (tx < 0 || tx >= dst.width()) continue;
-        if (keep) {
-          bool in = false;
-          for (const Rect& k : *keep)
-            if (tx >= k.x && tx < k.x + k.w && ty >= k.y && ty < k.y + k.h) { in = true; break; }
-          if (!in) continue;
-        }
         const unsigned long v = direct ? row[x] : XGetPixel(img, x, y);
         d[tx] = 0xFF000000u | static_cast<QRgb>(v & 0xFFFFFF);
-        m[tx] = 0xFF000000u;
       }
     }
   }
@@ -587,6 +622,16 @@ class X11WindowServer : public WindowServerMBS {
 
   // The desktop background (the root's background pixmap) over the area; nullptr without one.
   PicturePtr Background(const Rect& area) {
+    if (mBackgroundCache && mBackgroundArea.x == area.x && mBackgroundArea.y == area.y &&
+        mBackgroundArea.w == area.w && mBackgroundArea.h == area.h)
+      return mBackgroundCache->Clone();
+    PicturePtr pic = FreshBackground(area);
+    mBackgroundCache = pic;
+    mBackgroundArea = area;
+    return pic ? pic->Clone() : nullptr;
+  }
+
+  PicturePtr FreshBackground(const Rect& area) {
     std::vector<unsigned long> id = Cardinals(mRoot, mRootPixmap, XA_PIXMAP);
     if (id.empty()) id = Cardinals(mRoot, mSetRootPixmap, XA_PIXMAP);
     if (id.empty() || id[0] == 0) return nullptr;
@@ -627,8 +672,11 @@ class X11WindowServer : public WindowServerMBS {
   std::map<Atom, std::int32_t> mTypeLevels;
   std::vector<Entry> mEntries;
   bool mFresh = false;
+  bool mInCapture = false;
   std::int64_t mBudget = kCapturePixelBudget;
   bool mBudgetLogged = false;
+  PicturePtr mBackgroundCache;  // the desktop background of this capture, once read
+  Rect mBackgroundArea;
 };
 
 }  // namespace

@@ -55,8 +55,10 @@ class WindowServerMBS {
   // A picture as CGWindowMBS::CreateWindowListImage describes it, or nullptr.
   virtual PicturePtr WindowListImage(double left, double top, double width, double height,
                                      int listOption, std::int32_t window, int imageOption) = 0;
-  // Starts a new capture: the pixel budget is full again.
+  // Starts a new capture: the pixel budget is full again, and until EndCapture every walk over
+  // the processes sees one listing of the windows.
   virtual void BeginCapture() {}
+  virtual void EndCapture() {}
 };
 
 // The window server the classes below use: the one installed, else the X11 one.

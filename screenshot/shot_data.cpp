@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/application.h"
 #include "platform/exceptions.h"
 #include "platform/mouse_and_color.h"
 #include "platform/thread.h"
@@ -69,6 +70,9 @@ void ShotDataClass::DoScreenShot() {
   mShotTop = area.top;
   mShotWidth = area.width;
   mShotHeight = area.height;
+  struct EndOfCapture {
+    ~EndOfCapture() { plugins::CurrentWindowServerMBS().EndCapture(); }
+  } end;
   switch (mShotMode) {
     case 0: DoScreenShotWindow(); break;
     case 2: DoScreenShotRect(); break;
@@ -147,6 +151,8 @@ void ShotDataClass::DoScreenShotRect() {
   mFullPic = plugins::CGWindowMBS::CreateWindowListImage(mShotLeft, mShotTop, mShotWidth, mShotHeight,
                                                          16, 0, 1);
   ScreenShotModule::PlayShutter();
+  // The desktop pictures are as large as the screen: let waiting events run between the grabs.
+  platform::DoEvents();
   GetDesktopPicture(true, false, true, mIopt);
 }
 

@@ -185,21 +185,21 @@ CountWin::CountWin() : platform::Window(Frame::FloatingNoFocus) {
   TimerText->SetTextAlign(platform::Label::AlignCenter);
   TimerText->SetTextColor(0x000000);
 
-  struct ButtonSpec {
+  struct ButtonLayout {
     platform::Canvas** field;
     const char* name;
     int left;
     platform::PicturePtr (*picture)();
     const char* help;
   };
-  const ButtonSpec buttons[] = {
+  const ButtonLayout buttons[] = {
       {&minusBtn, "minusBtn", 2, SnapquilModule::sstmerMinus, "minus"},
       {&pauseBtn, "pauseBtn", 27, SnapquilModule::sstmerPause, "pause/restart"},
       {&plusBtn, "plusBtn", 52, SnapquilModule::sstimerPlus, "plus"},
       {&shatterBtn, "shatterBtn", 140, SnapquilModule::sstmerShatter, "Shot"},
       {&closeBtn, "closeBtn", 172, SnapquilModule::sstmerClose, "Close"},
   };
-  for (const ButtonSpec& b : buttons) {
+  for (const ButtonLayout& b : buttons) {
     *b.field = &Add<platform::Canvas>(b.name, b.left, 27, 24, 24);
     (*b.field)->SetBackdrop(b.picture());
     (*b.field)->SetHelpTag(b.help);

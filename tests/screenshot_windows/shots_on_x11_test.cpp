@@ -80,7 +80,6 @@ class ShotsOnX11 : public ::testing::Test {
     ASSERT_TRUE(testsupport::OnXDisplay());
     ASSERT_EQ(std::system("hsetroot -solid '#204060' >/dev/null 2>&1"), 0) << "hsetroot is missing";
     plugins::SetWindowServerMBS(plugins::NewX11WindowServerMBS());
-    plugins::CurrentWindowServerMBS().BeginCapture();
   }
   void TearDown() override {
     StopCompositor();
