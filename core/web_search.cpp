@@ -29,11 +29,13 @@ bool AllASCII(const std::string& s) { return s.size() == platform::TextLength(s)
 
 }  // namespace
 
-std::string WebSearchAddress() { return InstallationSetting("WebSearchAddress", "http://www.google.com"); }
+std::string WebSearchAddress() { return InstallationSetting("WebSearchAddress", "https://www.google.com"); }
 
 void DoWebSearch(const std::string& text, int32_t kind) {
   if (kind != 0) return;
-  platform::ShowURL(WebSearchAddress() + "/search?query=" + plugins::EncodingToURLMBS(text));
+  // One search for the list's menu and the preview's palette: the whole text percent-encoded as
+  // the value of "q", the key the search page reads.
+  platform::ShowURL(WebSearchAddress() + "/search?q=" + plugins::EncodingToURLMBS(text));
 }
 
 std::string EncodeURLfor2Byte(const std::string& text) {

@@ -10,11 +10,14 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "clip/data_class.h"
 #include "core/clip_store.h"
@@ -191,9 +194,16 @@ TEST_F(CommandWindows, LinksAndSearchOpenThroughTheDesktopHandler) {
   const auto lines = [&] {
     return testsupport::ShellOutput("cat " + logFile + " 2>/dev/null");
   };
-  EXPECT_TRUE(WaitFor([&] { return lines() == "https://a.example/x?u=http://b.example\nmailto:me@example.org\n"; },
-                      10000))
-      << lines();
+  // Each link is handed to its own handler process: they may finish in either order.
+  const auto sortedLines = [&] {
+    std::vector<std::string> got;
+    std::istringstream in(lines());
+    for (std::string line; std::getline(in, line);) got.push_back(line);
+    std::sort(got.begin(), got.end());
+    return got;
+  };
+  const std::vector<std::string> links = {"https://a.example/x?u=http://b.example", "mailto:me@example.org"};
+  EXPECT_TRUE(WaitFor([&] { return sortedLines() == links; }, 10000)) << lines();
 
   gData[0]->mData = std::string("AT&T #1\nC# 100%");
   platform::MenuItem::SetTestResponder([](const platform::MenuItem& menu) {
@@ -204,7 +214,7 @@ TEST_F(CommandWindows, LinksAndSearchOpenThroughTheDesktopHandler) {
   win->ShowListContextMenu();
   platform::MenuItem::SetTestResponder({});
   const std::string query = "AT%26T%20%231%20C%23%20100%25";
-  EXPECT_TRUE(WaitFor([&] { return lines().find("/search?query=" + query + "\n") != std::string::npos; }, 10000))
+  EXPECT_TRUE(WaitFor([&] { return lines().find("/search?q=" + query + "\n") != std::string::npos; }, 10000))
       << lines();
 }
 

@@ -72,7 +72,7 @@ TEST(WebSearch, WholeQueryIsEncodedAndOpenedWithoutAShell) {
   DoWebSearch(query, 2);
   platform::SetShowURLRecorder({});
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0], WebSearchAddress() + "/search?query=" + PyQuote(query));
+  EXPECT_EQ(opened[0], WebSearchAddress() + "/search?q=" + PyQuote(query));
 }
 
 TEST(FolderImport, RegularVisibleFilesOnly) {

@@ -183,7 +183,7 @@ void SyncWin::pfc_Open() {
 void SyncWin::pfc_MouseDownAction(int32_t index) {
   // What the preview shows now, whatever the captions say.
   if (index == 0 && mShowDataType == 0) {
-    platform::ShowURL(SnapquilModule::WebSearchAddress() + "/search?q=" + plugins::EncodingToURLMBS(mShowDataData));
+    SnapquilModule::DoWebSearch(mShowDataData, 0);
   } else if (index == 0 && mShowDataType == 1) {
     SaveImageData(mShowDataData, mShowDataPic, mShowDataTitle, mShowDataImageType);
   } else if (index == 1 && mShowDataType == 0) {
