@@ -32,7 +32,7 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$logs/ubsan"
 targets=(SnapquilVaxil)
 for dir in "$top"/tests/*/; do
   name=$(basename "$dir")
-  case $name in support | fuzz | data | x11 | ui_main | windows | imaging_windows | web_windows | filters_windows) continue ;; esac
+  case $name in support | fuzz | data | x11 | ui_main | windows | imaging_windows | web_windows | filters_windows | screenshot_windows) continue ;; esac
   if compgen -G "$dir*_test.cpp" >/dev/null; then targets+=("test_$name"); fi
 done
 status=0
