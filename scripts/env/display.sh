@@ -43,7 +43,18 @@ _display_xvfb() {
   SNAPQUIL_XVFB_LOG=$(mktemp)
   SNAPQUIL_XVFB_PID=""
   for n in $(seq "$1" "$last"); do
-    if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then continue; fi
+    if [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; then
+      # A server that was killed leaves its lock and socket behind: take the number again only
+      # when the lock names no live process (and a socket without a lock is as stale).
+      local holder
+      holder=$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null || true)
+      if [ -n "$holder" ] && kill -0 "$holder" 2>/dev/null; then continue; fi
+      if [ -n "$holder" ] || [ ! -e "/tmp/.X$n-lock" ]; then
+        rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n" 2>/dev/null || continue
+      else
+        continue
+      fi
+    fi
     Xvfb ":$n" -screen 0 "${SNAPQUIL_XVFB_SCREEN:-1280x800x24}" -nolisten tcp </dev/null >"$SNAPQUIL_XVFB_LOG" 2>&1 &
     SNAPQUIL_XVFB_PID=$!
     export DISPLAY=":$n"
