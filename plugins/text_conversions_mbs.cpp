@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/text.h"
 #include "plugins/text_mbs.h"
 
 namespace plugins {
@@ -109,26 +110,16 @@ std::string EncodeBase64LinesMBS(const std::string& bytes) {
 }
 
 std::string DecodeBase64MBS(const std::string& text) {
-  std::string out;
-  uint32_t acc = 0;
-  int bits = 0;
+  // Lenient: characters outside the alphabet are passed over, "=" ends the data; the decoding
+  // itself is the platform's.
+  std::string alphabet;
+  alphabet.reserve(text.size());
   for (char ch : text) {
-    int v;
-    if (ch >= 'A' && ch <= 'Z') v = ch - 'A';
-    else if (ch >= 'a' && ch <= 'z') v = ch - 'a' + 26;
-    else if (ch >= '0' && ch <= '9') v = ch - '0' + 52;
-    else if (ch == '+') v = 62;
-    else if (ch == '/') v = 63;
-    else if (ch == '=') break;
-    else continue;
-    acc = ((acc << 6) | static_cast<uint32_t>(v)) & 0xFFFFFF;
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((acc >> bits) & 0xFF);
-    }
+    if (ch == '=') break;
+    if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '+' || ch == '/')
+      alphabet += ch;
   }
-  return out;
+  return platform::DecodeBase64(alphabet);
 }
 
 }  // namespace plugins
