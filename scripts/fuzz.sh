@@ -7,6 +7,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${SNAPQUIL_FUZZ_BUILD_DIR:-$top/build-fuzz}
 seconds=${SNAPQUIL_FUZZ_SECONDS:-60}
+source "$top/scripts/env/cache.sh"
 
 if ! command -v clang++ >/dev/null; then
   echo "fuzz: FAIL: clang++ is not installed (scripts/install-deps.sh installs it)" >&2
@@ -20,6 +21,7 @@ status=0
 cmake --build "$build" --parallel "${SNAPQUIL_BUILD_JOBS:-$(nproc)}" -- -k 0 || status=1
 
 targets=${SNAPQUIL_FUZZ_TARGETS:-$(cd "$build" && ls *_fuzz 2>/dev/null)}
+declare -A pids
 for t in $targets; do
   corpus="$build/corpus/$t"
   mkdir -p "$corpus" "$build/crashes/$t"
@@ -37,9 +39,13 @@ for t in $targets; do
   dict=()
   [ -f "$top/tests/fuzz/${t%_fuzz}.dict" ] && dict=(-dict="$top/tests/fuzz/${t%_fuzz}.dict")
   echo "fuzz: $t for ${seconds}s"
-  if ! (cd "$build/crashes/$t" && ASAN_OPTIONS=detect_leaks=1 "$build/$t" -max_total_time="$seconds" \
-        "${dict[@]}" -rss_limit_mb=1024 -timeout=5 -max_len=65536 -print_final_stats=0 \
-        -artifact_prefix="$build/crashes/$t/" "$corpus" >"$build/$t.log" 2>&1); then
+  (cd "$build/crashes/$t" && ASAN_OPTIONS=detect_leaks=1 exec "$build/$t" -max_total_time="$seconds" \
+     "${dict[@]}" -rss_limit_mb=1024 -timeout=5 -max_len=65536 -print_final_stats=0 \
+     -artifact_prefix="$build/crashes/$t/" "$corpus" >"$build/$t.log" 2>&1) &
+  pids[$t]=$!
+done
+for t in $targets; do
+  if ! wait "${pids[$t]}"; then
     echo "fuzz: $t failed; see $build/$t.log and $build/crashes/$t/" >&2
     tail -40 "$build/$t.log" >&2
     status=1

@@ -16,7 +16,7 @@ if [ ! -x /usr/sbin/policy-rc.d ]; then
 fi
 
 BUILD_PKGS=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev ccache lld
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-multimedia-dev
   libavahi-client-dev libgraphicsmagick++1-dev libcurl4-openssl-dev libturbojpeg0-dev

@@ -11,6 +11,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${SNAPQUIL_ASAN_BUILD_DIR:-$top/build-asan}
 jobs=${SNAPQUIL_ASAN_JOBS:-$(nproc)}
 logs="$build/sanitizer-logs"
+source "$top/scripts/env/cache.sh"
 
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNAPQUIL_SANITIZE=ON \
