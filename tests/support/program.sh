@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034,SC2016  # the variables are for the sourcing test
 # Sourced by the shell tests that drive the whole program: one copy of it over a scratch folder of
 # its own (HOME, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and the test control folder, link/test_control.h),
 # started, waited for through its state lines, stopped, and cleaned up on exit.
@@ -166,8 +167,7 @@ program_state() {
 # the extended regular expression; fails with MESSAGE (or one naming the pattern) when the time is
 # up, and at once when the program ends meanwhile.
 program_wait_state() {
-  local i
-  for i in $(seq $((${2:-10} * 10))); do
+  for _ in $(seq $((${2:-10} * 10))); do
     grep -qE -- "$1" "$PROGRAM_CTL/state" 2>/dev/null && return 0
     [ -n "$PROGRAM_PID" ] && ! kill -0 "$PROGRAM_PID" 2>/dev/null &&
       fail "the program ended while waiting for a state line '$1'"
@@ -187,18 +187,26 @@ program_order() {
   fail "the command '$1' was not taken"
 }
 
-# program_main_window [SECS]: waits (10 s unless told) until the main window is shown, lets it
-# settle for a second and puts its id in PROGRAM_WINDOW. Needs xdotool.
-program_main_window() {
-  local id=""
-  for _ in $(seq $((${1:-10} * 10))); do
-    id=$(xdotool search --onlyvisible --name '^Snapquil Vaxil$' 2>/dev/null | head -1 || true)
+# program_wait_window [--secs N] [SEARCH ARGS...]: waits (10 s unless told) until
+# "xdotool search --onlyvisible ARGS" finds a window and puts the first one's id in PROGRAM_WINDOW.
+# Needs xdotool.
+program_wait_window() {
+  local id="" secs=10
+  if [ "${1:-}" = --secs ]; then secs=$2; shift 2; fi
+  for _ in $(seq $((secs * 10))); do
+    id=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -1 || true)
     [ -n "$id" ] && break
     sleep 0.1
   done
-  [ -n "$id" ] || fail "the window did not come up"
-  sleep 1
+  [ -n "$id" ] || fail "no window came up (xdotool search --onlyvisible $*)"
   PROGRAM_WINDOW=$id
+}
+
+# program_main_window [SECS]: waits (10 s unless told) until the main window is shown, lets it
+# settle for a second and puts its id in PROGRAM_WINDOW. Needs xdotool.
+program_main_window() {
+  program_wait_window --secs "${1:-10}" --name '^Snapquil Vaxil$'
+  sleep 1
 }
 
 # program_wait_end [STATUS [SECS]]: waits (10 s unless told) for the program to end by itself, puts
