@@ -44,19 +44,31 @@ program_fail() {
 }
 fail() { program_fail "$@"; }
 
-# program_track PID: a helper process of the test (a tray, a clipboard owner...) ended on exit.
+# program_track PID: a helper process the test started with & (a tray, a clipboard owner...),
+# ended on exit unless it has ended by itself.
 program_track() { _PROGRAM_TRACKED+=("$1"); }
+
+# _program_ours PID: true while PID is a child of this shell. A child that ended long ago may have
+# left its number to a process of someone else on this busy machine: that one is never signalled.
+_program_ours() {
+  local stat ppid
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  read -r _ ppid _ <<<"${stat##*) }"
+  [ "$ppid" = "$$" ]
+}
 
 _program_cleanup() {
   local p
-  if [ -n "$PROGRAM_PID" ]; then
+  if [ -n "$PROGRAM_PID" ] && _program_ours "$PROGRAM_PID"; then
     kill -TERM "$PROGRAM_PID" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$PROGRAM_PID" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$PROGRAM_PID" 2>/dev/null || true
+    for _ in $(seq 50); do _program_ours "$PROGRAM_PID" || break; sleep 0.1; done
+    if _program_ours "$PROGRAM_PID"; then kill -KILL "$PROGRAM_PID" 2>/dev/null || true; fi
     wait "$PROGRAM_PID" 2>/dev/null || true
-    PROGRAM_PID=""
   fi
-  for p in "${_PROGRAM_TRACKED[@]}"; do kill "$p" 2>/dev/null || true; done
+  PROGRAM_PID=""
+  for p in "${_PROGRAM_TRACKED[@]}"; do
+    if _program_ours "$p"; then kill "$p" 2>/dev/null || true; fi
+  done
   for p in "${_PROGRAM_TRACKED[@]}"; do wait "$p" 2>/dev/null || true; done
   if [ -n "$_PROGRAM_DISPLAY" ]; then display_stop; fi
   if [ -n "$PROGRAM_WORK" ]; then rm -rf "$PROGRAM_WORK"; fi
@@ -150,7 +162,7 @@ program_start() {
   if [ -n "$control" ]; then
     for _ in $(seq 150); do
       [ -f "$PROGRAM_CTL/state" ] && return 0
-      kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended at its start"
+      _program_ours "$PROGRAM_PID" || fail "the program ended at its start"
       sleep 0.1
     done
     fail "the test channel did not start"
@@ -169,7 +181,7 @@ program_state() {
 program_wait_state() {
   for _ in $(seq $((${2:-10} * 10))); do
     grep -qE -- "$1" "$PROGRAM_CTL/state" 2>/dev/null && return 0
-    [ -n "$PROGRAM_PID" ] && ! kill -0 "$PROGRAM_PID" 2>/dev/null &&
+    [ -n "$PROGRAM_PID" ] && ! _program_ours "$PROGRAM_PID" &&
       fail "the program ended while waiting for a state line '$1'"
     sleep 0.1
   done
@@ -213,8 +225,8 @@ program_main_window() {
 # its exit status in PROGRAM_STATUS and fails unless it is STATUS (0 unless told; "any" takes all).
 program_wait_end() {
   local want=${1:-0}
-  for _ in $(seq $((${2:-10} * 10))); do kill -0 "$PROGRAM_PID" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$PROGRAM_PID" 2>/dev/null && fail "the program did not end"
+  for _ in $(seq $((${2:-10} * 10))); do _program_ours "$PROGRAM_PID" || break; sleep 0.1; done
+  _program_ours "$PROGRAM_PID" && fail "the program did not end"
   PROGRAM_STATUS=0
   wait "$PROGRAM_PID" 2>/dev/null || PROGRAM_STATUS=$?
   PROGRAM_PID=""
@@ -226,9 +238,9 @@ program_wait_end() {
 # unless told) within 10 s; one that does not end is killed and the test fails.
 program_stop() {
   [ -n "$PROGRAM_PID" ] || fail "program_stop: no program is running"
-  kill -TERM "$PROGRAM_PID" 2>/dev/null || true
-  for _ in $(seq 100); do kill -0 "$PROGRAM_PID" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$PROGRAM_PID" 2>/dev/null; then
+  if _program_ours "$PROGRAM_PID"; then kill -TERM "$PROGRAM_PID" 2>/dev/null || true; fi
+  for _ in $(seq 100); do _program_ours "$PROGRAM_PID" || break; sleep 0.1; done
+  if _program_ours "$PROGRAM_PID"; then
     kill -KILL "$PROGRAM_PID" 2>/dev/null || true
     wait "$PROGRAM_PID" 2>/dev/null || true
     PROGRAM_PID=""
@@ -239,7 +251,7 @@ program_stop() {
 
 # program_kill: ends the program at once (SIGKILL), as a crash or a power cut would.
 program_kill() {
-  kill -KILL "$PROGRAM_PID" 2>/dev/null || true
+  if _program_ours "$PROGRAM_PID"; then kill -KILL "$PROGRAM_PID" 2>/dev/null || true; fi
   wait "$PROGRAM_PID" 2>/dev/null || true
   PROGRAM_PID=""
   PROGRAM_STATUS=137
