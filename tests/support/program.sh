@@ -70,7 +70,14 @@ _program_cleanup() {
     if _program_ours "$p"; then kill "$p" 2>/dev/null || true; fi
   done
   for p in "${_PROGRAM_TRACKED[@]}"; do wait "$p" 2>/dev/null || true; done
-  if [ -n "$_PROGRAM_DISPLAY" ]; then display_stop; fi
+  if [ -n "$_PROGRAM_DISPLAY" ]; then
+    # A server or tray host that has ended (a test may end the display on purpose) is not ours to
+    # signal any more.
+    for p in SNAPQUIL_TRAYER_PID SNAPQUIL_OPENBOX_PID SNAPQUIL_XVFB_PID; do
+      if [ -n "${!p:-}" ] && ! _program_ours "${!p}"; then printf -v "$p" '%s' ""; fi
+    done
+    display_stop
+  fi
   if [ -n "$PROGRAM_WORK" ]; then rm -rf "$PROGRAM_WORK"; fi
   return 0
 }
