@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/list_scroll.h"
 #include "clip/data_class.h"
 #include "core/core_state.h"
 #include "link/activation.h"
@@ -34,13 +35,7 @@ using namespace SnapquilModule;
 
 constexpr int kRows = 10000;
 
-void WaitExposed(QWidget* w) {
-  QElapsedTimer t;
-  t.start();
-  while (!(w->windowHandle() && w->windowHandle()->isExposed()) && t.elapsed() < 5000)
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  QApplication::processEvents();
-}
+using benchlist::WaitExposed;
 
 platform::PicturePtr Blocks(int w, int h) {
   auto p = platform::Picture::New(w, h, 32);
@@ -75,7 +70,7 @@ SyncWin& OpenWith(std::vector<std::shared_ptr<DataClass>> clips) {
   gData = std::move(clips);
   SyncWin& w = SyncWin::Get();
   if (gActivationTimer) gActivationTimer->SetMode(platform::Timer::ModeOff);
-  WaitExposed(static_cast<QWidget*>(w.ListD->impl().widget.data())->window());
+  WaitExposed(benchlist::ScrollArea(*w.ListD)->window());
   return w;
 }
 
@@ -86,15 +81,7 @@ void CloseWindow() {
   ResetState();
 }
 
-void Scroll(benchmark::State& state, SyncWin& w) {
-  auto* area = static_cast<QAbstractScrollArea*>(w.ListD->impl().widget.data());
-  int row = 0;
-  for (auto _ : state) {
-    w.ListD->SetScrollPosition(row = (row + 1) % (kRows - 10));
-    area->viewport()->repaint();
-  }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-}
+void Scroll(benchmark::State& state, SyncWin& w) { benchlist::ScrollRowByRow(state, *w.ListD, kRows); }
 
 void BM_ClipListScrollMixed(benchmark::State& state) {
   const std::vector<platform::PicturePtr> pictures = {Blocks(100, 40), Blocks(800, 600), Blocks(4000, 3000),
@@ -117,31 +104,8 @@ BENCHMARK(BM_ClipListScrollTexts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A plain Listbox of the list's size: flat cells with two lines of text.
 void BM_PlainListboxTwoLines(benchmark::State& state) {
-  platform::Window w;
-  w.SetBounds(0, 0, 230, 343);
-  auto& list = w.Add<platform::Listbox>("List", 0, 0, 230, 343);
-  list.SetScrollBarVertical(false);
-  list.SetDefaultRowHeight(68);
-  for (int i = 0; i < kRows; ++i) list.AddRow("Clip " + std::to_string(i));
-  list.OnCellBackgroundPaint = [&list](platform::Graphics& g, int row, int) {
-    g.ForeColor = row % 2 ? 0xF4F4F4 : 0xFFFFFF;
-    g.FillRect(0, 0, g.Width(), g.Height());
-    if (row >= list.ListCount()) return false;
-    g.ForeColor = 0x333333;
-    g.TextSize = 10;
-    g.DrawString(list.Cell(row, 0), 11, 21);
-    g.DrawString("copied from a page, with a second line", 11, 34);
-    return true;
-  };
-  w.Show();
-  auto* area = static_cast<QAbstractScrollArea*>(list.impl().widget.data());
-  WaitExposed(area->window());
-  int row = 0;
-  for (auto _ : state) {
-    list.SetScrollPosition(row = (row + 1) % (kRows - 10));
-    area->viewport()->repaint();
-  }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  benchlist::PlainList plain(230, 343, kRows, 68, {10, 11, 21, 34, 0x333333, "copied from a page, with a second line"});
+  benchlist::ScrollRowByRow(state, plain.list, kRows);
 }
 BENCHMARK(BM_PlainListboxTwoLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -4,60 +4,22 @@
 // at or above 60 and within 1.5 times the bare area's time per frame.
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QWindow>
 #include <QPainter>
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "bench/support/list_scroll.h"
 #include "platform/fonts_qt.h"
-#include "platform/listbox.h"
-#include "platform/window.h"
-#include "platform/window_qt.h"
 
 namespace {
 
 constexpr int kRows = 10000, kRowHeight = 68, kWidth = 230, kHeight = 408;
 
-// A repaint before the window is on screen paints nothing: wait for it (a few seconds at most).
-void WaitExposed(QWidget* w) {
-  QElapsedTimer t;
-  t.start();
-  while (!(w->windowHandle() && w->windowHandle()->isExposed()) && t.elapsed() < 5000)
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  QApplication::processEvents();
-}
-
 void BM_ListboxScroll(benchmark::State& state) {
-  platform::Window w;
-  w.SetBounds(0, 0, kWidth, kHeight);
-  auto& list = w.Add<platform::Listbox>("List", 0, 0, kWidth, kHeight);
-  list.SetScrollBarVertical(false);
-  list.SetDefaultRowHeight(kRowHeight);
-  for (int i = 0; i < kRows; ++i) list.AddRow("Clip " + std::to_string(i));
-  list.OnCellBackgroundPaint = [](platform::Graphics& g, int row, int) {
-    g.ForeColor = row % 2 ? 0xF4F4F4 : 0xFFFFFF;
-    g.FillRect(0, 0, g.Width(), g.Height());
-    return true;
-  };
-  list.OnCellTextPaint = [&list](platform::Graphics& g, int row, int, int, int) {
-    g.ForeColor = 0x202020;
-    g.TextSize = 11;
-    g.DrawString(list.Cell(row, 0), 8, 24);
-    g.DrawString("copied from the second line of the clip", 8, 48);
-    return true;
-  };
-  w.Show();
-  auto* area = static_cast<QAbstractScrollArea*>(list.impl().widget.data());
-  WaitExposed(area->window());
-  int row = 0;
-  for (auto _ : state) {
-    list.SetScrollPosition(row = (row + 1) % (kRows - 10));
-    area->viewport()->repaint();
-  }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  benchlist::PlainList plain(kWidth, kHeight, kRows, kRowHeight);
+  benchlist::ScrollRowByRow(state, plain.list, kRows);
 }
 BENCHMARK(BM_ListboxScroll)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -84,7 +46,7 @@ void BM_BareScrollAreaScroll(benchmark::State& state) {
   area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area.setGeometry(0, 0, kWidth, kHeight);
   area.show();
-  WaitExposed(&area);
+  benchlist::WaitExposed(&area);
   int row = 0;
   for (auto _ : state) {
     area.first = row = (row + 1) % (kRows - 10);

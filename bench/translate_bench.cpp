@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -100,6 +101,26 @@ std::string ServerBase() {
   return {};
 }
 
+// Times one load: START begins it, then the event loop runs until DONE (30 s at most). The
+// seconds it took, or -1 when it never completed.
+double TimedLoad(const std::function<void()>& start, const std::function<bool()>& done) {
+  QElapsedTimer t;
+  t.start();
+  start();
+  const bool ok = WaitUntil(done, 30000);
+  return ok ? static_cast<double>(t.nsecsElapsed()) / 1e9 : -1;
+}
+
+// One load first (the engine's start is not what is measured), then one timed load per iteration.
+void TimeLoads(benchmark::State& state, const std::function<double()>& once) {
+  if (once() < 0) return state.SkipWithError("the page never completed");
+  for (auto _ : state) {
+    const double seconds = once();
+    if (seconds < 0) return state.SkipWithError("the page never completed");
+    state.SetIterationTime(seconds);
+  }
+}
+
 const char* kText = "a/b #c \xC3\xBC and some more words to translate";
 
 void BM_DoTranslateToDocumentComplete(benchmark::State& state) {
@@ -109,27 +130,16 @@ void BM_DoTranslateToDocumentComplete(benchmark::State& state) {
   GoogleTranslateModule::Init();
   GoogleTranslateModule::gLangOriginal = "ja";
   GoogleTranslateModule::gLangTranslation = "en";
-  // One load first: the engine's start is not what is measured.
-  auto once = [&]() -> double {
+  TimeLoads(state, [] {
     GoogleTransWin& w = GoogleTransWin::Get();
     bool done = false;
     w.hv->OnDocumentComplete = [&](const std::string&) { done = true; };
-    QElapsedTimer t;
-    t.start();
-    w.DoTranslate(kText, 0, 0);
-    const bool ok = WaitUntil([&] { return done; }, 30000);
-    const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
+    const double seconds = TimedLoad([&] { w.DoTranslate(kText, 0, 0); }, [&] { return done; });
     w.Close();
     GoogleTransWin::Existing();  // releases the closed window
     Settle(20);
-    return ok ? seconds : -1;
-  };
-  if (once() < 0) return state.SkipWithError("the page never completed");
-  for (auto _ : state) {
-    const double s = once();
-    if (s < 0) return state.SkipWithError("the page never completed");
-    state.SetIterationTime(s);
-  }
+    return seconds;
+  });
 }
 BENCHMARK(BM_DoTranslateToDocumentComplete)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
@@ -139,27 +149,17 @@ void BM_BareWebViewLoad(benchmark::State& state) {
   SnapquilModule::SetInstallationSetting("TranslatePageUrl", base);
   const QUrl url(QString::fromStdString(GoogleTransWin::TranslationAddress("ja", "en", kText)));
   QWebEngineProfile profile;  // off the record
-  auto once = [&]() -> double {
+  TimeLoads(state, [&] {
     auto view = std::make_unique<QWebEngineView>();
     auto* page = new QWebEnginePage(&profile, view.get());
     view->setPage(page);
     bool done = false;
     QObject::connect(view.get(), &QWebEngineView::loadFinished, [&](bool) { done = true; });
-    QElapsedTimer t;
-    t.start();
-    view->setUrl(url);
-    const bool ok = WaitUntil([&] { return done; }, 30000);
-    const double seconds = static_cast<double>(t.nsecsElapsed()) / 1e9;
+    const double seconds = TimedLoad([&] { view->setUrl(url); }, [&] { return done; });
     view.reset();
     Settle(20);
-    return ok ? seconds : -1;
-  };
-  if (once() < 0) return state.SkipWithError("the page never completed");
-  for (auto _ : state) {
-    const double s = once();
-    if (s < 0) return state.SkipWithError("the page never completed");
-    state.SetIterationTime(s);
-  }
+    return seconds;
+  });
 }
 BENCHMARK(BM_BareWebViewLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 

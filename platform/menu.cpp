@@ -1,4 +1,5 @@
 #include "platform/menu.h"
+#include "platform/menu_qt.h"
 
 #include <QAction>
 #include <QCursor>
@@ -26,30 +27,6 @@ MenuItem::Responder& TestResponder() {
   return r;
 }
 
-// Qt takes "&" for a mnemonic marker; captions are shown as written.
-QString Caption(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).replace("&", "&&");
-}
-
-void Fill(QMenu& menu, const MenuItem& item, std::map<QAction*, MenuItemPtr>& actions) {
-  for (int i = 0; i < item.Count(); ++i) {
-    MenuItemPtr child = item.Item(i);
-    if (child->IsSeparator()) {
-      menu.addSeparator();
-    } else if (child->Count() > 0) {
-      QMenu* sub = menu.addMenu(Caption(child->Text));
-      sub->setEnabled(child->Enabled);
-      Fill(*sub, *child, actions);
-    } else {
-      QAction* a = menu.addAction(Caption(child->Text));
-      a->setEnabled(child->Enabled);
-      a->setCheckable(child->Checked);
-      a->setChecked(child->Checked);
-      actions[a] = child;
-    }
-  }
-}
-
 int gPopUps = 0;
 
 MenuItemPtr PopUpOnMain(const MenuItem& item) {
@@ -58,13 +35,40 @@ MenuItemPtr PopUpOnMain(const MenuItem& item) {
   QMenu menu;
   menu.setFont(PlatformFont("System", 13));
   std::map<QAction*, MenuItemPtr> actions;
-  Fill(menu, item, actions);
+  FillMenu(menu, item, [&actions](QAction* a, const MenuItemPtr& row) { actions[a] = row; });
   QAction* chosen = menu.exec(QCursor::pos());
   auto it = actions.find(chosen);
   return it == actions.end() ? nullptr : it->second;
 }
 
 }  // namespace
+
+QString MenuCaption(const std::string& text) {
+  QString caption = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  for (QChar& c : caption)
+    if (c.category() == QChar::Other_Control) c = QChar(' ');
+  return caption.replace("&", "&&");
+}
+
+void FillMenu(QMenu& menu, const MenuItem& item,
+              const std::function<void(QAction* action, const MenuItemPtr& row)>& row) {
+  for (int i = 0; i < item.Count(); ++i) {
+    MenuItemPtr child = item.Item(i);
+    if (child->IsSeparator()) {
+      menu.addSeparator();
+    } else if (child->Count() > 0) {
+      QMenu* sub = menu.addMenu(MenuCaption(child->Text));
+      sub->setEnabled(child->Enabled);
+      FillMenu(*sub, *child, row);
+    } else {
+      QAction* a = menu.addAction(MenuCaption(child->Text));
+      a->setEnabled(child->Enabled);
+      a->setCheckable(child->Checked);
+      a->setChecked(child->Checked);
+      row(a, child);
+    }
+  }
+}
 
 MenuItem::MenuItem(std::string text, std::string tag) : Text(std::move(text)), Tag(std::move(tag)) {}
 

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "platform/log.h"
+#include "platform/menu_qt.h"
 #include "platform/picture_qt.h"
 
 namespace plugins {
@@ -18,15 +19,6 @@ namespace {
 NSStatusItemMBS*& CurrentItem() {
   static NSStatusItemMBS* item = nullptr;
   return item;
-}
-
-// Captions are shown as written, on one line: Qt would take "&" for a mnemonic marker, and a
-// name from outside may hold line breaks or other control characters (shown as spaces).
-QString Caption(const std::string& s) {
-  QString text = QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-  for (QChar& c : text)
-    if (c.category() == QChar::Other_Control) c = QChar(' ');
-  return text.replace("&", "&&");
 }
 
 }  // namespace
@@ -85,7 +77,7 @@ bool NSStatusItemMBS::CreateMenuRight(float) {
   return d->trayThere;
 }
 
-void NSStatusItemMBS::SetTitle(const std::string& title) { d->tray.setToolTip(Caption(title)); }
+void NSStatusItemMBS::SetTitle(const std::string& title) { d->tray.setToolTip(platform::MenuCaption(title)); }
 
 void NSStatusItemMBS::SetImage(const NSImageMBS& image) {
   mImage = image.Picture();
@@ -110,40 +102,20 @@ bool NSStatusItemMBS::Geometry(int& x, int& y, int& width, int& height) const {
 
 void NSStatusItemMBS::SetMenu(const platform::MenuItemPtr& menu) { mMenu = menu; }
 
-namespace {
-
-void Fill(QMenu& menu, const platform::MenuItem& item, const std::function<void(const platform::MenuItemPtr&)>& choose) {
-  for (int i = 0; i < item.Count(); ++i) {
-    platform::MenuItemPtr child = item.Item(i);
-    if (child->IsSeparator()) {
-      menu.addSeparator();
-    } else if (child->Count() > 0) {
-      QMenu* sub = menu.addMenu(Caption(child->Text));
-      sub->setEnabled(child->Enabled);
-      Fill(*sub, *child, choose);
-    } else {
-      QAction* a = menu.addAction(Caption(child->Text));
-      a->setEnabled(child->Enabled);
-      a->setCheckable(child->Checked);
-      a->setChecked(child->Checked);
-      // What the row stands for is copied out now: the menu may be rebuilt before it is handled.
-      const std::string text = child->Text, tag = child->Tag;
-      QObject::connect(a, &QAction::triggered, [choose, text, tag] {
-        QTimer::singleShot(0, [choose, text, tag] { choose(platform::MenuItem::New(text, tag)); });
-      });
-    }
-  }
-}
-
-}  // namespace
-
 void NSStatusItemMBS::PopUpMenu() {
   if (!mMenu) return;
   if (d->open) d->open->close();
   auto* menu = new QMenu;
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  Fill(*menu, *mMenu, [this](const platform::MenuItemPtr& chosen) {
-    if (CurrentItem() == this && Chosen) Chosen(chosen);
+  platform::FillMenu(*menu, *mMenu, [this](QAction* a, const platform::MenuItemPtr& row) {
+    // What the row stands for is copied out now: the menu may be rebuilt before it is handled,
+    // which is once the menu has closed.
+    const std::string text = row->Text, tag = row->Tag;
+    QObject::connect(a, &QAction::triggered, [this, text, tag] {
+      QTimer::singleShot(0, [this, text, tag] {
+        if (CurrentItem() == this && Chosen) Chosen(platform::MenuItem::New(text, tag));
+      });
+    });
   });
   d->open = menu;
   menu->popup(QCursor::pos());

@@ -463,31 +463,6 @@ TEST_F(ClipList, AHoldWhileUnlinkedSendsNothing) {
 
 // ---- Drops ----
 
-// Starts the drag source at (x, y) and drags from it to a desktop point; true once it reported
-// the end of its drag.
-bool DragFromSource(int x, int y, const std::string& items, int toX, int toY) {
-  const std::string source = std::string(SNAPQUIL_BINARY_DIR) + "/tests/snapquil_drag_source";
-  FILE* p = popen((source + " " + std::to_string(x) + " " + std::to_string(y) + " " + items).c_str(), "r");
-  if (!p) return false;
-  char line[64] = {0};
-  bool ok = std::fgets(line, sizeof line, p) && std::string(line) == "ready\n";
-  if (ok) {
-    wt::MoveTo(x + 40, y + 40);
-    wt::Press();
-    Settle(300);
-    for (int i = 1; i <= 8; ++i) {
-      wt::MoveTo(x + 40 + (toX - x - 40) * i / 8, y + 40 + (toY - y - 40) * i / 8);
-      Settle(80);
-    }
-    Settle(300);
-    wt::Release();
-    ok = std::fgets(line, sizeof line, p) && std::string(line) == "done\n";
-    Settle(1000);
-  }
-  pclose(p);
-  return ok;
-}
-
 std::string Sha256(const std::string& bytes) {
   const std::string f = testsupport::ScratchDir("sha") + "/b";
   std::ofstream(f, std::ios::binary) << bytes;
@@ -504,7 +479,7 @@ TEST_F(ClipList, ADroppedFolderGivesOneClipPerVisiblePlainFile) {
   gClipCheck = false;
   ConnectPeer();
   SyncWin& w = Open({});
-  ASSERT_TRUE(DragFromSource(400, 300, "--file " + dir, w.Left() + 100, w.Top() + w.ListD->Top() + 100));
+  ASSERT_TRUE(wt::DragFromSource(400, 300, "--file " + dir, w.Left() + 100, w.Top() + w.ListD->Top() + 100));
   ASSERT_TRUE(WaitFor([&] { return gData.size() >= 2; }, 5000)) << gData.size();
   Settle(500);
   ASSERT_EQ(gData.size(), 2u);
@@ -533,7 +508,7 @@ TEST_F(ClipList, DroppedFilesTextAndPicture) {
   const std::string items =
       "--file " + dir + "/archive.tar.gz --file '" + dir + "/two\nlines.txt' --text 'dropped text' --png " + dir +
       "/pic.png";
-  ASSERT_TRUE(DragFromSource(400, 300, items, w.Left() + 100, w.Top() + w.ListD->Top() + 100));
+  ASSERT_TRUE(wt::DragFromSource(400, 300, items, w.Left() + 100, w.Top() + w.ListD->Top() + 100));
   ASSERT_TRUE(WaitFor([&] { return gData.size() == 4; }, 5000)) << gData.size();
   // Newest first: the picture, the text, then the files in reverse.
   EXPECT_EQ(gData[3]->mTitle, "archive.tar");

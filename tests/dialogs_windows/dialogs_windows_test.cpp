@@ -335,31 +335,6 @@ TEST_F(DialogWindows, TintOkMatchesColorsysAndTheWindowFitsThePicture) {
   ExpectUndoRestores();
 }
 
-// Starts the drag source at (x, y) and drags from it to a desktop point; true once it reported
-// the end of its drag.
-bool DragFromSource(int x, int y, const std::string& items, int toX, int toY) {
-  const std::string src = std::string(SNAPQUIL_BINARY_DIR) + "/tests/snapquil_drag_source";
-  FILE* p = popen((src + " " + std::to_string(x) + " " + std::to_string(y) + " " + items).c_str(), "r");
-  if (!p) return false;
-  char line[64] = {0};
-  bool ok = std::fgets(line, sizeof line, p) && std::string(line) == "ready\n";
-  if (ok) {
-    wt::MoveTo(x + 40, y + 40);
-    wt::Press();
-    Settle(300);
-    for (int i = 1; i <= 8; ++i) {
-      wt::MoveTo(x + 40 + (toX - x - 40) * i / 8, y + 40 + (toY - y - 40) * i / 8);
-      Settle(80);
-    }
-    Settle(300);
-    wt::Release();
-    Settle(1500);  // the drop's data comes from the source, which stays for it a while
-    ok = std::fgets(line, sizeof line, p) && std::string(line) == "done\n";
-  }
-  pclose(p);
-  return ok;
-}
-
 TEST_F(DialogWindows, TintTakesDroppedPicturesAndIgnoresOtherFiles) {
   Sh(kConvert + " -size 640x480 xc:'#405060' -depth 8 png24:" + Path("in.png"));
   Sh(kConvert + " -size 1000x700 gradient:'#203040'-'#A0B0C0' -depth 8 png24:" + Path("big.png"));
@@ -382,7 +357,7 @@ TEST_F(DialogWindows, TintTakesDroppedPicturesAndIgnoresOtherFiles) {
     preview();
     const int toX = w.Left() + w.ocv->Left() + 60, toY = w.Top() + w.ocv->Top() + 40;
     for (const std::string& file : {Path("note.txt"), Path("bomb.png"), Path("big.png")}) {
-      EXPECT_TRUE(DragFromSource(1150, 680, "--file " + file, toX, toY)) << file;
+      EXPECT_TRUE(wt::DragFromSource(1150, 680, "--file " + file, toX, toY)) << file;
       preview();
     }
     ClickControl(*w.PushButton1);

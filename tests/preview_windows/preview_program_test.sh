@@ -5,48 +5,18 @@
 # "Back" and the clip file holds after quit (Python reads it); a second edit left by "Back" changes
 # nothing.
 set -euo pipefail
-bin="${SNAPQUIL_BINARY_DIR:?}/bin/SnapquilVaxil"
 here="$(cd "$(dirname "$0")" && pwd)"
-[ -x "$bin" ] || { echo "FAIL: $bin is not built"; exit 1; }
-for tool in xdotool import /usr/bin/python3; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
-done
 # shellcheck source=/dev/null
-source "$here/../../scripts/env/display.sh"
-work=$(mktemp -d)
-app=""
-cleanup() {
-  if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; wait "$app" 2>/dev/null || true; fi
-  display_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-display_start_wm || { echo "FAIL: no display with a window manager"; exit 1; }
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/log" ] && tail -20 "$work/log"
-  exit 1
-}
-data="$work/cfg/Ravelo Utilities/Snapquil"
-mkdir -p -m 700 "$work/cfg" "$work/rt" "$work/ctl" "$data"
+source "$here/../support/program.sh"
+program_init --wm xdotool import /usr/bin/python3
+data=$PROGRAM_DATA
+mkdir -p -m 700 "$data"
 /usr/bin/python3 "$here/../clip_edit/make_clip_file.py" "$data/clipdata001" "clip " 2
 
-XDG_CONFIG_HOME="$work/cfg" XDG_RUNTIME_DIR="$work/rt" QT_QPA_PLATFORM=xcb \
-  DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/snapquil-test-bus SNAPQUIL_DIALOG_ANSWER=cancel \
-  SNAPQUIL_TEST_CONTROL="$work/ctl" "$bin" >"$work/log" 2>&1 &
-app=$!
-for _ in $(seq 100); do [ -f "$work/ctl/state" ] && break; sleep 0.1; done
-[ -f "$work/ctl/state" ] || fail "the test channel did not start"
-printf 'window\n' >"$work/ctl/command.new"
-mv "$work/ctl/command.new" "$work/ctl/command"
-id=""
-for _ in $(seq 100); do
-  id=$(xdotool search --onlyvisible --name '^Snapquil Vaxil$' 2>/dev/null | head -1 || true)
-  [ -n "$id" ] && break
-  sleep 0.1
-done
-[ -n "$id" ] || fail "the window did not come up"
-sleep 1
+program_start
+program_order window
+program_main_window
+id=$PROGRAM_WINDOW
 
 # No partner: the list pages start at the window's top. Preview page: title field and button at
 # y 36, the text view from y 58 to 343, "Back" at (18, 10).
@@ -60,8 +30,7 @@ type_into() {  # type_into X Y TEXT: replaces the field's text
   xdotool type --delay 30 "$3"
   sleep 0.3
 }
-first_clip() { grep '^clip ' "$work/ctl/state" | head -1; }
-hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
+first_clip() { grep '^clip ' "$PROGRAM_CTL/state" | head -1; }
 
 [ "$(pixel 200 330)" != "#C6E5FF" ] || fail "the preview shows before any double click"
 xdotool mousemove --window "$id" 100 60 click --repeat 2 --delay 80 1
@@ -76,7 +45,7 @@ click 204 46                                 # Save
 [ "$(pixel 200 330)" = "#C6E5FF" ] || fail "Save left the text writable"
 click 30 20                                  # Back
 sleep 0.5
-[ "$(first_clip)" = "clip 0 1 $(hex 'new text')" ] || fail "the list holds $(first_clip)"
+[ "$(first_clip)" = "clip 0 1 $(program_hex 'new text')" ] || fail "the list holds $(first_clip)"
 [ "$(pixel 200 330)" != "#C6E5FF" ] || fail "Back did not show the list"
 
 # A second edit, left by "Back", changes nothing.
@@ -87,11 +56,9 @@ type_into 80 46 "Discarded"
 type_into 100 150 "discarded text"
 click 30 20
 sleep 0.5
-[ "$(first_clip)" = "clip 0 1 $(hex 'new text')" ] || fail "Back wrote $(first_clip)"
+[ "$(first_clip)" = "clip 0 1 $(program_hex 'new text')" ] || fail "Back wrote $(first_clip)"
 
-kill -TERM "$app"
-wait "$app" || fail "the program ended with status $?"
-app=""
+program_stop
 out=$(/usr/bin/python3 - "$here/../support" "$data/clipdata001" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[1])

@@ -4,6 +4,9 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,6 +27,25 @@ int RunCommand(const std::string& cmd, std::string* out = nullptr) {
   int rc = pclose(p);
   if (out) *out = text;
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+// A line from a child's output, the event loop running while none has come; what came so far
+// once the output ends or TIMEOUT_MS are up.
+std::string LineFrom(FILE* p, int timeoutMs) {
+  const int fd = fileno(p);
+  std::string line;
+  for (int waited = 0; waited < timeoutMs;) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, 0) > 0) {
+      char c;
+      if (::read(fd, &c, 1) != 1 || c == '\n') return line;
+      line += c;
+      continue;
+    }
+    testsupport::Settle(20);
+    waited += 20;
+  }
+  return line;
 }
 
 }  // namespace
@@ -83,6 +105,30 @@ long DifferingPixels(const std::string& a, const std::string& b) {
 }
 
 unsigned long WindowId(const platform::Window& w) { return platform::WindowWidget(w)->winId(); }
+
+bool DragFromSource(int x, int y, const std::string& items, int toX, int toY) {
+  const std::string source = std::string(SNAPQUIL_BINARY_DIR) + "/tests/snapquil_drag_source";
+  FILE* p = popen((source + " " + std::to_string(x) + " " + std::to_string(y) + " " + items).c_str(), "r");
+  if (!p) return false;
+  bool ok = LineFrom(p, 15000) == "ready";
+  if (ok) {
+    MoveTo(x + 40, y + 40);
+    Press();
+    testsupport::Settle(300);
+    // In steps, so both sides see the drag move in.
+    for (int i = 1; i <= 8; ++i) {
+      MoveTo(x + 40 + (toX - x - 40) * i / 8, y + 40 + (toY - y - 40) * i / 8);
+      testsupport::Settle(80);
+    }
+    testsupport::Settle(300);
+    Release();
+    ok = LineFrom(p, 10000) == "done";
+    // The drop's data comes from the source, which stays for it a while.
+    testsupport::Settle(1500);
+  }
+  pclose(p);
+  return ok;
+}
 
 platform::PicturePtr Solid(int w, int h, platform::Color c) {
   auto p = platform::Picture::New(w, h);

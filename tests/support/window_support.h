@@ -41,4 +41,11 @@ platform::PicturePtr Solid(int w, int h, platform::Color c);
 // The X window id of the window's client area.
 unsigned long WindowId(const platform::Window& w);
 
+// A drag from another process (tests/support/drag_source.cpp, real XDND): starts the source's
+// square at desktop point (x, y) with ITEMS (its arguments: --file PATH, --text TEXT, --png PATH,
+// as one shell-quoted string), presses on it and moves in steps to (toX, toY), where it drops. The
+// event loop runs all the while and a while after the drop, for the target to fetch the data.
+// True once the source reported the end of its drag.
+bool DragFromSource(int x, int y, const std::string& items, int toX, int toY);
+
 }  // namespace windowtest

@@ -5,49 +5,14 @@
 # opens it on its pairing panel (436 high), and so does a later start in App mode with no partner.
 # Sizes and hints as the X server reports them.
 set -euo pipefail
-bin="${SNAPQUIL_BINARY_DIR:?}/bin/SnapquilVaxil"
-[ -x "$bin" ] || { echo "FAIL: $bin is not built"; exit 1; }
-for tool in xdotool xwininfo xprop; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing"; exit 1; }
-done
 # shellcheck source=/dev/null
-source "$(dirname "$0")/../../scripts/env/display.sh"
-work=$(mktemp -d)
-app=""
-cleanup() {
-  if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; wait "$app" 2>/dev/null || true; fi
-  display_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-display_start_wm || { echo "FAIL: no display with a window manager"; exit 1; }
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/log" ] && tail -20 "$work/log"
-  exit 1
-}
+source "$(dirname "$0")/../support/program.sh"
+program_init --wm xdotool xwininfo xprop /usr/bin/python3
 
 # start ANSWER: a fresh start (no settings) answering the first-use question with ANSWER.
 start() {
-  rm -rf "$work/cfg" "$work/rt" "$work/ctl"
-  mkdir -m 700 "$work/cfg" "$work/rt" "$work/ctl"
-  XDG_CONFIG_HOME="$work/cfg" XDG_RUNTIME_DIR="$work/rt" QT_QPA_PLATFORM=xcb \
-    DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/snapquil-test-bus SNAPQUIL_DIALOG_ANSWER="$1" \
-    SNAPQUIL_TEST_CONTROL="$work/ctl" "$bin" >"$work/log" 2>&1 &
-  app=$!
-  for _ in $(seq 100); do [ -f "$work/ctl/state" ] && return 0; sleep 0.1; done
-  fail "the test channel did not start"
-}
-stop() {
-  kill -TERM "$app"
-  wait "$app" || fail "the program ended with status $?"
-  app=""
-}
-order() {  # order LINE: one command for the test channel, taken within a second
-  printf '%s\n' "$1" >"$work/ctl/command.new"
-  mv "$work/ctl/command.new" "$work/ctl/command"
-  for _ in $(seq 50); do [ ! -e "$work/ctl/command" ] && return 0; sleep 0.1; done
-  fail "the command '$1' was not taken"
+  program_fresh
+  program_start SNAPQUIL_DIALOG_ANSWER="$1"
 }
 windows() { xdotool search --name '^Snapquil Vaxil$' 2>/dev/null || true; }
 mapped() { xdotool search --onlyvisible --name '^Snapquil Vaxil$' 2>/dev/null || true; }
@@ -71,7 +36,7 @@ client_size() {  # client_size ID: "WIDTHxHEIGHT" once it has stopped changing
 start cancel
 sleep 1
 [ -z "$(mapped)" ] || fail "a window opened at a first start answered 'Later'"
-order window
+program_order window
 wait_mapped 1
 id=$(mapped | head -1)
 [ "$(client_size "$id")" = 230x376 ] || fail "first window is $(client_size "$id"), not 230x376"
@@ -79,24 +44,24 @@ xprop -id "$id" WM_NORMAL_HINTS | grep -q "program specified maximum size: 230 b
   fail "maximum width is not 230: $(xprop -id "$id" WM_NORMAL_HINTS)"
 
 # The item closes the open window and opens a new one; the closed one does not linger.
-order window
+program_order window
 wait_mapped 0
-order window
+program_order window
 wait_mapped 1
 sleep 0.5
 [ "$(windows | wc -l)" = 1 ] || fail "$(windows | wc -l) windows exist after close and reopen"
 [ "$(client_size "$(mapped | head -1)")" = 230x376 ] || fail "the reopened window is not 230x376"
-stop
+program_stop
 
 # First start, "Yes": the window opens by itself, on its pairing panel.
 start action
 wait_mapped 1
 [ "$(client_size "$(mapped | head -1)")" = 230x436 ] ||
   fail "after 'Yes' the window is $(client_size "$(mapped | head -1)"), not 230x436"
-stop
+program_stop
 
 # A later start in App mode with no partner: no question, the window opens on its pairing panel.
-info="$work/cfg/Ravelo Utilities/Snapquil/info.txt"
+info="$PROGRAM_DATA/info.txt"
 [ -f "$info" ] || fail "no info.txt after the first start"
 /usr/bin/python3 - "$info" <<'PY' || fail "info.txt is not as expected"
 import sys
@@ -109,17 +74,12 @@ mode = clients + 1 + 2 * (int(lines[clients]) + 1)
 lines[mode] = "1"
 open(path, "w").write("\n".join(lines))
 PY
-keep="$work/keep"
-cp -a "$work/cfg" "$keep"
-rm -rf "$work/rt" "$work/ctl"
-mkdir -m 700 "$work/rt" "$work/ctl"
-XDG_CONFIG_HOME="$keep" XDG_RUNTIME_DIR="$work/rt" QT_QPA_PLATFORM=xcb \
-  DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/snapquil-test-bus SNAPQUIL_DIALOG_ANSWER=cancel \
-  SNAPQUIL_TEST_CONTROL="$work/ctl" "$bin" >"$work/log" 2>&1 &
-app=$!
+keep="$PROGRAM_WORK/keep"
+cp -a "$PROGRAM_CFG" "$keep"
+program_start XDG_CONFIG_HOME="$keep"
 wait_mapped 1
 [ "$(client_size "$(mapped | head -1)")" = 230x436 ] ||
   fail "in App mode the window is $(client_size "$(mapped | head -1)"), not 230x436"
-grep -q "MessageDialog:" "$work/log" && fail "a question was asked at a later start"
-stop
+grep -q "MessageDialog:" "$PROGRAM_LOG" && fail "a question was asked at a later start"
+program_stop
 echo PASS

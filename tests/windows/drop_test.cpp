@@ -21,33 +21,6 @@ using testsupport::ShellOutput;
 using testsupport::WaitFor;
 namespace wt = windowtest;
 
-// Starts the drag source at (x, y) and drags from it to a desktop point; true once it reported
-// the end of its drag.
-bool DragFromSource(int x, int y, const std::string& items, int toX, int toY) {
-  const std::string source = std::string(SNAPQUIL_BINARY_DIR) + "/tests/snapquil_drag_source";
-  FILE* p = popen((source + " " + std::to_string(x) + " " + std::to_string(y) + " " + items).c_str(), "r");
-  if (!p) return false;
-  char line[64] = {0};
-  bool ok = std::fgets(line, sizeof line, p) && std::string(line) == "ready\n";
-  if (ok) {
-    wt::MoveTo(x + 40, y + 40);
-    wt::Press();
-    Settle(300);
-    // In steps, so both sides see the drag move in.
-    for (int i = 1; i <= 8; ++i) {
-      wt::MoveTo(x + 40 + (toX - x - 40) * i / 8, y + 40 + (toY - y - 40) * i / 8);
-      Settle(80);
-    }
-    Settle(300);
-    wt::Release();
-    ok = std::fgets(line, sizeof line, p) && std::string(line) == "done\n";
-    // The drop's data comes from the source, which stays for it a while.
-    Settle(1000);
-  }
-  pclose(p);
-  return ok;
-}
-
 TEST(Drops, FilesTextAndPictureArriveInOrderWhereTheyAreTaken) {
   const std::string dir = testsupport::ScratchDir("drops");
   std::ofstream(dir + "/one.txt") << "1";
@@ -85,7 +58,7 @@ TEST(Drops, FilesTextAndPictureArriveInOrderWhereTheyAreTaken) {
 
   const std::string items = "--file " + dir + "/one.txt --file " + dir + "/two.txt --text 'A&B text' --png " +
                             dir + "/pic.png";
-  ASSERT_TRUE(DragFromSource(20, 400, items, w.Left() + 80, w.Top() + 60));
+  ASSERT_TRUE(wt::DragFromSource(20, 400, items, w.Left() + 80, w.Top() + 60));
   EXPECT_TRUE(WaitFor([&] { return padDrops == 1; }, 3000));
   EXPECT_EQ(atX, 60);
   EXPECT_EQ(got, (std::vector<std::string>{"file " + dir + "/one.txt", "file " + dir + "/two.txt",
@@ -93,7 +66,7 @@ TEST(Drops, FilesTextAndPictureArriveInOrderWhereTheyAreTaken) {
 
   // Outside the canvas only the window takes the drop, and only the kinds it accepts.
   got.clear();
-  ASSERT_TRUE(DragFromSource(20, 400, items, w.Left() + 220, w.Top() + 150));
+  ASSERT_TRUE(wt::DragFromSource(20, 400, items, w.Left() + 220, w.Top() + 150));
   EXPECT_TRUE(WaitFor([&] { return windowDrops == 1; }, 3000));
   EXPECT_EQ(padDrops, 1);
   EXPECT_EQ(got, (std::vector<std::string>{"file " + dir + "/one.txt", "file " + dir + "/two.txt"}));
@@ -118,7 +91,7 @@ TEST(Drops, ATextDroppedOnAListArrivesAtTheRowUnderThePointer) {
   wt::ShowAndWait(w);
   const std::string dir = testsupport::ScratchDir("listdrop");
   std::ofstream(dir + "/one.txt") << "1";
-  ASSERT_TRUE(DragFromSource(20, 400, "--file " + dir + "/one.txt --text 'to row 3'", w.Left() + 100,
+  ASSERT_TRUE(wt::DragFromSource(20, 400, "--file " + dir + "/one.txt --text 'to row 3'", w.Left() + 100,
                              w.Top() + 10 + 3 * 20 + 8));
   EXPECT_TRUE(WaitFor([&] { return row != -2; }, 3000));
   EXPECT_EQ(row, 3);

@@ -1,11 +1,16 @@
 // Pop-up menus at the mouse, answered with real keys.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
+
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/controls.h"
 #include "platform/menu.h"
+#include "platform/menu_qt.h"
 #include "platform/timer.h"
 #include "platform/window.h"
 #include "tests/support/test_support.h"
@@ -70,6 +75,48 @@ TEST(PopUpMenu, TheTestResponderAnswersWithoutShowingAnything) {
   MenuItem::SetTestResponder({});
   ASSERT_NE(chosen, nullptr);
   EXPECT_EQ(chosen->Tag, "2");
+}
+
+// The rows of a menu as Qt shows them (its own and the tray's): captions as written on one line,
+// whatever marks they hold; separators, submenus, disabled and checked rows; every row that can be
+// chosen handed over in order.
+TEST(PopUpMenu, FilledRowsShowTheirCaptionsAsWritten) {
+  auto root = MenuItem::New();
+  root->Append(MenuItem::New("Fish & Chips", "amp"));
+  root->Append(MenuItem::Separator());
+  root->Append(MenuItem::New("-", "dash"));
+  auto off = MenuItem::New("Off", "off");
+  off->Enabled = false;
+  root->Append(off);
+  auto sub = MenuItem::New("Sub&menu");
+  sub->Enabled = false;
+  auto checked = MenuItem::New("a\tname\nfrom outside", "deep");
+  checked->Checked = true;
+  sub->Append(checked);
+  root->Append(sub);
+
+  QMenu menu;
+  std::vector<std::string> tags;
+  std::vector<QAction*> rows;
+  platform::FillMenu(menu, *root, [&](QAction* a, const platform::MenuItemPtr& row) {
+    rows.push_back(a);
+    tags.push_back(row->Tag);
+  });
+  EXPECT_EQ(tags, (std::vector<std::string>{"amp", "dash", "off", "deep"}));
+  ASSERT_EQ(rows.size(), 4u);
+  // iconText is the caption without its mnemonic markers: what the row reads.
+  EXPECT_EQ(rows[0]->iconText(), "Fish & Chips");
+  EXPECT_EQ(rows[1]->iconText(), "-");
+  EXPECT_FALSE(rows[1]->isSeparator());
+  EXPECT_FALSE(rows[2]->isEnabled());
+  EXPECT_EQ(rows[3]->iconText(), "a name from outside");
+  EXPECT_TRUE(rows[3]->isChecked());
+  const QList<QAction*> top = menu.actions();
+  ASSERT_EQ(top.size(), 5);
+  EXPECT_TRUE(top[1]->isSeparator());
+  ASSERT_NE(top[4]->menu(), nullptr);
+  EXPECT_EQ(top[4]->iconText(), "Sub&menu");
+  EXPECT_FALSE(top[4]->isEnabled());
 }
 
 }  // namespace
