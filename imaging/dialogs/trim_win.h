@@ -1,19 +1,15 @@
 #pragma once
 // The trim and rotate dialog: the picture turned by a whole-degree angle (-270 to 270) and the
 // rectangle to keep, both chosen on the region editor. OK gives the cut-out, Cancel nothing.
-// Movable modal; Return and Escape press no button, and a close by the window manager cancels.
+// The frame (editor, size line, slider with arrows, OK and Cancel) is RegionFrameWin's; the
+// slider holds the angle, and a reset button beside it sets it back to 0.
 #include <string>
 
-#include "imaging/dialogs/trim_cc.h"
-#include "platform/controls.h"
-#include "platform/picture.h"
-#include "platform/timer.h"
-#include "platform/window.h"
+#include "imaging/dialogs/region_frame_win.h"
 
-class TrimWin : public platform::Window {
+class TrimWin : public RegionFrameWin {
  public:
   TrimWin();
-  ~TrimWin() override;
 
   // The dialog's one window: the open one, else a new one with the layout's values.
   static TrimWin& Get();
@@ -28,37 +24,11 @@ class TrimWin : public platform::Window {
   static std::string kTrimming();
   static std::string kSize();
 
-  static constexpr int kWidth = 480, kHeight = 420;
-  // Keeps the editor's canvas at least 40 by 40 and the top rows apart.
-  static constexpr int kMinWidth = 420, kMinHeight = 140;
-
-  bool mOK = false;
-  platform::PicturePtr mPic;
-
-  platform::Label* StaticText1 = nullptr;
-  platform::Slider* rsld = nullptr;
-  platform::UpDownArrows* rotUD = nullptr;
-  platform::Label* rval = nullptr;
   platform::PushButton* resetBtn = nullptr;
-  platform::Label* StaticText2 = nullptr;
-  platform::Label* sizeST = nullptr;
-  platform::PushButton* CancelBtn = nullptr;
-  platform::PushButton* OKbtn = nullptr;
-  TrimCC* tcc = nullptr;
-  platform::Timer Timer1;
 
-  void rsld_ValueChanged();
-  void tcc_updated();
-  void OKbtn_Action();
-  void CancelBtn_Action();
   void resetBtn_Action();
-  void rotUD_Up();
-  void rotUD_Down();
-  void Timer1_Action();
 
- private:
-  bool mRunning = false;
+ protected:
+  void SliderMoved(int value) override;
+  void Load(const platform::PicturePtr& picture) override;
 };
-
-// The size line of the trim and mosaic dialogs: "W x H pixels".
-std::string PixelSizeText(long long width, long long height);

@@ -206,6 +206,42 @@ TEST_F(EditMode, DeletingCheckedRowsOrThePressedOne) {
   }
 }
 
+TEST_F(EditMode, RemovalsKeepThePressedRowAndTheAnchorOnTheirClips) {
+  SyncWin& w = ShowClips(10);
+  // The clip a row index stands for, "none" for -1.
+  auto clipAt = [&](int row) {
+    if (row < 0) return std::string("none");
+    if (row >= static_cast<int>(gData.size())) return "row " + std::to_string(row) + " past the end";
+    return gData[static_cast<std::size_t>(row)]->mItemCount > 1 ? std::string("group") : TextOf(*gData[row]);
+  };
+  struct Step {
+    const char* name;
+    int pressed;
+    std::vector<int> clicks;  // in edit mode; the last one is the anchor
+    void (SyncWin::*remove)();
+    const char *pressedClip, *anchorClip;
+  };
+  // Clicking a row twice leaves it unchecked and the anchor on it.
+  const Step steps[] = {
+      {"deleting rows above both", 8, {1, 2, 9, 9}, &SyncWin::DoDataDelete, "c8", "c9"},
+      {"grouping rows above both", 4, {0, 2, 7, 7}, &SyncWin::DoDataGroup, "c6", "c9"},
+      {"deleting the pressed and the anchor rows", 2, {2, 4}, &SyncWin::DoDataDelete, "none", "none"},
+      {"ungrouping the pressed row", 0, {}, &SyncWin::DoDataUngroup, "none", "none"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    w.mSelListIndex = s.pressed;
+    if (!s.clicks.empty()) {
+      w.DoEditModeSelItemEdit();
+      for (int row : s.clicks) w.EditModeCheckRow(row, false);
+    }
+    (w.*s.remove)();
+    EXPECT_EQ(clipAt(w.mSelListIndex), s.pressedClip);
+    EXPECT_EQ(clipAt(w.mLastSelect), s.anchorClip);
+  }
+  EXPECT_EQ(Texts(), (Strings{"c4", "c0", "c3", "c6", "c8", "c9"}));
+}
+
 TEST_F(EditMode, ListArrowsMoveTheSelectionAndThePressedRow) {
   SyncWin& w = ShowClips(12);
   struct Step {

@@ -253,6 +253,7 @@ TEST_F(NamedLists, MovingCheckedRowsIntoAnotherList) {
     }
     return chosen;
   });
+  w.mSelListIndex = 6;  // c6 pressed before edit mode
   w.DoEditModeSelItemEdit();
   w.EditModeCheckRow(2, false);
   w.EditModeCheckRow(5, false);
@@ -260,6 +261,7 @@ TEST_F(NamedLists, MovingCheckedRowsIntoAnotherList) {
   EXPECT_EQ(offered, (Strings{"Clipboard", "Target", "Old clipping"}));
   EXPECT_EQ(FileTexts(target), (Strings{"c2", "c5", "t0", "t1", "t2"}));
   EXPECT_EQ(Texts(), (Strings{"c0", "c1", "c3", "c4", "c6", "c7"}));
+  EXPECT_EQ(w.mSelListIndex, 4);  // still on c6
   EXPECT_EQ(FileTexts(work), Texts());
   EXPECT_FALSE(w.mEditMode);
   EXPECT_EQ(States(w), Strings(6, "0"));

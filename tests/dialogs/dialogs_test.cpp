@@ -247,6 +247,84 @@ TEST(MosaicDialog, OkApplyAndCancel) {
             nullptr);
 }
 
+// Where the layout puts each control of the trim and mosaic dialogs, with its text, and where it
+// is once the window is 120 wider: the slider and the editor stretch, the first row right of the
+// slider and the buttons keep their distance to the right edge, the rest stays.
+struct Place {
+  const char* name;
+  int left, top, width, height;
+  const char* text;  // a label's text or a button's caption; nullptr: not compared
+  bool moves, grows;
+};
+
+// One line per control, the widening taken out again: the same lines before and after.
+std::vector<std::string> Places(platform::Window& w, const std::vector<Place>& places, int widened) {
+  std::vector<std::string> lines;
+  for (const Place& p : places) {
+    platform::Control* c = w.Find(p.name);
+    if (!c) {
+      lines.push_back(std::string(p.name) + " missing");
+      continue;
+    }
+    std::string text;
+    if (auto* label = dynamic_cast<platform::Label*>(c)) text = label->Text();
+    if (auto* button = dynamic_cast<platform::PushButton*>(c)) text = button->Caption();
+    lines.push_back(std::string(p.name) + " " + std::to_string(c->Left() - (p.moves ? widened : 0)) + "," +
+                    std::to_string(c->Top()) + " " + std::to_string(c->Width() - (p.grows ? widened : 0)) + "x" +
+                    std::to_string(c->Height()) + (p.text ? " " + text : ""));
+  }
+  return lines;
+}
+
+std::vector<std::string> Expected(const std::vector<Place>& places) {
+  std::vector<std::string> lines;
+  for (const Place& p : places)
+    lines.push_back(std::string(p.name) + " " + std::to_string(p.left) + "," + std::to_string(p.top) + " " +
+                    std::to_string(p.width) + "x" + std::to_string(p.height) + (p.text ? std::string(" ") + p.text : ""));
+  return lines;
+}
+
+template <class Win>
+void ExpectLayout(const std::vector<Place>& places, std::function<PicturePtr(std::function<void(Win&)>)> run) {
+  std::vector<std::string> built, widened;
+  run([&](Win& w) {
+    built = Places(w, places, 0);
+    w.SetWidth(Win::kWidth + 120);
+    for (int i = 0; i < 100 && w.tcc->Width() != Win::kWidth + 120; ++i) platform::Thread::Sleep(5);
+    widened = Places(w, places, 120);
+    w.CancelBtn->Push();
+  });
+  EXPECT_EQ(built, Expected(places));
+  EXPECT_EQ(widened, Expected(places));
+}
+
+TEST(RegionDialogs, LayoutAndWidening) {
+  const PicturePtr src = picopstest::Noise(40, 30, 8);
+  const Place sizeLine[] = {{"StaticText2", 0, 48, 80, 20, "Size", false, false},
+                            {"sizeST", 92, 48, 129, 20, nullptr, false, false},
+                            {"tcc", 0, 80, 480, 320, nullptr, false, true}};
+  std::vector<Place> trim = {
+      {"StaticText1", 0, 14, 80, 20, "Rotation", false, false}, {"rsld", 90, 15, 240, 16, nullptr, false, true},
+      {"rotUD", 342, 11, 13, 23, nullptr, true, false},         {"rval", 375, 14, 30, 20, "0", true, false},
+      {"resetBtn", 422, 12, 30, 20, "0", true, false},          {"CancelBtn", 288, 48, 80, 20, "Cancel", true, false},
+      {"OKbtn", 380, 48, 80, 20, "OK", true, false}};
+  std::vector<Place> mosaic = {
+      {"StaticText1", 0, 14, 80, 20, "Cell Size", false, false}, {"rsld", 90, 15, 120, 16, nullptr, false, true},
+      {"rotUD", 222, 11, 13, 23, nullptr, true, false},          {"rval", 246, 14, 30, 20, "4", true, false},
+      {"CancelBtn", 288, 14, 80, 20, "Cancel", true, false},     {"OKbtn", 380, 14, 80, 20, "OK", true, false},
+      {"CancelBtn1", 380, 48, 80, 20, "Apply", true, false}};
+  trim.insert(trim.end(), std::begin(sizeLine), std::end(sizeLine));
+  mosaic.insert(mosaic.end(), std::begin(sizeLine), std::end(sizeLine));
+  {
+    SCOPED_TRACE("trim");
+    ExpectLayout<TrimWin>(trim, [&](auto script) { return Trim(src, script); });
+  }
+  {
+    SCOPED_TRACE("mosaic");
+    ExpectLayout<MosaicWin>(mosaic, [&](auto script) { return Mosaic(src, script); });
+  }
+}
+
 // Python's floats for the scale dialog's arithmetic.
 std::vector<long long> PythonNumbers(const std::string& program) {
   std::istringstream in(testsupport::ShellOutput("/usr/bin/python3 -c '" + program + "'"));

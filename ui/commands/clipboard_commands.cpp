@@ -45,6 +45,7 @@ void SyncWin::DoListCutCopy(const std::string& command) {
     PlaySound(delete_m());
     if (ListD && row < ListD->ListCount()) ListD->RemoveRow(row);
     gData.erase(gData.begin() + row);
+    ClipRowRemoved(row);
     SnapquilDataChanged();
   }
 }

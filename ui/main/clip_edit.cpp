@@ -1,8 +1,9 @@
 // Edit mode of the clip list: checking rows, grouping, ungrouping, deleting and transmitting the
 // checked clips, and the window's handlers of the edit-mode toolbar.
 //
-// Row i of ListD shows element i of gData; every removal takes the row and the element together.
-// The walks over the rows here never give way, so no add can shift the rows under them; where a
+// Row i of ListD shows element i of gData; every removal takes the row and the element together
+// through RemoveClipRow, which keeps the pressed row and the edit-mode anchor on their clips. The
+// walks over the rows here never give way, so no add can shift the rows under them; where a
 // step in between may give way (building a group, adding the items of one), the clips to remove
 // are found again by identity.
 #include <algorithm>
@@ -196,12 +197,8 @@ void SyncWin::DoDataGroup() {
     // The builder may have given way: the checked clips are found again by identity.
     std::unordered_set<const DataClass*> members;
     for (const auto& clip : checked) members.insert(clip.get());
-    for (int32_t i = std::min(ListD->ListCount(), ClipCount()) - 1; i >= 0; --i) {
-      if (members.count(gData[static_cast<std::size_t>(i)].get()) == 0) continue;
-      ListD->RemoveRow(i);
-      gData.erase(gData.begin() + i);
-    }
-    SnapquilDataChanged();
+    for (int32_t i = std::min(ListD->ListCount(), ClipCount()) - 1; i >= 0; --i)
+      if (members.count(gData[static_cast<std::size_t>(i)].get()) != 0) RemoveClipRow(i);
     DataAddList(group, true);
   }
   if (!shift) DoEditModeSelItemCancel();
@@ -232,9 +229,7 @@ bool SyncWin::UngroupClipAt(int32_t row) {
     platform::DebugLog("DoDataUngroup: the clip gives no items, kept");
     return false;
   }
-  ListD->RemoveRow(row);
-  gData.erase(gData.begin() + row);
-  SnapquilDataChanged();
+  RemoveClipRow(row);
   for (const auto& item : items) DataAddList(item, true);
   return true;
 }
@@ -252,23 +247,20 @@ void SyncWin::DoDataDelete() {
   PlaySound(delete_m());
   if (mEditMode) {
     const bool shift = platform::AsyncShiftKeyDown();
-    bool removed = false;
-    for (int32_t i = std::min(ListD->ListCount(), ClipCount()) - 1; i >= 0; --i) {
-      if (ListD->Cell(i, 1) != kChecked) continue;
-      ListD->RemoveRow(i);
-      gData.erase(gData.begin() + i);
-      removed = true;
-    }
-    if (removed) SnapquilDataChanged();
+    for (int32_t i = std::min(ListD->ListCount(), ClipCount()) - 1; i >= 0; --i)
+      if (ListD->Cell(i, 1) == kChecked) RemoveClipRow(i);
     if (!shift) DoEditModeSelItemCancel();
     return;
   }
-  if (mSelListIndex < 0 || mSelListIndex >= ListD->ListCount() || mSelListIndex >= ClipCount()) return;
-  ListD->RemoveRow(mSelListIndex);
-  gData.erase(gData.begin() + mSelListIndex);
-  SnapquilDataChanged();
+  const int32_t row = mSelListIndex;
+  if (row < 0 || row >= ListD->ListCount() || row >= ClipCount()) return;
+  RemoveClipRow(row);
   mClipMyData = nullptr;
-  if (mSelListIndex < ListD->ListCount()) ListD->SetListIndex(mSelListIndex);
+  // The next clip moves up into the row and is pressed in its place.
+  if (row < ListD->ListCount()) {
+    ListD->SetListIndex(row);
+    mSelListIndex = row;
+  }
 }
 
 // ---- The toolbar's events ----

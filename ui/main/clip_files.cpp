@@ -307,11 +307,8 @@ bool SyncWin::CheckOldClipDataFile() {
   }
   std::unordered_set<const DataClass*> leaving;
   for (const auto& c : moved) leaving.insert(c.get());
-  for (int32_t i = std::min(ListD->ListCount(), static_cast<int32_t>(gData.size())) - 1; i >= 0; --i) {
-    if (leaving.count(gData[static_cast<std::size_t>(i)].get()) == 0) continue;
-    ListD->RemoveRow(i);
-    gData.erase(gData.begin() + i);
-  }
+  for (int32_t i = std::min(ListD->ListCount(), static_cast<int32_t>(gData.size())) - 1; i >= 0; --i)
+    if (leaving.count(gData[static_cast<std::size_t>(i)].get()) != 0) RemoveClipRow(i);
   SnapquilDataChanged();
   if (std::shared_ptr<ClipDataFileClass> current = EntryByFile(ClipDataModule::gTargetClipdataFileName)) {
     catalogueChanged |= current->mCount != static_cast<int32_t>(gData.size());
@@ -356,11 +353,8 @@ bool SyncWin::DoDataMoveTo(const std::string& fileName) {
   }
   std::unordered_set<const DataClass*> leaving;
   for (const auto& c : moved) leaving.insert(c.get());
-  for (int32_t i = std::min(ListD->ListCount(), static_cast<int32_t>(gData.size())) - 1; i >= 0; --i) {
-    if (leaving.count(gData[static_cast<std::size_t>(i)].get()) == 0) continue;
-    ListD->RemoveRow(i);
-    gData.erase(gData.begin() + i);
-  }
+  for (int32_t i = std::min(ListD->ListCount(), static_cast<int32_t>(gData.size())) - 1; i >= 0; --i)
+    if (leaving.count(gData[static_cast<std::size_t>(i)].get()) != 0) RemoveClipRow(i);
   if (!moved.empty()) SnapquilDataChanged();
   if (target->mCount != written) {
     target->mCount = written;
