@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -177,6 +179,10 @@ class ShotChecks : public ::testing::Test {
     dir = testsupport::ScratchDir("shot_checks");
   }
   void TearDown() override {
+    if (compositor > 0) {
+      kill(compositor, SIGTERM);
+      waitpid(compositor, nullptr, 0);
+    }
     platform::SetSelectColorChooser(nullptr);
     ScreenShotModule::ResetForTests();
     ScreenShotModule::SetShutterRecorder(nullptr);
@@ -191,6 +197,7 @@ class ShotChecks : public ::testing::Test {
     return OpenResult();
   }
   std::string dir;
+  pid_t compositor = 0;
 };
 
 // ----- two monitors, the full shot, the shutter on a sound server ----------------------------------
@@ -435,6 +442,14 @@ TEST_F(ShotChecks, CountdownTakesNoFocusAndItsButtonsWork) {
 // ----- the result window under real clicks -------------------------------------------------------
 
 TEST_F(ShotChecks, TheResultWindowsListAndViewUnderRealClicks) {
+  // A compositor keeps every window's covered part, so a window brought to the front shows whole.
+  ASSERT_EQ(std::system("command -v xcompmgr >/dev/null"), 0) << "xcompmgr is missing";
+  compositor = fork();
+  if (compositor == 0) {
+    execlp("xcompmgr", "xcompmgr", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  Settle(800);
   OtherProgram other;
   ASSERT_TRUE(other.Started());
   // P, Q, R overlapping, R frontmost.
@@ -475,7 +490,7 @@ TEST_F(ShotChecks, TheResultWindowsListAndViewUnderRealClicks) {
   Settle(100);
   windowtest::Release();
   ASSERT_TRUE(WaitFor([&] { return handles() == std::vector<unsigned long>{p, r, q}; }, 2000));
-  EXPECT_TRUE(WaitFor([&] { return colourAtOverlap() == 0xCC2222u; }, 2000));
+  EXPECT_TRUE(WaitFor([&] { return colourAtOverlap() == 0xCC2222u; }, 2000)) << std::hex << colourAtOverlap();
 
   // A double click leaves its row alone checked.
   MoveToIn(*shot, *shot->dlb, PreviewX(*shot), RowY(1));
