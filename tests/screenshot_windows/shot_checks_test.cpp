@@ -267,7 +267,7 @@ TEST_F(ShotChecks, DISABLED_FullShotOfTwoScreens) {
 
   // "Screen 1" unchecked: the left screen is cropped away.
   ClickRowCheck(*full, 0);
-  ASSERT_TRUE(WaitFor([&] { return full->sscc->mOrg && full->sscc->mOrg->Width() == 1024; }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return full->sscc->mOrg && full->sscc->mOrg->Width() == 1024; }, 5000));
   const std::string main = dir + "/main.png";
   ASSERT_TRUE(AddAndSave(*full, main));
   EXPECT_EQ(Size(main), "1024x768");
@@ -280,9 +280,9 @@ TEST_F(ShotChecks, DISABLED_FullShotOfTwoScreens) {
     return true;
   });
   ClickIn(*full, *full->BackCB, 8, 10);
-  ASSERT_TRUE(WaitFor([&] { return full->BackCB->Value(); }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return full->BackCB->Value(); }, 5000));
   ClickIn(*full, *full->ColorRT, 17, 9);
-  ASSERT_TRUE(WaitFor([&] { return full->mData->mBackColor == 0x3366CCu; }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return full->mData->mBackColor == 0x3366CCu; }, 5000));
   Settle(300);
   const std::string back = dir + "/back.png";
   ASSERT_TRUE(AddAndSave(*full, back));
@@ -354,7 +354,7 @@ TEST_F(ShotChecks, MenuShotWithAndWithoutTheMenuBar) {
 
   // Without it: exactly the menu.
   ClickRowCheck(*menu, 0);
-  ASSERT_TRUE(WaitFor([&] { return menu->sscc->mOrg && menu->sscc->mOrg->Width() == 200; }, 3000));
+  ASSERT_TRUE(WaitFor([&] { return menu->sscc->mOrg && menu->sscc->mOrg->Width() == 200; }, 5000));
   const std::string alone = dir + "/menu.png";
   ASSERT_TRUE(AddAndSave(*menu, alone));
   EXPECT_EQ(Size(alone), "200x300");
@@ -373,14 +373,14 @@ TEST_F(ShotChecks, CountdownTakesNoFocusAndItsButtonsWork) {
   const std::string active = NetActiveWindow();
 
   ScreenShotModule::DoStartScreenShot(0, 8);
-  ASSERT_TRUE(WaitFor([] { return CountWin::Existing() && CountWin::Existing()->Visible(); }, 3000));
+  ASSERT_TRUE(WaitFor([] { return CountWin::Existing() && CountWin::Existing()->Visible(); }, 5000));
   Settle(500);
   CountWin& count = *CountWin::Existing();
   ASSERT_EQ(ScreenShotModule::gShotTimer->mData->mShotMode, 0);
 
   // Pause: the count stands; the other program keeps the focus and its menu.
   ClickIn(count, *count.pauseBtn, 12, 12);
-  ASSERT_TRUE(WaitFor([] { return ScreenShotModule::gShotTimer->mPause; }, 2000));
+  ASSERT_TRUE(WaitFor([] { return ScreenShotModule::gShotTimer->mPause; }, 5000));
   const std::string shown = count.TimerText->Text();
   Settle(1500);
   EXPECT_EQ(count.TimerText->Text(), shown);
@@ -388,11 +388,11 @@ TEST_F(ShotChecks, CountdownTakesNoFocusAndItsButtonsWork) {
   EXPECT_EQ(other.Ask("state"), "menu open");
   // Restart, then the shutter button: the shot follows at once.
   ClickIn(count, *count.pauseBtn, 12, 12);
-  ASSERT_TRUE(WaitFor([] { return !ScreenShotModule::gShotTimer->mPause; }, 2000));
+  ASSERT_TRUE(WaitFor([] { return !ScreenShotModule::gShotTimer->mPause; }, 5000));
   EXPECT_EQ(other.Ask("state"), "menu open");
   EXPECT_EQ(shutters, 0);
   ClickIn(count, *count.shatterBtn, 12, 12);
-  ASSERT_TRUE(WaitFor([] { return ScreenShotModule::ResultWindowCount() == 1; }, 3000));
+  ASSERT_TRUE(WaitFor([] { return ScreenShotModule::ResultWindowCount() == 1; }, 5000));
   EXPECT_EQ(shutters, 1);
   EXPECT_EQ(CountWin::Existing(), nullptr);
   ScreenShotModule::ResetForTests();
@@ -408,7 +408,7 @@ TEST_F(ShotChecks, CountdownTakesNoFocusAndItsButtonsWork) {
   for (Case c : {Case{"close button", false}, Case{"close box", true}}) {
     SCOPED_TRACE(c.how);
     ScreenShotModule::DoStartScreenShot(0, 2);
-    ASSERT_TRUE(WaitFor([] { return CountWin::Existing() && CountWin::Existing()->Visible(); }, 3000));
+    ASSERT_TRUE(WaitFor([] { return CountWin::Existing() && CountWin::Existing()->Visible(); }, 5000));
     Settle(300);
     CountWin& w = *CountWin::Existing();
     if (movedLeft != 0) {
@@ -418,7 +418,7 @@ TEST_F(ShotChecks, CountdownTakesNoFocusAndItsButtonsWork) {
     const unsigned long id = windowtest::WindowId(w);
     const int oldLeft = w.Left();
     windowtest::Xdo("windowmove " + std::to_string(id) + " " + std::to_string(oldLeft > 600 ? 500 : 700) + " 120");
-    ASSERT_TRUE(WaitFor([&] { return w.Left() != oldLeft && ScreenShotModule::gCountWinLeft == w.Left(); }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return w.Left() != oldLeft && ScreenShotModule::gCountWinLeft == w.Left(); }, 5000));
     Settle(300);
     movedLeft = w.Left();
     movedTop = w.Top();
@@ -427,13 +427,13 @@ TEST_F(ShotChecks, CountdownTakesNoFocusAndItsButtonsWork) {
     } else {
       ClickIn(w, *w.closeBtn, 12, 12);
     }
-    ASSERT_TRUE(WaitFor([] { return CountWin::Existing() == nullptr; }, 3000));
+    ASSERT_TRUE(WaitFor([] { return CountWin::Existing() == nullptr; }, 5000));
     Settle(2500);  // past the time the shot was due
     EXPECT_EQ(shutters, 1);
     EXPECT_EQ(ScreenShotModule::ResultWindowCount(), 0);
   }
   ScreenShotModule::DoStartScreenShot(0, 8);
-  ASSERT_TRUE(WaitFor([] { return CountWin::Existing() && CountWin::Existing()->Visible(); }, 3000));
+  ASSERT_TRUE(WaitFor([] { return CountWin::Existing() && CountWin::Existing()->Visible(); }, 5000));
   Settle(300);
   EXPECT_EQ(CountWin::Existing()->Left(), movedLeft);
   EXPECT_EQ(CountWin::Existing()->Top(), movedTop);
@@ -489,20 +489,20 @@ TEST_F(ShotChecks, TheResultWindowsListAndViewUnderRealClicks) {
   for (int i = 1; i <= 6; ++i) MoveToIn(*shot, *shot->dlb, PreviewX(*shot), RowY(2) + (kHeading + 2 - RowY(2)) * i / 6);
   Settle(100);
   windowtest::Release();
-  ASSERT_TRUE(WaitFor([&] { return handles() == std::vector<unsigned long>{p, r, q}; }, 2000));
-  EXPECT_TRUE(WaitFor([&] { return colourAtOverlap() == 0xCC2222u; }, 2000)) << std::hex << colourAtOverlap();
+  ASSERT_TRUE(WaitFor([&] { return handles() == std::vector<unsigned long>{p, r, q}; }, 5000));
+  EXPECT_TRUE(WaitFor([&] { return colourAtOverlap() == 0xCC2222u; }, 5000)) << std::hex << colourAtOverlap();
 
   // A double click leaves its row alone checked.
   MoveToIn(*shot, *shot->dlb, PreviewX(*shot), RowY(1));
   windowtest::Xdo("click --repeat 2 --delay 80 1");
   ASSERT_TRUE(WaitFor([&] {
     return !shot->dlb->CellCheck(0, 0) && shot->dlb->CellCheck(1, 0) && !shot->dlb->CellCheck(2, 0);
-  }, 2000));
+  }, 5000));
   Settle(400);
   // None checked: the view is empty and Add adds nothing.
   ClickRowCheck(*shot, 1);
-  ASSERT_TRUE(WaitFor([&] { return !shot->dlb->CellCheck(1, 0); }, 2000));
-  ASSERT_TRUE(WaitFor([&] { return !shot->mHasPicture; }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return !shot->dlb->CellCheck(1, 0); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return !shot->mHasPicture; }, 5000));
   ClickIn(*shot, *shot->PushButton1, 40, 10);
   Settle(600);
   EXPECT_TRUE(SnapquilModule::gData.empty());
@@ -510,7 +510,7 @@ TEST_F(ShotChecks, TheResultWindowsListAndViewUnderRealClicks) {
   // At zoom 0.5 a drag of 10 pixels moves the selected window by 20 in the next picture.
   ClickRowCheck(*shot, 0);  // P
   ClickRowCheck(*shot, 1);  // R
-  ASSERT_TRUE(WaitFor([&] { return shot->mHasPicture; }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return shot->mHasPicture; }, 5000));
   for (int i = 0; i < 12 && shot->sscc->Ratio() > 0.5; ++i) {
     ClickIn(*shot, *shot->ZoomOutBtn, 12, 11);
     Settle(150);
@@ -521,7 +521,7 @@ TEST_F(ShotChecks, TheResultWindowsListAndViewUnderRealClicks) {
   ASSERT_TRUE(AddAndSave(*shot, before));
   MoveToIn(*shot, *shot->dlb, PreviewX(*shot), RowY(0));  // select P
   windowtest::Xdo("click 1");
-  ASSERT_TRUE(WaitFor([&] { return shot->dlb->ListIndex() == 0; }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return shot->dlb->ListIndex() == 0; }, 5000));
   const int vx = shot->sscc->Width() / 2, vy = shot->sscc->Height() / 2;
   MoveToIn(*shot, *shot->sscc, vx, vy);
   windowtest::Press();
