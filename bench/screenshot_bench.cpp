@@ -2,7 +2,8 @@
 // SNAPQUIL_XVFB_SCREEN=1824x768x24): a full shot with 20 windows open, beside ImageMagick's
 // `import -window root` of the same display in the same run; the full shot should take at most
 // twice the import, and its longest stretch without the event loop (reported as max_gap_ms)
-// should stay under 100 ms. Without a display too: one drag step of a window shot of 20 windows on
+// should stay under 100 ms; the same for the result window that follows (opened, filled,
+// composed). Without a display too: one drag step of a window shot of 20 windows on
 // 1824x768, recomposed; at least 30 a second.
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -35,11 +36,37 @@ platform::PicturePtr Solid(int w, int h, platform::Color c) {
   return p;
 }
 
-void BM_FullShotWith20Windows(benchmark::State& state) {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-    state.SkipWithError("needs an X display");
-    return;
+// The longest stretch between two turns of the event loop, seen by a 5 ms timer while it runs.
+class GapProbe {
+ public:
+  GapProbe() : mBeat([this] { Beat(); }) {
+    mClock.start();
+    mBeat.SetPeriod(5);
   }
+  void Start() {
+    mLast = mClock.nsecsElapsed();
+    mBeat.SetMode(platform::Timer::ModeMultiple);
+  }
+  void Stop() {
+    Beat();
+    mBeat.SetMode(platform::Timer::ModeOff);
+  }
+  double LongestMs() const { return mLongest; }
+
+ private:
+  void Beat() {
+    const qint64 now = mClock.nsecsElapsed();
+    mLongest = std::max(mLongest, static_cast<double>(now - mLast) / 1e6);
+    mLast = now;
+  }
+  QElapsedTimer mClock;
+  qint64 mLast = 0;
+  double mLongest = 0;
+  platform::Timer mBeat;
+};
+
+// The 20 windows of the full-shot benchmarks, shown and settled.
+std::vector<std::unique_ptr<platform::Window>> OpenWindows() {
   std::vector<std::unique_ptr<platform::Window>> windows;
   for (int i = 0; i < kWindows; ++i) {
     auto w = std::make_unique<platform::Window>();
@@ -51,37 +78,72 @@ void BM_FullShotWith20Windows(benchmark::State& state) {
   QElapsedTimer settle;
   settle.start();
   while (settle.elapsed() < 1500) platform::DoEvents(50);
+  return windows;
+}
+
+void BM_FullShotWith20Windows(benchmark::State& state) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    state.SkipWithError("needs an X display");
+    return;
+  }
+  auto windows = OpenWindows();
   plugins::SetWindowServerMBS(plugins::NewX11WindowServerMBS());
   ScreenShotModule::SetShutterRecorder([] {});
-  // The longest stretch between two turns of the event loop, seen by a 5 ms timer.
-  double longest = 0;
-  QElapsedTimer clock;
-  clock.start();
-  qint64 last = 0;
-  platform::Timer beat([&] {
-    const qint64 now = clock.nsecsElapsed();
-    longest = std::max(longest, static_cast<double>(now - last) / 1e6);
-    last = now;
-  });
-  beat.SetPeriod(5);
+  GapProbe probe;
   for (auto _ : state) {
     platform::DoEvents(20);
-    last = clock.nsecsElapsed();
-    beat.SetMode(platform::Timer::ModeMultiple);
+    probe.Start();
     ShotDataClass job;
     job.mShotMode = 2;
     job.DoScreenShot();
-    const qint64 now = clock.nsecsElapsed();
-    longest = std::max(longest, static_cast<double>(now - last) / 1e6);
-    beat.SetMode(platform::Timer::ModeOff);
+    probe.Stop();
     benchmark::DoNotOptimize(job.mFullPic);
   }
-  state.counters["max_gap_ms"] = longest;
+  state.counters["max_gap_ms"] = probe.LongestMs();
   ScreenShotModule::SetShutterRecorder(nullptr);
   plugins::SetWindowServerMBS(nullptr);
   for (auto& w : windows) w->Close();
 }
 BENCHMARK(BM_FullShotWith20Windows)->Unit(benchmark::kMillisecond);
+
+// The result window of a full shot: opened, filled and composed (what follows the capture), with
+// its longest stretch without the event loop; under 100 ms.
+void BM_FullShotResult(benchmark::State& state) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    state.SkipWithError("needs an X display");
+    return;
+  }
+  auto windows = OpenWindows();
+  plugins::SetWindowServerMBS(plugins::NewX11WindowServerMBS());
+  ScreenShotModule::SetShutterRecorder([] {});
+  auto job = std::make_shared<ShotDataClass>();
+  job->mShotMode = 2;
+  job->DoScreenShot();
+  GapProbe probe;
+  for (auto _ : state) {
+    platform::DoEvents(20);
+    auto shot = std::make_shared<ShotDataClass>(job);
+    shot->mFullPic = job->mFullPic;
+    shot->mFullLeft = job->mFullLeft;
+    shot->mFullTop = job->mFullTop;
+    shot->mMousePosX = job->mMousePosX;
+    shot->mMousePosY = job->mMousePosY;
+    shot->mDtPic = job->mDtPic;
+    probe.Start();
+    auto win = std::make_unique<CGSResWin>();
+    win->Show();
+    win->ShowShotResult(shot);
+    probe.Stop();
+    benchmark::DoNotOptimize(win->mHasPicture);
+    win->Close();
+    platform::DeleteWindowLater(std::move(win));
+  }
+  state.counters["max_gap_ms"] = probe.LongestMs();
+  ScreenShotModule::SetShutterRecorder(nullptr);
+  plugins::SetWindowServerMBS(nullptr);
+  for (auto& w : windows) w->Close();
+}
+BENCHMARK(BM_FullShotResult)->Unit(benchmark::kMillisecond);
 
 void BM_ImportRoot(benchmark::State& state) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) {

@@ -145,6 +145,9 @@ class CheckBox : public Control {
   CheckBox();
   std::string Caption() const;
   void SetCaption(const std::string& caption);
+  // The caption's pixel size (12 unless set); 0 or below sets the application's size.
+  double TextSize() const;
+  void SetTextSize(double size);
   bool Value() const;
   void SetValue(bool value);
   std::function<void()> OnAction;

@@ -2,6 +2,7 @@
 // scroll bars.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QPalette>
 #include <QRadioButton>
@@ -83,6 +84,11 @@ CheckBox::CheckBox() : Control(std::make_unique<Impl>(ControlKind::Button, new Q
 }
 std::string CheckBox::Caption() const { return FromCaption(WidgetOf<QCheckBox>(impl())->text()); }
 void CheckBox::SetCaption(const std::string& caption) { WidgetOf<QCheckBox>(impl())->setText(platform::Caption(caption)); }
+double CheckBox::TextSize() const {
+  const QFont f = WidgetOf<QCheckBox>(impl())->font();
+  return f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+}
+void CheckBox::SetTextSize(double size) { WidgetOf<QCheckBox>(impl())->setFont(PlatformFont("System", size)); }
 bool CheckBox::Value() const { return WidgetOf<QCheckBox>(impl())->isChecked(); }
 void CheckBox::SetValue(bool value) { WidgetOf<QCheckBox>(impl())->setChecked(value); }
 void CheckBox::Action() {

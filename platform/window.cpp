@@ -700,6 +700,16 @@ void Window::SetHeight(int height) {
 
 void Window::SetMinimumSize(int width, int height) { d->widget->setMinimumSize(width, height); }
 void Window::SetMaximumSize(int width, int height) { d->widget->setMaximumSize(width, height); }
+bool Window::StaysOnTop() const { return d->widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+void Window::SetStaysOnTop(bool onTop) {
+  QWidget* w = d->widget;
+  if (StaysOnTop() == onTop) return;
+  // New flags take the window off the screen; a shown one comes back (without activation when it
+  // takes no focus).
+  const bool shown = w->isVisible();
+  w->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+  if (shown) w->show();
+}
 bool Window::Resizable() const { return d->resizable; }
 void Window::SetResizable(bool resizable) {
   d->resizable = resizable;

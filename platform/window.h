@@ -182,6 +182,10 @@ class Window {
   void SetMaximumSize(int width, int height);
   bool Resizable() const;
   void SetResizable(bool resizable);
+  // Kept above ordinary windows, even those raised or activated after it (a floating window that
+  // takes no focus keeps taking none).
+  bool StaysOnTop() const;
+  void SetStaysOnTop(bool onTop);
 
   // Drawn at 0,0 of the client area, under every control; nullptr draws nothing.
   PicturePtr Backdrop() const;

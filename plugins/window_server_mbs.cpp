@@ -12,6 +12,7 @@
 #include "platform/log.h"
 #include "platform/picture_qt.h"
 #include "platform/screen.h"
+#include "platform/thread.h"
 
 // Last: Xlib defines macros (ScreenCount, None, Status) that clash with names above.
 #include <X11/Xatom.h>
@@ -34,6 +35,11 @@ WindowServerMBS& CurrentWindowServerMBS() {
   auto& s = Installed();
   if (!s) s = NewX11WindowServerMBS();
   return *s;
+}
+
+std::shared_ptr<WindowServerMBS> SharedWindowServerMBS() {
+  CurrentWindowServerMBS();
+  return Installed();
 }
 
 void SetWindowServerMBS(std::shared_ptr<WindowServerMBS> server) { Installed() = std::move(server); }
@@ -87,6 +93,9 @@ PicturePtr CGWindowMBS::CreateWindowListImage(double left, double top, double wi
 
 namespace {
 
+// The pixels one read from the server takes at most (a band of rows of a larger picture).
+constexpr std::int64_t kBandPixels = std::int64_t(1) << 17;
+
 int gXErrorCount = 0;
 int CountXError(Display*, XErrorEvent*) {
   ++gXErrorCount;
@@ -94,18 +103,18 @@ int CountXError(Display*, XErrorEvent*) {
 }
 
 // Xlib's default error handler ends the process; windows vanish between two requests all the
-// time. While a trap lives, errors are counted instead, and Failed tells whether one came.
+// time. Our handler stays installed (a capture gives way to other work between its requests, so a
+// handler put back at the end of a call could be the wrong one) and counts the errors; a trap
+// tells whether one came since it was made. Xlib has one handler for all its connections: the
+// program's other ones ignore their errors too, as their own handlers did.
 class ErrorTrap {
  public:
   explicit ErrorTrap(Display* d) : mDpy(d) {
     XSync(mDpy, False);
-    mOld = XSetErrorHandler(CountXError);
+    XSetErrorHandler(CountXError);  // again: another part of the program may have put its own in
     mStart = gXErrorCount;
   }
-  ~ErrorTrap() {
-    XSync(mDpy, False);
-    XSetErrorHandler(mOld);
-  }
+  ~ErrorTrap() { XSync(mDpy, False); }
   bool Failed() {
     XSync(mDpy, False);
     return gXErrorCount != mStart;
@@ -117,7 +126,6 @@ class ErrorTrap {
 
  private:
   Display* mDpy;
-  XErrorHandler mOld = nullptr;
   int mStart = 0;
 };
 
@@ -412,17 +420,22 @@ class X11WindowServer : public WindowServerMBS {
   // The shown windows, lowest first: managed ones (by the window manager's client list when it
   // keeps one) and the root's shown override-redirect children.
   void Refresh() {
-    mEntries.clear();
+    mEntries = Listing();
     mFresh = true;
+  }
+
+  std::vector<Entry> Listing() {
+    std::vector<Entry> entries;
     ErrorTrap trap(mDpy);
     UpdateOrigin();
     std::vector<unsigned long> managed = Cardinals(mRoot, mClientList, XA_WINDOW);
     ::Window r = 0, p = 0, *kids = nullptr;
     unsigned int n = 0;
-    if (!XQueryTree(mDpy, mRoot, &r, &p, &kids, &n)) return;
+    if (!XQueryTree(mDpy, mRoot, &r, &p, &kids, &n)) return entries;
     std::vector<::Window> tops(kids, kids + n);
     if (kids) XFree(kids);
     for (::Window top : tops) {
+      platform::Yield();
       trap.Reset();
       XWindowAttributes a;
       if (!XGetWindowAttributes(mDpy, top, &a) || a.map_state != IsViewable || a.c_class == InputOnly)
@@ -435,8 +448,9 @@ class X11WindowServer : public WindowServerMBS {
       std::optional<Entry> e = Describe(client);
       if (!e || trap.Failed()) continue;
       if (a.override_redirect && e->level != kMenuLevel) continue;
-      mEntries.push_back(*e);
+      entries.push_back(*e);
     }
+    return entries;
   }
 
   bool Spend(const Rect& area) {
@@ -463,25 +477,48 @@ class X11WindowServer : public WindowServerMBS {
     return pic;
   }
 
-  // Copies the image's pixels into the picture at (dx, dy), marking them opaque in the mask; with a
-  // keep list only the parts inside its rectangles (picture coordinates), the rest white and
-  // transparent. A picture opaque all over loses its mask.
-  static void Put(XImage* img, platform::Picture& pic, int dx, int dy, const std::vector<Rect>* keep) {
-    PutPixels(img, pic, dx, dy);
+  // Reads the drawable's rectangle (drawable coordinates) into the picture at (dx, dy), a band of
+  // rows at a time, giving way to the event loop between bands. False when a read failed; the
+  // bands read before it stay.
+  bool Read(Drawable from, const Rect& r, platform::Picture& pic, int dx, int dy) {
+    const int rows = static_cast<int>(std::max<std::int64_t>(1, kBandPixels / std::max(r.w, 1)));
+    for (int y = 0; y < r.h; y += rows) {
+      const int h = std::min(rows, r.h - y);
+      XImage* img = nullptr;
+      {
+        ErrorTrap trap(mDpy);
+        img = XGetImage(mDpy, from, r.x, r.y + y, static_cast<unsigned>(r.w), static_cast<unsigned>(h),
+                        AllPlanes, ZPixmap);
+        if (!img || trap.Failed()) {
+          if (img) XDestroyImage(img);
+          return false;
+        }
+      }
+      PutPixels(img, pic, dx, dy + y);
+      XDestroyImage(img);
+      platform::Yield();
+    }
+    return true;
+  }
+
+  // Marks the placed rectangle (picture coordinates) opaque in the mask; with a keep list only its
+  // parts inside the list's rectangles. Every pixel left transparent turns white. A picture opaque
+  // all over loses its mask.
+  static void Reveal(platform::Picture& pic, const Rect& placed, const std::vector<Rect>* keep) {
     QImage& mask = pic.Mask(true)->data().image;
-    const Rect whole{0, 0, mask.width(), mask.height()};
-    const Rect placed = Rect{dx, dy, img->width, img->height}.Intersect(whole);
+    const Rect in = placed.Intersect({0, 0, mask.width(), mask.height()});
     std::vector<Rect> opaque;
     if (keep) {
-      for (const Rect& k : *keep) opaque.push_back(k.Intersect(placed));
+      for (const Rect& k : *keep) opaque.push_back(k.Intersect(in));
     } else {
-      opaque.push_back(placed);
+      opaque.push_back(in);
     }
     for (const Rect& r : opaque) {
       if (r.Empty()) continue;
       for (int y = r.y; y < r.y + r.h; ++y) {
         auto* m = reinterpret_cast<QRgb*>(mask.scanLine(y));
         std::fill(m + r.x, m + r.x + r.w, 0xFF000000u);
+        platform::Yield();
       }
     }
     QImage& dst = pic.data().image;
@@ -495,6 +532,7 @@ class X11WindowServer : public WindowServerMBS {
           all = false;
         }
       }
+      platform::Yield();
     }
     if (all) pic.SetMask(nullptr);
   }
@@ -526,18 +564,13 @@ class X11WindowServer : public WindowServerMBS {
     Rect root = RootEntry().bounds;
     Rect part = area.Intersect(root);
     if (part.Empty()) return pic;
-    ErrorTrap trap(mDpy);
-    XImage* img = XGetImage(mDpy, mRoot, part.x, part.y, part.w, part.h, AllPlanes, ZPixmap);
-    if (!img || trap.Failed()) {
-      if (img) XDestroyImage(img);
-      return pic;
-    }
+    const Rect placed{part.x - area.x, part.y - area.y, part.w, part.h};
+    if (!Read(mRoot, part, *pic, placed.x, placed.y)) return Transparent(area);
     std::vector<Rect> local;
     if (cover) {
       for (const Rect& c : *cover) local.push_back({c.x - area.x, c.y - area.y, c.w, c.h});
     }
-    Put(img, *pic, part.x - area.x, part.y - area.y, cover ? &local : nullptr);
-    XDestroyImage(img);
+    Reveal(*pic, placed, cover ? &local : nullptr);
     return pic;
   }
 
@@ -554,21 +587,28 @@ class X11WindowServer : public WindowServerMBS {
       return pic;
     const Rect frame{fx, fy, fa.width, fa.height};
     if (mComposite) {
-      ErrorTrap trap(mDpy);
-      Pixmap pm = XCompositeNameWindowPixmap(mDpy, e.frame);
-      if (!trap.Failed() && pm) {
-        Rect part = area.Intersect(frame);
-        XImage* img = part.Empty() ? nullptr
-                                   : XGetImage(mDpy, pm, part.x - fx, part.y - fy, part.w, part.h,
-                                               AllPlanes, ZPixmap);
-        const bool failed = trap.Failed();
-        XFreePixmap(mDpy, pm);
-        if (img && !failed) {
-          Put(img, *pic, part.x - area.x, part.y - area.y, nullptr);
-          XDestroyImage(img);
+      Pixmap pm = 0;
+      {
+        ErrorTrap trap(mDpy);
+        pm = XCompositeNameWindowPixmap(mDpy, e.frame);
+        if (trap.Failed()) pm = 0;
+      }
+      const Rect part = area.Intersect(frame);
+      if (pm && !part.Empty()) {
+        const Rect placed{part.x - area.x, part.y - area.y, part.w, part.h};
+        const bool read = Read(pm, {part.x - fx, part.y - fy, part.w, part.h}, *pic, placed.x, placed.y);
+        {
+          ErrorTrap trap(mDpy);
+          XFreePixmap(mDpy, pm);
+        }
+        if (read) {
+          Reveal(*pic, placed, nullptr);
           return pic;
         }
-        if (img) XDestroyImage(img);
+        pic = Transparent(area);  // not redirected after all: the part that shows, below
+      } else if (pm) {
+        ErrorTrap trap(mDpy);
+        XFreePixmap(mDpy, pm);
       }
     }
     // Not redirected: what shows of it on the screen, never a covering window's pixels.
@@ -593,16 +633,11 @@ class X11WindowServer : public WindowServerMBS {
       }
       XFree(kids);
     }
-    ErrorTrap trap(mDpy);
-    XImage* img = XGetImage(mDpy, mRoot, visible.x, visible.y, visible.w, visible.h, AllPlanes, ZPixmap);
-    if (!img || trap.Failed()) {
-      if (img) XDestroyImage(img);
-      return pic;
-    }
+    const Rect placed{visible.x - area.x, visible.y - area.y, visible.w, visible.h};
+    if (!Read(mRoot, visible, *pic, placed.x, placed.y)) return Transparent(area);
     std::vector<Rect> local;
     for (const Rect& s : shown) local.push_back({s.x - area.x, s.y - area.y, s.w, s.h});
-    Put(img, *pic, visible.x - area.x, visible.y - area.y, &local);
-    XDestroyImage(img);
+    Reveal(*pic, placed, &local);
     return pic;
   }
 
@@ -647,13 +682,9 @@ class X11WindowServer : public WindowServerMBS {
     if (!XGetGeometry(mDpy, pm, &r, &x, &y, &w, &h, &bw, &depth) || trap.Failed()) return nullptr;
     Rect part = area.Intersect({0, 0, static_cast<int>(w), static_cast<int>(h)});
     if (part.Empty()) return pic;
-    XImage* img = XGetImage(mDpy, pm, part.x, part.y, part.w, part.h, AllPlanes, ZPixmap);
-    if (!img || trap.Failed()) {
-      if (img) XDestroyImage(img);
-      return nullptr;
-    }
-    Put(img, *pic, part.x - area.x, part.y - area.y, nullptr);
-    XDestroyImage(img);
+    const Rect placed{part.x - area.x, part.y - area.y, part.w, part.h};
+    if (!Read(pm, part, *pic, placed.x, placed.y)) return nullptr;
+    Reveal(*pic, placed, nullptr);
     return pic;
   }
 

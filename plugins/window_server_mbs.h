@@ -63,6 +63,9 @@ class WindowServerMBS {
 
 // The window server the classes below use: the one installed, else the X11 one.
 WindowServerMBS& CurrentWindowServerMBS();
+// The same, shared: a capture that gives way between its steps holds it, so that a server replaced
+// meanwhile lives until the capture is through.
+std::shared_ptr<WindowServerMBS> SharedWindowServerMBS();
 // Tests: installs a window server (nullptr goes back to the X11 one).
 void SetWindowServerMBS(std::shared_ptr<WindowServerMBS> server);
 // The X11 window server on a display connection of its own (nullptr-safe: with no display every

@@ -37,6 +37,10 @@ struct BusyScope {
   int& busy;
 };
 
+// A turn of the event loop between the steps of a large composition. Longer than one pass: a
+// paint handled in that pass would leave the timers that came due meanwhile for the next one.
+void Turn() { platform::DoEvents(1); }
+
 void Fill(const platform::PicturePtr& p, platform::Color c) {
   auto g = p->Graphics();
   g->ForeColor = c;
@@ -220,7 +224,7 @@ void CGSResWin::CloseEvent() {
 void CGSResWin::SetRowPart(int row, const MyCGSWinPtr& win, const platform::PicturePtr& pic) {
   const std::string key = "part" + std::to_string(mNextPart++);
   dlb->SetRowTag(row, key);
-  mParts[key] = {win, pic};
+  mParts[key] = {win, pic, nullptr};
 }
 
 void CGSResWin::SetRowFrame(int row, double left, double top, double width, double height) {
@@ -299,6 +303,8 @@ void CGSResWin::SetListData() {
 void CGSResWin::ShowShotResult(const std::shared_ptr<ShotDataClass>& job) {
   BusyScope busy(mBusy);
   if (job) {
+    // Turns after the window's making and after cutting the list's pictures from the shot.
+    Turn();
     mData = job;
     BackCB->SetValue(job->mShowBackColor);
     ColorRT->SetFillColor(job->mBackColor);
@@ -307,6 +313,7 @@ void CGSResWin::ShowShotResult(const std::shared_ptr<ShotDataClass>& job) {
     IconCB->SetValue(job->mShowDesktopIcon);
     IconCB->SetEnabled(job->mShowDesktopPic);
     SetListData();
+    Turn();
   }
   if (!mData) return;
   switch (mData->mShotMode) {
@@ -383,14 +390,18 @@ void CGSResWin::dlb_DoubleClick() {
 bool CGSResWin::dlb_CellBackgroundPaint(platform::Graphics& g, int row, int column) {
   if (row < 0 || row >= dlb->ListCount() || column != 1) return false;
   try {
-    platform::PicturePtr s = RowPicture(row);
+    auto part = mParts.find(dlb->RowTag(row));
+    platform::PicturePtr s = part == mParts.end() ? nullptr : part->second.pic;
     ThumbPlace place;
     if (!s || !ThumbnailPlace(s->Width(), s->Height(), place)) return false;
-    auto t = platform::Picture::New(s->Width(), s->Height(), 24);
-    Fill(t, 0xFFFFFF);
-    t->Graphics()->DrawPicture(s, 0, 0);
-    t->Mask(true)->Graphics()->DrawPicture(s->Mask(true), 0, 0);
-    platform::PicturePtr scaled = plugins::ScaleMBS(t, place.width, place.height, false, 0);
+    platform::PicturePtr& scaled = part->second.thumbnail;
+    if (!scaled) {
+      auto t = platform::Picture::New(s->Width(), s->Height(), 24);
+      Fill(t, 0xFFFFFF);
+      t->Graphics()->DrawPicture(s, 0, 0);
+      t->Mask(true)->Graphics()->DrawPicture(s->Mask(true), 0, 0);
+      scaled = plugins::ScaleMBS(t, place.width, place.height, false, 0);
+    }
     if (!scaled) return false;
     g.DrawPicture(scaled, place.x, place.y);
     return true;
@@ -442,7 +453,7 @@ bool CGSResWin::ShowComposition(platform::PicturePtr pic, platform::PicturePtr m
     // time to maximise, and the size must be known before the shrink).
     platform::Screen main(0);
     SetBounds(main.AvailableLeft(), main.AvailableTop(), main.AvailableWidth(), main.AvailableHeight());
-    platform::DoEvents();
+    Turn();
     if (generation != mGeneration) return false;
     SetWidth(std::min(Width(), pic->Width() + 32));
     SetHeight(std::min(Height(), pic->Height() + 32));
@@ -450,11 +461,15 @@ bool CGSResWin::ShowComposition(platform::PicturePtr pic, platform::PicturePtr m
       SetWidth(std::max(Width(), kMinWidth));
       SetHeight(std::max(Height(), kMinHeight));
     }
-    platform::DoEvents();
+    Turn();
     if (generation != mGeneration) return false;
   }
   if (fit && pic) {
-    sscc->SetPictureFit(pic, nullptr, mask);
+    // Fitting draws the picture a second time: the event loop runs between the two drawings.
+    sscc->SetPicture(pic, nullptr, mask);
+    Turn();
+    if (generation != mGeneration) return false;
+    sscc->SetRatio(PicCC::FitRatio(pic->Width(), pic->Height(), sscc->CanvasWidth(), sscc->CanvasHeight()));
   } else {
     sscc->SetPicture(pic, nullptr, mask);
   }
@@ -486,6 +501,10 @@ void CGSResWin::UpdateScreenShotFull() {
     Ground(d, cp, cm);
     Layer(cp, cm, d.mFullPic, 0, 0);
     CursorLayer(d, cp, cm, d.mMousePosX - d.mShotLeft - 4, d.mMousePosY - d.mShotTop - 4);
+    if (!mInited) {
+      Turn();  // the first showing of a whole desktop
+      if (generation != mGeneration) return;
+    }
     pic = plugins::TrimMBS(cp, left - d.mShotLeft, top - d.mShotTop, width, height);
     mask = plugins::TrimMBS(cm, left - d.mShotLeft, top - d.mShotTop, width, height);
     if (!pic || !mask) pic = mask = nullptr;

@@ -79,6 +79,7 @@ class CGSResWin : public platform::Window {
   struct Part {
     MyCGSWinPtr win;
     platform::PicturePtr pic;
+    platform::PicturePtr thumbnail;  // pic scaled for its cell, made at its first painting
   };
   std::map<std::string, Part> mParts;
   int mNextPart = 0;

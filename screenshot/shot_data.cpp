@@ -1,6 +1,7 @@
 #include "screenshot/shot_data.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "platform/application.h"
 #include "platform/exceptions.h"
@@ -57,8 +58,45 @@ ShotArea ShotAreaOf(const std::vector<platform::ScreenBounds>& screens) {
   return {left, top, right - left, bottom - top};
 }
 
+namespace {
+// One capture at a time: the window server keeps one listing and one pixel budget per capture.
+bool gCapturing = false;
+}  // namespace
+
 void ShotDataClass::DoScreenShot() {
-  plugins::CurrentWindowServerMBS().BeginCapture();
+  if (platform::CurrentThreadIsFiber()) {
+    Capture();
+    return;
+  }
+  // On the main context the capture runs as a cooperative thread that gives way between its
+  // windows and its bands of pixels, while this waits the way DoEvents does.
+  std::shared_ptr<std::exception_ptr> failure = std::make_shared<std::exception_ptr>();
+  auto thread = std::make_shared<platform::FunctionThread>(
+      [this, failure] {
+        try {
+          Capture();
+        } catch (const std::exception&) {
+          *failure = std::current_exception();
+        }
+      },
+      "ShotDataClass.DoScreenShot");
+  thread->Start();
+  while (thread->IsRunning()) platform::DoEvents(2);
+  if (*failure) std::rethrow_exception(*failure);
+}
+
+void ShotDataClass::Capture() {
+  while (gCapturing) platform::DoEvents(5);  // a sleep inside a thread
+  gCapturing = true;
+  const std::shared_ptr<plugins::WindowServerMBS> server = plugins::SharedWindowServerMBS();
+  struct EndOfCapture {
+    std::shared_ptr<plugins::WindowServerMBS> server;
+    ~EndOfCapture() {
+      server->EndCapture();
+      gCapturing = false;
+    }
+  } end{server};
+  server->BeginCapture();
   std::vector<platform::ScreenBounds> screens;
   for (int i = 0; i < platform::ScreenCount(); ++i) {
     platform::Screen s(i);
@@ -70,9 +108,6 @@ void ShotDataClass::DoScreenShot() {
   mShotTop = area.top;
   mShotWidth = area.width;
   mShotHeight = area.height;
-  struct EndOfCapture {
-    ~EndOfCapture() { plugins::CurrentWindowServerMBS().EndCapture(); }
-  } end;
   switch (mShotMode) {
     case 0: DoScreenShotWindow(); break;
     case 2: DoScreenShotRect(); break;

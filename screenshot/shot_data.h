@@ -38,7 +38,9 @@ class ShotDataClass {
   // source throws NilObjectException.
   explicit ShotDataClass(const std::shared_ptr<ShotDataClass>& source);
 
-  // Computes the shot area and runs the capture of mShotMode.
+  // Computes the shot area and runs the capture of mShotMode. Events and other threads go on
+  // while it runs (on the main context it waits for a thread of its own, as DoEvents does); one
+  // capture runs at a time, a second one waits for the first.
   void DoScreenShot();
   void DoScreenShotMenu();
   void DoScreenShotWindow();
@@ -74,6 +76,7 @@ class ShotDataClass {
   std::int32_t mFullTop = 0;
 
  private:
+  void Capture();
   // The window and menu shots' walk over every process's windows (menus: level 101, else 0).
   void TakeWindows(bool menus);
   void DesktopPicturesOfDtw();

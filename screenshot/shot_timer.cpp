@@ -169,13 +169,15 @@ CountWin* CountWin::Existing() {
 CountWin::CountWin() : platform::Window(Frame::FloatingNoFocus) {
   SetTitle("");
   SetResizable(false);
+  SetStaysOnTop(true);
   SetBounds(0, 0, 200, 130);
   SetMinimumSize(200, 130);
   SetMaximumSize(200, 130);
   auto& back = Add<platform::Canvas>("Background", 0, 0, 200, 130);
   auto fill = platform::Picture::New(200, 130, 24);
-  fill->Graphics()->ForeColor = 0xDFFFEA;
-  fill->Graphics()->FillRect(0, 0, 200, 130);
+  auto g = fill->Graphics();  // each call gives a new drawing state
+  g->ForeColor = 0xDFFFEA;
+  g->FillRect(0, 0, 200, 130);
   back.SetBackdrop(fill);
 
   TimerText = &Add<platform::Label>("TimerText", 0, 5, 200, 50);
@@ -219,6 +221,7 @@ CountWin::CountWin() : platform::Window(Frame::FloatingNoFocus) {
   IconCB->SetEnabled(false);
   ShadowCB = &Add<platform::CheckBox>("ShadowCB", 5, 106, 140, 20);
   ShadowCB->SetCaption("ウインドウシャドウ");
+  for (platform::CheckBox* box : {BackCB, CursorCB, DesktopCB, IconCB, ShadowCB}) box->SetTextSize(10);
 
   auto timer = [] { return ScreenShotModule::gShotTimer.get(); };
   shatterBtn->OnMouseDown = [this, timer](int, int) {

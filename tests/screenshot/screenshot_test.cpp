@@ -2,12 +2,16 @@
 // fake clock, the capture against a fake window server and the compositions of the result window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/picture.h"
 #include "platform/screen.h"
+#include "platform/timer.h"
 #include "plugins/window_server_mbs.h"
 #include "screenshot/cgs_res_win.h"
 #include "screenshot/screenshot_module.h"
@@ -47,6 +51,11 @@ class FakeServer : public plugins::WindowServerMBS {
   std::vector<Win> windows;
   PicturePtr full, strip, below, with;
   int requests = 0;
+  int pictureDelayMs = 0;  // how long each picture takes the server
+  int capturesOpen = 0, mostCapturesOpen = 0;
+
+  void BeginCapture() override { mostCapturesOpen = std::max(mostCapturesOpen, ++capturesOpen); }
+  void EndCapture() override { --capturesOpen; }
 
   std::vector<plugins::ServerProcess> Processes() override { return processes; }
   bool OnScreenWindows(std::int32_t pid, std::vector<plugins::ServerWindow>& out) override {
@@ -67,6 +76,7 @@ class FakeServer : public plugins::WindowServerMBS {
   }
   PicturePtr WindowListImage(double, double, double, double, int list, std::int32_t window, int) override {
     ++requests;
+    if (pictureDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pictureDelayMs));
     if (list == 16) return full;
     if (list == 0) return strip;
     if (list == 4) return below;
@@ -352,6 +362,33 @@ TEST_F(ScreenShotTest, WindowCaptureTakesOrdinaryWindowsAndTheDesktop) {
   EXPECT_TRUE(empty.mCGSWin.empty());
   EXPECT_FALSE(empty.mDtPic[0]);
   EXPECT_EQ(shutters, 3);
+}
+
+TEST_F(ScreenShotTest, CapturesLetEventsRunAndRunOneAtATime) {
+  server->processes = {{10, "app"}};
+  for (int i = 0; i < 8; ++i) AddWindow(10, 100 + i, i * 10, 0, 50, 50, 0, Solid(50, 50, 0x112233));
+  server->pictureDelayMs = 4;
+  ShotDataClass first, second;
+  first.mShotMode = second.mShotMode = 0;
+  // A timer that runs while the first capture goes on starts a second one.
+  int ticks = 0;
+  bool secondDone = false;
+  platform::Timer tick([&] {
+    if (ticks++ > 0) return;
+    second.DoScreenShot();
+    secondDone = true;
+  });
+  tick.SetPeriod(1);
+  tick.SetMode(platform::Timer::ModeMultiple);
+  first.DoScreenShot();
+  tick.SetMode(platform::Timer::ModeOff);
+  EXPECT_GT(ticks, 0) << "no event ran during the capture";
+  EXPECT_TRUE(secondDone);
+  EXPECT_EQ(server->mostCapturesOpen, 1);
+  EXPECT_EQ(server->capturesOpen, 0);
+  EXPECT_EQ(first.mCGSWin.size(), 8u);
+  EXPECT_EQ(second.mCGSWin.size(), 8u);
+  EXPECT_EQ(shutters, 2);
 }
 
 TEST_F(ScreenShotTest, ShotWithNothingCapturedOpensNoWindow) {
