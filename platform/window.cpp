@@ -287,9 +287,15 @@ void WindowWidgetImpl::dropEvent(QDropEvent* e) {
 
 void WindowWidgetImpl::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  if (*mAlive && e->oldSize().isValid())
-    WindowAccess::ApplyLocks(*mImpl->self, e->size().width() - e->oldSize().width(),
-                             e->size().height() - e->oldSize().height());
+  // The locks move controls by the change since they were last laid out: a resize event's old
+  // size need not be the size of the event before it (quick resizes while the window manager
+  // still answers earlier ones).
+  if (*mAlive) {
+    const QSize was = mImpl->laidOut.isValid() ? mImpl->laidOut : e->oldSize();
+    mImpl->laidOut = e->size();
+    if (was.isValid())
+      WindowAccess::ApplyLocks(*mImpl->self, e->size().width() - was.width(), e->size().height() - was.height());
+  }
   Raise("Resized");
 }
 

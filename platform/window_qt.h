@@ -82,6 +82,8 @@ struct Window::Impl {
   bool opened = false;
   bool closed = false;
   bool resizable = true;
+  // The client size the controls' locks were last applied for.
+  QSize laidOut;
   QEventLoop* modalLoop = nullptr;
   int dropKinds = 0;
 };

@@ -214,6 +214,8 @@ class X11WindowServer : public WindowServerMBS {
   PicturePtr WindowListImage(double left, double top, double width, double height, int listOption,
                              std::int32_t window, int /*imageOption*/) override {
     if (!Open()) return nullptr;
+    // The rectangle is in the desktop frame: its origin as it is now, before any listing.
+    UpdateOrigin();
     ErrorTrap trap(mDpy);
     const ::Window w = static_cast<::Window>(window);
     std::optional<Entry> e;

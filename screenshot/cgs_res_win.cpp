@@ -118,9 +118,10 @@ CGSResWin::CGSResWin() : platform::Window(Frame::Document) {
   SetTitle("名称未設定");
   SetWidth(800);
   SetHeight(580);
+  // Resizable first: making a window resizable lifts its size limits.
+  SetResizable(true);
   SetMinimumSize(kMinWidth, kMinHeight);
   SetMaximumSize(32000, 32000);
-  SetResizable(true);
 
   CursorCB = &Add<platform::CheckBox>("CursorCB", 9, 8, 71, 20);
   CursorCB->SetCaption(ScreenShotModule::kShowCursor(""));
