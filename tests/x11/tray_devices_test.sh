@@ -4,20 +4,16 @@
 # row chooses the device; "Remove Device" answered Cancel stores nothing; "Add Device" with the
 # main window closed opens it on its pairing page.
 set -euo pipefail
-work=$(mktemp -d)
-cleanup() {
-  stop_app
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "${SNAPQUIL_SOURCE_DIR:?}/tests/support/program.sh"
+program_init --shared xdotool python3
 source "$(dirname "$0")/tray_checks_lib.sh"
 
 # The devices go into the settings the program stored on its first run: four Sync-mode devices, the
 # current one the second "Phone" (another device has its name with another service).
 start
-quit
-[ -f "$data/info.txt" ] || fail "the first run stored no info.txt"
-python3 "$info_py" servers "$data/info.txt" Phone svc-phone-2 \
+program_stop
+[ -f "$PROGRAM_DATA/info.txt" ] || fail "the first run stored no info.txt"
+python3 "$info_py" servers "$PROGRAM_DATA/info.txt" Phone svc-phone-2 \
   Sound svc-sound "A&B" svc-ab Phone svc-phone-1 Phone svc-phone-2
 start
 wait_row 10000 0 "Sound"
@@ -26,7 +22,7 @@ wait_row 10002 0 "Phone"
 wait_row 10003 1 "Phone"
 wait_row 51 1 "Sound"
 wait_row 12 0 "Remove Device"
-[ "$(awk '$1 == "menu" && $3 ~ /^100[0-9][0-9]$/ && $4 == 1' "$work/ctl/state" | grep -c .)" = 1 ] ||
+[ "$(awk '$1 == "menu" && $3 ~ /^100[0-9][0-9]$/ && $4 == 1' "$PROGRAM_CTL/state" | grep -c .)" = 1 ] ||
   fail "more than the current device is checked"
 
 # The real menu's "A&B" has no mnemonic: "b" pressed in the open menu chooses nothing.
@@ -42,12 +38,12 @@ for _ in $(seq 50); do [ "$(shown)" -le "$before" ] && break; sleep 0.1; done
 [ "$(state server)" = "$(hex Phone) $(hex svc-phone-2)" ] || fail "\"b\" changed the device"
 
 # "Remove Device" answered Cancel: nothing removed, nothing stored.
-cp "$data/info.txt" "$work/info.before"
-info_time=$(mtime "$data/info.txt")
+cp "$PROGRAM_DATA/info.txt" "$PROGRAM_WORK/info.before"
+info_time=$(mtime "$PROGRAM_DATA/info.txt")
 choose 12
 sleep 2
-cmp -s "$data/info.txt" "$work/info.before" || fail "Remove Device answered Cancel changed info.txt"
-[ "$(mtime "$data/info.txt")" = "$info_time" ] || fail "Remove Device answered Cancel rewrote info.txt"
+cmp -s "$PROGRAM_DATA/info.txt" "$PROGRAM_WORK/info.before" || fail "Remove Device answered Cancel changed info.txt"
+[ "$(mtime "$PROGRAM_DATA/info.txt")" = "$info_time" ] || fail "Remove Device answered Cancel rewrote info.txt"
 wait_row 10003 1 "Phone"
 [ "$(state server)" = "$(hex Phone) $(hex svc-phone-2)" ] || fail "Remove Device answered Cancel changed the device"
 
@@ -69,7 +65,7 @@ for _ in $(seq 50); do [ "$(state page) $(state panel)" = "0 1" ] && break; slee
 [ "$(state page) $(state panel)" = "0 1" ] || fail "the main window shows page $(state page), panel $(state panel)"
 [ "$(state server)" = "- -" ] || fail "the current device is still $(state server)"
 wait_row 10000 0 "Sound"
-quit
+program_stop
 [ "$(info servers)" = "Sound/svc-sound A&B/svc-ab Phone/svc-phone-1 Phone/svc-phone-2" ] ||
   fail "the registered devices are now $(info servers)"
 echo "PASS"

@@ -4,17 +4,10 @@
 # window's list arrows follow at once; an empty key field keeps the key; Return and Escape do
 # nothing, Cancel drops the edits; an invalid pattern lets no clipboard text in and is logged once.
 set -euo pipefail
-work=$(mktemp -d)
-clip_pid=""
-cleanup() {
-  stop_app
-  if [ -n "$clip_pid" ]; then kill "$clip_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "${SNAPQUIL_SOURCE_DIR:?}/tests/support/program.sh"
+program_init --shared xdotool xclip import convert compare python3
 source "$(dirname "$0")/tray_checks_lib.sh"
-command -v xclip >/dev/null || fail "xclip is missing"
-accounts="$work/cfg/Ravelo Utilities/Internet/Twitter/SnapquilVaxil.txt"
+accounts="$PROGRAM_CFG/Ravelo Utilities/Internet/Twitter/SnapquilVaxil.txt"
 
 # The dialog's controls by their place in the window (the window has no frame of its own here).
 prefs=""
@@ -34,10 +27,10 @@ ok() { at 400 400; wait_windows '^Preferences$' 0; sleep 0.3; }
 cancel() { at 308 400; wait_windows '^Preferences$' 0; sleep 0.3; }
 # The main window as a picture; where two differ, the box around the differing pixels.
 main=""
-window_picture() { import -window "$main" "$work/$1.png"; }
-same_picture() { [ "$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 || true)" = 0 ]; }
+window_picture() { import -window "$main" "$PROGRAM_WORK/$1.png"; }
+same_picture() { [ "$(compare -metric AE "$PROGRAM_WORK/$1.png" "$PROGRAM_WORK/$2.png" null: 2>&1 || true)" = 0 ]; }
 changed_box() {
-  convert "$work/$1.png" "$work/$2.png" -compose difference -composite -threshold 0 -format '%@' info:
+  convert "$PROGRAM_WORK/$1.png" "$PROGRAM_WORK/$2.png" -compose difference -composite -threshold 0 -format '%@' info:
 }
 history() { state history; }
 wait_history() {
@@ -45,9 +38,8 @@ wait_history() {
   fail "the history holds $(history) clips, not $1"
 }
 copy_text() {  # a text on the clipboard, served by xclip until the next one takes it over
-  if [ -n "$clip_pid" ]; then kill "$clip_pid" 2>/dev/null || true; wait "$clip_pid" 2>/dev/null || true; fi
   printf '%s' "$1" | xclip -selection clipboard -i -quiet >/dev/null 2>&1 &
-  clip_pid=$!
+  program_track $!
 }
 
 start
@@ -67,7 +59,7 @@ filter_next
 pattern_area
 arrows_box
 ok
-[ -f "$data/info.txt" ] || fail "OK with changes wrote no info.txt"
+[ -f "$PROGRAM_DATA/info.txt" ] || fail "OK with changes wrote no info.txt"
 [ "$(info key_code)" = 86 ] || fail "the key code stored is $(info key_code), not 86"
 [ "$(info filter)" = 1 ] || fail "the filter stored is $(info filter), not 1"
 [ "$(info pattern)" = "" ] || fail "the pattern stored is '$(info pattern)', not empty"
@@ -79,14 +71,14 @@ box=$(changed_box arrows_before arrows_after)
 
 # OK with nothing changed: "info.txt" stays as it was (content and time), the accounts file is
 # written again.
-cp "$data/info.txt" "$work/info.before"
-info_time=$(mtime "$data/info.txt")
+cp "$PROGRAM_DATA/info.txt" "$PROGRAM_WORK/info.before"
+info_time=$(mtime "$PROGRAM_DATA/info.txt")
 open_prefs
 accounts_time=$(mtime "$accounts" 2>/dev/null || echo none)
 sleep 0.05
 ok
-cmp -s "$data/info.txt" "$work/info.before" || fail "OK with nothing changed rewrote info.txt's content"
-[ "$(mtime "$data/info.txt")" = "$info_time" ] || fail "OK with nothing changed rewrote info.txt"
+cmp -s "$PROGRAM_DATA/info.txt" "$PROGRAM_WORK/info.before" || fail "OK with nothing changed rewrote info.txt's content"
+[ "$(mtime "$PROGRAM_DATA/info.txt")" = "$info_time" ] || fail "OK with nothing changed rewrote info.txt"
 [ -f "$accounts" ] || fail "OK wrote no accounts file"
 [ "$(mtime "$accounts")" != "$accounts_time" ] || fail "OK did not rewrite the accounts file"
 
@@ -96,7 +88,7 @@ key_field
 xdotool key BackSpace
 ok
 [ "$(info key_code)" = 86 ] || fail "an empty key field stored $(info key_code)"
-[ "$(mtime "$data/info.txt")" = "$info_time" ] || fail "an empty key field rewrote info.txt"
+[ "$(mtime "$PROGRAM_DATA/info.txt")" = "$info_time" ] || fail "an empty key field rewrote info.txt"
 
 # Return and Escape leave the dialog open; Cancel drops the edits: nothing stored, the next opening
 # shows the stored values again (so OK there changes nothing either).
@@ -111,14 +103,14 @@ xdotool key Escape
 sleep 0.5
 [ "$(windows '^Preferences$')" = 1 ] || fail "Return or Escape closed the preferences"
 cancel
-[ "$(mtime "$data/info.txt")" = "$info_time" ] || fail "Cancel rewrote info.txt"
+[ "$(mtime "$PROGRAM_DATA/info.txt")" = "$info_time" ] || fail "Cancel rewrote info.txt"
 [ "$(row 51)" = "$sound" ] || fail "Cancel changed the sound (row 51 is now $(row 51))"
 window_picture arrows_cancel
 same_picture arrows_after arrows_cancel || fail "Cancel changed the main window's list arrows"
 open_prefs
 ok
-[ "$(mtime "$data/info.txt")" = "$info_time" ] || fail "the preferences after Cancel did not show the stored values"
-cmp -s "$data/info.txt" "$work/info.before" || fail "the preferences after Cancel changed info.txt"
+[ "$(mtime "$PROGRAM_DATA/info.txt")" = "$info_time" ] || fail "the preferences after Cancel did not show the stored values"
+cmp -s "$PROGRAM_DATA/info.txt" "$PROGRAM_WORK/info.before" || fail "the preferences after Cancel changed info.txt"
 
 # The arrows back as they were: the window's arrows match the first picture again.
 open_prefs
@@ -144,8 +136,8 @@ sleep 2.5
 copy_text "another text with ("
 sleep 2
 [ "$(history)" = "$clips" ] || fail "a text came in through a pattern that does not compile"
-[ "$(grep -c 'regular expression does not compile' "$work/log")" = 1 ] ||
-  fail "the pattern that does not compile was logged $(grep -c 'regular expression does not compile' "$work/log") times"
+[ "$(grep -c 'regular expression does not compile' "$PROGRAM_LOG")" = 1 ] ||
+  fail "the pattern that does not compile was logged $(grep -c 'regular expression does not compile' "$PROGRAM_LOG") times"
 open_prefs
 pattern_area
 xdotool type 'th'
@@ -153,5 +145,5 @@ ok
 copy_text "a third text"
 wait_history $((clips + 1))
 
-quit
+program_stop
 echo "PASS"
