@@ -20,7 +20,17 @@ open_prefs() {
 at() { xdotool mousemove --window "$prefs" "$1" "$2" click 1; sleep 0.15; }
 key_field() { at 90 250; xdotool key ctrl+a; }
 pattern_area() { at 240 165; xdotool key ctrl+a BackSpace; }
-filter_next() { at 300 107; sleep 0.4; xdotool key Down Return; sleep 0.2; }
+# The filter's next item, picked in its popup list once that shows.
+filter_next() {
+  local before
+  before=$(shown)
+  at 300 107
+  for _ in $(seq 50); do [ "$(shown)" -gt "$before" ] && break; sleep 0.1; done
+  [ "$(shown)" -gt "$before" ] || fail "a click on the filter opened no list"
+  sleep 0.2
+  xdotool key Down Return
+  for _ in $(seq 50); do [ "$(shown)" -le "$before" ] && break; sleep 0.1; done
+}
 sound_box() { at 46 48; }
 arrows_box() { at 46 322; }
 ok() { at 400 400; wait_windows '^Preferences$' 0; sleep 0.3; }
