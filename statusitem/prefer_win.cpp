@@ -11,6 +11,7 @@
 #include "platform/application.h"
 #include "platform/log.h"
 #include "platform/regex.h"
+#include "platform/text.h"
 #include "platform/thread.h"
 #include "statusitem/specific_folder.h"
 #include "ui/main/list_edit_cc.h"
@@ -27,6 +28,23 @@ void ShowListScrollArrows(bool show) {
   SyncWin* w = SyncWin::Existing();
   if (!w || !w->lec || !w->lec->ListDAD()) return;
   w->lec->ListDAD()->SetVisible(show);
+}
+
+// The code of the key field's character as typed ("V" 86, "v" 118, "é" 233), or -1 when the
+// field is empty. Only the first character counts.
+int32_t KeyCode(const std::string& text) {
+  const std::string units = platform::UTF8ToUTF16BE(text);
+  if (units.size() < 2) return -1;
+  return (static_cast<unsigned char>(units[0]) << 8) | static_cast<unsigned char>(units[1]);
+}
+
+// The key field's text for a stored code: the settings keep codes of one byte; control codes and
+// others show an empty field.
+std::string KeyText(int32_t code) {
+  std::string text;
+  if ((code >= 0x20 && code < 0x7F) || (code >= 0xA0 && code <= 0xFF))
+    platform::AppendUTF8(text, static_cast<char32_t>(code));
+  return text;
 }
 
 }  // namespace
@@ -112,9 +130,7 @@ void PreferWin::FillFromSettings() {
   ClipTextPM->AddRow(kClipText_RegularExporess());
   ClipTextPM->SetListIndex(gClipTextType >= 0 && gClipTextType <= 2 ? gClipTextType : 0);
   ClipTextRegEx->SetText(gClipTextRegEx);
-  // The key as one character of its code (the settings keep codes of one byte).
-  const int32_t code = gEvernotePasteKeyCharcode;
-  EvKeyEF->SetText(code > 0 && code < 0x80 ? std::string(1, static_cast<char>(code)) : std::string());
+  EvKeyEF->SetText(KeyText(gEvernotePasteKeyCharcode));
   EvCmdCB->SetValue(gEvernotePasteKeyCommand);
   EVCtrlCB->SetValue(gEvernotePasteKeyControl);
   EvOptCB->SetValue(gEvernotePasteKeyOption);
@@ -152,10 +168,13 @@ void PreferWin::OKBtn_Action() {
     take(GnSndCB, gPlaySound);
     take(GnClipCB, gClipCheck);
     take(GnAutoSendCB, gAutoSend);
-    // The code of the key as typed ("V" 86, "v" 118); an empty field keeps the code there was.
-    const std::string key = EvKeyEF->Text();
-    if (!key.empty()) {
-      const int32_t code = static_cast<unsigned char>(key[0]);
+    // The code of the key as typed; an empty field, or a character whose code does not fit the
+    // setting's byte, keeps the code there was.
+    const int32_t code = KeyCode(EvKeyEF->Text());
+    if (code > 0xFF) {
+      platform::DebugLog("PreferWin: the key \"" + EvKeyEF->Text() +
+                         "\" has no code of one byte; the key stays as it was");
+    } else if (code >= 0) {
       if (code != gEvernotePasteKeyCharcode) {
         gEvernotePasteKeyCharcode = code;
         changed = true;

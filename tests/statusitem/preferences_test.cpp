@@ -109,6 +109,32 @@ TEST_F(Preferences, OkUnchangedLeavesInfoAndKeepsAnEmptyKeysCode) {
   EXPECT_FALSE(std::filesystem::exists(mInfo));
 }
 
+TEST_F(Preferences, KeyIsTheCodeOfItsCharacter) {
+  struct Case {
+    const char* typed;
+    int32_t stored;     // the code after OK (118 was there before)
+    const char* shown;  // the field at the next opening
+    int logged;
+  };
+  const Case cases[] = {
+      {"\u00e9", 0xE9, "\u00e9", 0},  // one byte wide: its code, not its first UTF-8 byte
+      {"\u20ac", 118, "v", 1},         // wider than a byte: the key stays, logged
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    gEvernotePasteKeyCharcode = 118;
+    mLog.clear();
+    PreferWin& w = Open();
+    w.EvKeyEF->SetText(c.typed);
+    w.OKBtn_Action();
+    EXPECT_EQ(gEvernotePasteKeyCharcode, c.stored);
+    EXPECT_EQ(Logged("has no code of one byte"), c.logged);
+    PreferWin& again = Open();
+    EXPECT_EQ(again.EvKeyEF->Text(), c.shown);
+    again.CancelBtn_Action();
+  }
+}
+
 TEST_F(Preferences, APatternThatDoesNotCompileLetsNoTextThrough) {
   PreferWin& w = Open();
   w.ClipTextPM->SetListIndex(2);
