@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 #include "platform/exceptions.h"
 #include "platform/menu.h"
 #include "platform/thread.h"
 #include "plugins/picture_plugins.h"
+#include "plugins/run_aside.h"
 
 using platform::Color;
 using platform::Picture;
@@ -23,6 +26,16 @@ constexpr double kZoomTable[] = {0.0625, 0.0833, 0.125, 0.167, 0.25, 0.333, 0.5,
                                  0.667,  1,      1.2,   1.5,   2,     3,     4};
 const char* const kUpPercents[] = {"100%", "120%", "150%", "200%", "300%", "400%"};
 const char* const kDownPercents[] = {"100%", "66.7%", "50%", "33.3%", "25%", "16.7%", "12.5%", "8.33%", "6.25%"};
+
+// An independent copy of the picture. Called from a cooperative thread, the copy is made on a
+// worker while the thread waits and the event loop goes on (a full-size picture takes a while);
+// the worker only reads the picture, which nobody writes meanwhile.
+PicturePtr CopyOf(const PicturePtr& picture) {
+  auto made = std::make_shared<PicturePtr>();
+  PicturePtr source = picture;
+  plugins::RunAside([made, source] { *made = source->Clone(); });
+  return *made;
+}
 
 // While set, the view's own bar changes start no re-layout; cleared again whatever happens.
 class ScrollSetting {
@@ -230,13 +243,18 @@ void PicCC::ColorPicture() {
     mOrg = Picture::New(8, 8, 24);
     mOrgM = Picture::New(8, 8, 24);  // a new picture is white: transparent all over
   }
+  // Copies and the channel pass give way to the event loop when a cooperative thread calls; a
+  // newer call made meanwhile has laid the view out, and this one then ends.
+  const std::uint64_t run = ++mColorRun;
   // 2. The source's colours (not blended through its own mask: the mask comes next).
-  PicturePtr p = mOrg->Clone();
+  PicturePtr p = CopyOf(mOrg);
+  if (run != mColorRun) return;
   p->SetMask(nullptr);
   // 3. The mask, when there is one; a mask of another size covers what it covers, the rest opaque.
   if (mOrgM) {
     if (mOrgM->Width() == p->Width() && mOrgM->Height() == p->Height()) {
-      PicturePtr m = mOrgM->Clone();
+      PicturePtr m = CopyOf(mOrgM);
+      if (run != mColorRun) return;
       m->SetMask(nullptr);
       p->SetMask(m);
     } else {
@@ -265,6 +283,7 @@ void PicCC::ColorPicture() {
         sf->SetPixel(x, y, out);
       }
       platform::Yield();
+      if (run != mColorRun) return;
     }
   }
   // 5.

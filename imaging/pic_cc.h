@@ -4,6 +4,7 @@
 // view applied) scaled by the zoom ratio, centred over a checkerboard when it is smaller than the
 // canvas and shifted by the bars when it is larger. Hosts: the filter window, the screen-shot
 // result window and the preview window.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -116,4 +117,5 @@ class PicCC : public platform::ContainerControl {
   platform::PicturePtr ScaledWorkingCopy(int width, int height);
   platform::PicturePtr mScaled;
   platform::Picture* mScaledFrom = nullptr;
+  std::uint64_t mColorRun = 0;  // counts ColorPicture calls (see there)
 };

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "platform/picture_codecs.h"
@@ -19,6 +21,25 @@ namespace plugins {
 namespace {
 
 void QuietWarning(const MagickLib::ExceptionType, const char*, const char*) {}
+
+// Abandoned images by their token, which is their file name: the library's progress texts start
+// with the image's file name in brackets, and every image an operation makes on the way carries
+// it on. The progress handler stops an operation of an abandoned image at its next step.
+std::mutex gAbandonedMutex;
+std::set<std::string> gAbandoned;
+std::atomic<int> gAbandonedCount{0};
+std::atomic<std::uint64_t> gNextToken{1};
+
+unsigned int StopAbandoned(const char* text, const MagickLib::magick_int64_t,
+                           const MagickLib::magick_uint64_t, MagickLib::ExceptionInfo*) {
+  if (gAbandonedCount.load(std::memory_order_acquire) == 0 || !text || text[0] != '[')
+    return MagickPass;
+  const char* end = std::strchr(text, ']');
+  if (!end) return MagickPass;
+  const std::string token(text + 1, end);
+  std::lock_guard<std::mutex> lock(gAbandonedMutex);
+  return gAbandoned.count(token) ? MagickFail : MagickPass;
+}
 
 inline Magick::Quantum ToQuantum(int v) { return static_cast<Magick::Quantum>(v * 257); }
 // As the library writes 8-bit files: truncated, so results match its own output.
@@ -77,6 +98,7 @@ void InitializeGMMBS() {
   std::call_once(once, [] {
     Magick::InitializeMagick(nullptr);
     MagickLib::SetWarningHandler(QuietWarning);
+    MagickLib::SetMonitorHandler(StopAbandoned);
     MagickLib::SetMagickResourceLimit(MagickLib::WidthResource, platform::kMaxPictureSide);
     MagickLib::SetMagickResourceLimit(MagickLib::HeightResource, platform::kMaxPictureSide);
   });
@@ -113,7 +135,19 @@ GMColorRGBMBS::GMColorRGBMBS(double red, double green, double blue)
 
 // ---- Image
 
-GMImageMBS::GMImageMBS(const GMGeometryMBS& size, const GMColorRGBMBS& color) {
+struct GMImageMBS::Stop {
+  std::string token = "gmimage-" + std::to_string(gNextToken.fetch_add(1));
+  std::atomic<bool> abandoned{false};
+  ~Stop() {
+    if (!abandoned.load()) return;
+    std::lock_guard<std::mutex> lock(gAbandonedMutex);
+    gAbandoned.erase(token);
+    gAbandonedCount.fetch_sub(1, std::memory_order_acq_rel);
+  }
+};
+
+GMImageMBS::GMImageMBS(const GMGeometryMBS& size, const GMColorRGBMBS& color)
+    : mStop(std::make_shared<Stop>()) {
   if (!PictureSizeAllowedMBS(size.width(), size.height()))
     throw platform::OutOfBoundsException("GMImageMBS: image size " + std::to_string(size.width()) +
                                          " x " + std::to_string(size.height()));
@@ -122,15 +156,27 @@ GMImageMBS::GMImageMBS(const GMGeometryMBS& size, const GMColorRGBMBS& color) {
   auto made = std::make_shared<std::shared_ptr<Magick::Image>>();
   const int w = size.width(), h = size.height();
   const double r = color.red(), g = color.green(), b = color.blue();
-  RunAside([made, w, h, r, g, b] {
+  const std::string token = mStop->token;
+  RunAside([made, w, h, r, g, b, token] {
     *made = Guarded("GMImageMBS", [&] {
-      return std::make_shared<Magick::Image>(Canvas(w, h, Magick::ColorRGB(r, g, b)));
+      auto image = std::make_shared<Magick::Image>(Canvas(w, h, Magick::ColorRGB(r, g, b)));
+      image->fileName(token);
+      return image;
     });
   });
   mImage = *made;
 }
 
 GMImageMBS::~GMImageMBS() = default;
+
+void GMImageMBS::Abandon() {
+  if (mStop->abandoned.exchange(true)) return;
+  std::lock_guard<std::mutex> lock(gAbandonedMutex);
+  gAbandoned.insert(mStop->token);
+  gAbandonedCount.fetch_add(1, std::memory_order_acq_rel);
+}
+
+bool GMImageMBS::Abandoned() const { return mStop->abandoned.load(); }
 
 void GMImageMBS::modifyImage() {
   Guarded("modifyImage", [&] { mImage->modifyImage(); });
@@ -206,12 +252,24 @@ PicturePtr GMImageMBS::CopyPicture(int x, int y, int width, int height) const {
 void GMImageMBS::Apply(const char* name, std::function<void(Magick::Image&)> operation) {
   std::shared_ptr<Magick::Image> image = mImage;
   std::string what = name;
-  RunAside([image, what, op = std::move(operation)] {
-    Guarded(what.c_str(), [&] {
-      image->modifyImage();
-      op(*image);
+  // A stopped operation returns as if done, with the image half changed: only the flag tells.
+  auto abandoned = [this, &what] {
+    if (Abandoned()) throw GMAbandonedMBS(what + ": abandoned");
+  };
+  abandoned();
+  // The stop state goes with the worker: its token stays known until the operation has ended.
+  try {
+    RunAside([image, what, op = std::move(operation), stop = mStop] {
+      Guarded(what.c_str(), [&] {
+        image->modifyImage();
+        op(*image);
+      });
     });
-  });
+  } catch (const GMExceptionMBS&) {
+    abandoned();
+    throw;
+  }
+  abandoned();
 }
 
 void GMImageMBS::despeckle() {

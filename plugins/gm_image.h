@@ -22,6 +22,10 @@ using platform::PicturePtr;
 struct GMExceptionMBS : platform::RuntimeException {
   using platform::RuntimeException::RuntimeException;
 };
+// An operation of an image that was abandoned (see GMImageMBS::Abandon).
+struct GMAbandonedMBS : GMExceptionMBS {
+  using GMExceptionMBS::GMExceptionMBS;
+};
 
 class GMGeometryMBS {
  public:
@@ -74,6 +78,12 @@ class GMImageMBS {
   ~GMImageMBS();
   GMImageMBS(const GMImageMBS&) = delete;
   GMImageMBS& operator=(const GMImageMBS&) = delete;
+
+  // Gives the image up: an operation running on it now stops at its next progress step (within a
+  // few rows) and it, and every later operation, throws GMAbandonedMBS. Callable from any context
+  // while another waits for the operation.
+  void Abandon();
+  bool Abandoned() const;
 
   // Makes the image's pixels its own before they are changed.
   void modifyImage();
@@ -129,6 +139,8 @@ class GMImageMBS {
 
  private:
   std::shared_ptr<Magick::Image> mImage;
+  struct Stop;
+  std::shared_ptr<Stop> mStop;
 };
 
 // Initialises the library once (also done by the first image and every encode) and brings its pixel

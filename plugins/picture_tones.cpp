@@ -30,9 +30,9 @@ ToneTableMBS Table(F f) {
 
 // A new picture with every pixel of the source (as opaque RGB) put through f: one pass that reads
 // the source's rows and writes the new ones, giving way between rows; the mask is copied along
-// when asked.
+// when asked. A stop that comes true between rows gives nullptr.
 template <class F>
-PicturePtr EachPixel(const PicturePtr& picture, bool keepMask, F f) {
+PicturePtr EachPixel(const PicturePtr& picture, bool keepMask, F f, const StopMBS& stop = {}) {
   if (!picture) throw platform::NilObjectException();
   const platform::Picture& src = *picture;
   QImage in = src.data().image;  // shares the pixels, no copy
@@ -47,6 +47,7 @@ PicturePtr EachPixel(const PicturePtr& picture, bool keepMask, F f) {
     QRgb* d = reinterpret_cast<QRgb*>(out.scanLine(y));
     for (int x = 0; x < w; ++x) d[x] = f(s[x] | 0xFF000000u);
     platform::Yield();
+    if (stop && stop()) return nullptr;
   }
   auto result = platform::Picture::New(1, 1, src.Depth());
   result->data().image = std::move(out);
@@ -57,27 +58,31 @@ PicturePtr EachPixel(const PicturePtr& picture, bool keepMask, F f) {
 }
 
 PicturePtr Map(const PicturePtr& picture, const ToneTableMBS& r, const ToneTableMBS& g,
-               const ToneTableMBS& b, bool keepMask = true) {
-  return EachPixel(picture, keepMask, [&](QRgb c) {
-    return qRgb(r.value[qRed(c)], g.value[qGreen(c)], b.value[qBlue(c)]);
-  });
+               const ToneTableMBS& b, bool keepMask = true, const StopMBS& stop = {}) {
+  return EachPixel(
+      picture, keepMask,
+      [&](QRgb c) { return qRgb(r.value[qRed(c)], g.value[qGreen(c)], b.value[qBlue(c)]); }, stop);
 }
 
 }  // namespace
 
-PicturePtr RemapChannelsMBS(const PicturePtr& picture, const int source[3]) {
+PicturePtr RemapChannelsMBS(const PicturePtr& picture, const int source[3], const StopMBS& stop) {
   // Bit positions of the source channels in a pixel; a channel with no source is masked to 0.
   // Plain values, so the pixel loop keeps them in registers.
   auto shift = [&](int i) { return source[i] >= 0 && source[i] <= 2 ? unsigned(16 - 8 * source[i]) : 0u; };
   auto keep = [&](int i) { return source[i] >= 0 && source[i] <= 2 ? 255u : 0u; };
   const unsigned s0 = shift(0), s1 = shift(1), s2 = shift(2);
   const unsigned k0 = keep(0), k1 = keep(1), k2 = keep(2);
-  return EachPixel(picture, false, [=](QRgb c) -> QRgb {
-    return 0xFF000000u | (((c >> s0) & k0) << 16) | (((c >> s1) & k1) << 8) | ((c >> s2) & k2);
-  });
+  return EachPixel(
+      picture, false,
+      [=](QRgb c) -> QRgb {
+        return 0xFF000000u | (((c >> s0) & k0) << 16) | (((c >> s1) & k1) << 8) | ((c >> s2) & k2);
+      },
+      stop);
 }
 
-PicturePtr ModulateMBS(const PicturePtr& picture, double dValue, double dSaturation, double dHue) {
+PicturePtr ModulateMBS(const PicturePtr& picture, double dValue, double dSaturation, double dHue,
+                       const StopMBS& stop) {
   return EachPixel(picture, false, [&](QRgb c) -> QRgb {
     const double r = qRed(c) / 255.0, g = qGreen(c) / 255.0, b = qBlue(c) / 255.0;
     const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
@@ -92,7 +97,7 @@ PicturePtr ModulateMBS(const PicturePtr& picture, double dValue, double dSaturat
     const double sat = mx > 0 ? (mx - mn) / mx : 0;
     // The platform's conversion wraps the hue and holds saturation and value to 0..1.
     return 0xFF000000u | platform::HSV(hue + dHue, sat + dSaturation, mx - dValue);
-  });
+  }, stop);
 }
 
 ToneTableMBS ContrastTableMBS(double amount) {
@@ -113,8 +118,9 @@ ToneTableMBS ChainedTablesMBS(const ToneTableMBS& first, const ToneTableMBS& sec
 }
 
 PicturePtr ApplyToneTablesMBS(const PicturePtr& picture, const ToneTableMBS& red,
-                              const ToneTableMBS& green, const ToneTableMBS& blue, bool keepMask) {
-  return Map(picture, red, green, blue, keepMask);
+                              const ToneTableMBS& green, const ToneTableMBS& blue, bool keepMask,
+                              const StopMBS& stop) {
+  return Map(picture, red, green, blue, keepMask, stop);
 }
 
 PicturePtr ChangeContrastMBS(const PicturePtr& picture, double red, double green, double blue) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -35,9 +36,9 @@ BrightnessWin::BrightnessWin() : platform::Window(platform::Window::Frame::Movab
   SetTitle(SnapquilModule::kContrastBrightness());
   SetWidth(kWidth);
   SetHeight(kHeight);
+  SetResizable(true);  // before the limits, which it would clear
   SetMinimumSize(64, 64);
   SetMaximumSize(32000, 32000);
-  SetResizable(true);
 
   ModePanel = &Add<platform::PagePanel>("ModePanel", 0, 0, kWidth, kPanelHeight, 15);
   pcc = &Add<PicCC>("pcc", 0, kViewTop, kWidth, kHeight - kViewTop);
@@ -86,10 +87,16 @@ BrightnessWin::BrightnessWin() : platform::Window(platform::Window::Frame::Movab
   drawRGBConvertTimer.SetAction([this] {
     if (mMode == filters::kEffectRGBConvert) updateGraphicMagic();
   });
+  mStillTimer.SetPeriod(kStillTime);
+  mStillTimer.SetMode(platform::Timer::ModeOff);
+  mStillTimer.SetAction([this] {
+    if (mUpdating && mPending) AbandonUpdate();
+  });
 }
 
 BrightnessWin::~BrightnessWin() {
   drawRGBConvertTimer.SetMode(platform::Timer::ModeOff);
+  mStillTimer.SetMode(platform::Timer::ModeOff);
   if (CurrentWindow() == this) CurrentWindow() = nullptr;
 }
 
@@ -246,6 +253,8 @@ void BrightnessWin::Open() {
 void BrightnessWin::CloseEvent() {
   mClosed = true;
   drawRGBConvertTimer.SetMode(platform::Timer::ModeOff);
+  mStillTimer.SetMode(platform::Timer::ModeOff);
+  if (mUpdating && !mOK) AbandonUpdate();  // Cancel and the close box drop it
   Window::CloseEvent();
 }
 
@@ -253,6 +262,7 @@ void BrightnessWin::updateGraphicMagic() {
   if (!mOrg || mClosed) return;
   if (mUpdating) {
     mPending = true;
+    mStillTimer.SetMode(platform::Timer::ModeSingle);  // from now
     return;
   }
   mUpdating = true;
@@ -264,30 +274,39 @@ void BrightnessWin::updateGraphicMagic() {
   thread->Start();
 }
 
+void BrightnessWin::AbandonUpdate() {
+  if (!mUpdating) return;
+  mAbandon = true;
+  if (image) image->Abandon();  // the running update's working image (or an old one: no matter)
+}
+
 void BrightnessWin::RunUpdates() {
   do {
     mPending = false;
+    mAbandon = false;
     platform::CatchAndLog("BrightnessWin.updateGraphicMagic", [this] { UpdateOnce(); });
     // OK waits for the values on show; Cancel and the close box drop what is pending.
   } while (mPending && (!mClosed || mOK));
+  mStillTimer.SetMode(platform::Timer::ModeOff);
   UpPW->SetVisible(false);
   mUpdating = false;
 }
 
-void BrightnessWin::Fail(const std::string& note) {
+void BrightnessWin::Fail(const std::string& note, const std::string& detail) {
   NoteST->SetText(note);
-  platform::DebugLog("BrightnessWin.updateGraphicMagic: " + note);
+  platform::DebugLog("BrightnessWin.updateGraphicMagic: " + note + (detail.empty() ? "" : " (" + detail + ")"));
 }
 
 void BrightnessWin::UpdateOnce() {
   ++mUpdatesStarted;
   const platform::PicturePtr source = mOrg;
+  const plugins::StopMBS stop = [this] { return mAbandon; };
   platform::PicturePtr result;
-  std::string note;
+  std::string note, detail;
   try {
     if (mMode == filters::kEffectContrastBrightness) {
       result = filters::BrightnessResult(source, SliderValue("cntSld", 0), SliderValue("brgSld", 0),
-                                         typePM->ListIndex());
+                                         typePM->ListIndex(), stop);
     } else if (mMode == filters::kEffectRGBConvert) {
       bool ticked[3][3];
       for (int c = 0; c < 3; ++c)
@@ -295,10 +314,11 @@ void BrightnessWin::UpdateOnce() {
           auto* box = dynamic_cast<platform::CheckBox*>(Find(kChannelBoxes[c], i));
           ticked[c][i] = box && box->Value();
         }
-      result = filters::RGBConvertResult(source, ticked);
+      result = filters::RGBConvertResult(source, ticked, stop);
     } else if (mMode == filters::kEffectModulate) {
       result = filters::ModulateResult(source, SliderValue("modulateSld", 0),
-                                       SliderValue("modulateSld", 1), SliderValue("modulateSld", 2));
+                                       SliderValue("modulateSld", 1), SliderValue("modulateSld", 2),
+                                       stop);
     } else {
       // A new working image every time: wave and shear change its size, and an image that went
       // through an operation keeps traits of its result (after charcoal, refilled pixels come out
@@ -306,9 +326,10 @@ void BrightnessWin::UpdateOnce() {
       auto work = std::make_shared<plugins::GMImageMBS>(
           plugins::GMGeometryMBS(source->Width(), source->Height(), 0, 0, false, false),
           plugins::GMColorRGBMBS("White"));
+      image = work;
+      if (mAbandon) work->Abandon();  // given up while the image was being made
       work->modifyImage();
       work->type(plugins::kGMTrueColorType);
-      image = work;
       work->SetPicture(source, 0, 0);  // over the white of the new image
       // The values are read once, here: a later change makes another update.
       std::map<std::pair<std::string, int32_t>, int32_t> values;
@@ -319,26 +340,36 @@ void BrightnessWin::UpdateOnce() {
           *work, mMode,
           [&values](const char* control, int32_t index) { return values[{control, index}]; },
           mAddNoise);
-      const auto size = work->size();
-      result = work->CopyPicture(0, 0, size.width(), size.height());
-      if (!result) note = "The result is too large to show.";
+      if (!mAbandon) {
+        const auto size = work->size();
+        result = work->CopyPicture(0, 0, size.width(), size.height());
+        if (!result) {
+          note = "The result is too large to show.";
+          detail = std::to_string(size.width()) + " x " + std::to_string(size.height());
+        }
+      }
     }
+  } catch (const plugins::GMAbandonedMBS&) {
+    // given up: nothing to show
   } catch (const filters::EffectRefused& e) {
     note = e.what();
+    detail = e.detail;
     // A wavelength of 0 leaves the picture as it is.
     if (mMode == filters::kEffectWave) result = plugins::CloneMBS(source);
   } catch (const std::bad_alloc&) {
     note = "Not enough memory for this filter.";
   } catch (const std::exception& e) {
-    note = std::string("The filter failed: ") + e.what();
+    // The library's own message is long: it goes to the log.
+    note = "The filter refused these values.";
+    detail = e.what();
   }
-  if (mClosed && !mOK) return;  // dropped
+  if (mAbandon || (mClosed && !mOK)) return;  // dropped
   if (result) {
     mDst = result;
     pcc->ChangeOrgPicture(mDst);
   }
   if (note.empty()) NoteST->SetText("");
-  else Fail(note);
+  else Fail(note, detail);
   ++mUpdateCount;
 }
 

@@ -2,7 +2,9 @@
 // The filter and adjustment window: one of 23 operations tuned on its page against a live preview
 // of the whole picture. Updates run one at a time on a cooperative thread (library calls go to a
 // worker meanwhile), so the window keeps answering; a change during an update is remembered and one
-// more update with the values then on show follows.
+// more update with the values then on show follows. Once the values have stood still for a moment
+// (the end of a drag), a running update for older values is given up at once so that the next one
+// starts; during a drag the updates run to their end, so the preview follows the slider.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,6 +65,8 @@ class BrightnessWin : public platform::Window {
   platform::CheckBox* SameCB = nullptr;
   platform::CheckBox* GammaSameCB = nullptr;
   platform::Timer drawRGBConvertTimer;
+  // How long the values stand still before a running update for older ones is given up.
+  static constexpr int kStillTime = 50;
 
   static constexpr int kWidth = 415, kHeight = 520;
 
@@ -78,12 +82,17 @@ class BrightnessWin : public platform::Window {
   void SetInitZoom();
   void RunUpdates();
   void UpdateOnce();
-  void Fail(const std::string& note);
+  void Fail(const std::string& note, const std::string& detail = {});
+  // Gives up the running update: its library call stops within a few rows, its own loops at the
+  // next row, and it shows nothing.
+  void AbandonUpdate();
 
   bool mUpdating = false;
   bool mPending = false;
   bool mClosed = false;
   bool mSettingSliders = false;
+  bool mAbandon = false;  // the running update is given up
+  platform::Timer mStillTimer;
   int64_t mUpdateCount = 0;
   int64_t mUpdatesStarted = 0;
   std::shared_ptr<platform::Thread> mThread;

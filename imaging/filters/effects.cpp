@@ -1,6 +1,8 @@
 #include "imaging/filters/effects.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "imaging/filters/filter_tables.h"
 #include "plugins/picture_ops.h"
@@ -35,6 +37,22 @@ void ShearedSize(int64_t width, int64_t height, double xAngle, double yAngle, in
   const double h = double(height) + w * ty;
   outWidth = w > 9e15 ? int64_t(9e15) : int64_t(std::ceil(w));
   outHeight = h > 9e15 ? int64_t(9e15) : int64_t(std::ceil(h));
+}
+
+void ShearWorkSize(int64_t width, int64_t height, double xAngle, double yAngle, int64_t& outWidth,
+                   int64_t& outHeight) {
+  // The x pass shifts rows by up to the height times the tangent of half the angle, the y pass
+  // columns by up to the width after the x pass times the sine of the angle; the frame leaves
+  // twice the first shift on both sides, and the second on both sides.
+  const double pi = std::acos(-1.0);
+  const double tx = std::fabs(std::tan(Folded(xAngle) * pi / 360.0));
+  const double sy = std::fabs(std::sin(Folded(yAngle) * pi / 180.0));
+  const double xPassWidth = std::floor(double(height) * tx + double(width) + 0.5);
+  const double xBorder = std::max(0.0, std::ceil(2.0 * double(height) * tx - 0.5));
+  const double yBorder = std::max(0.0, std::ceil(xPassWidth * sy - 0.5));
+  const double w = double(width) + 2.0 * xBorder, h = double(height) + 2.0 * yBorder;
+  outWidth = w > 9e15 ? int64_t(9e15) : int64_t(w);
+  outHeight = h > 9e15 ? int64_t(9e15) : int64_t(h);
 }
 
 void ApplyLibraryEffect(plugins::GMImageMBS& image, int32_t effect, const SliderValues& value,
@@ -97,13 +115,15 @@ void ApplyLibraryEffect(plugins::GMImageMBS& image, int32_t effect, const Slider
     case kEffectShear: {
       const double x = v("ShearSld", 0), y = v("ShearSld", 1);
       if (std::fabs(Folded(x)) == 180.0 || std::fabs(Folded(y)) == 180.0)
-        throw EffectRefused("The picture cannot be sheared by 180 degrees.");
+        throw EffectRefused("No shear by 180 degrees.");
       const auto size = image.size();
       int64_t w = 0, h = 0;
-      ShearedSize(size.width(), size.height(), x, y, w, h);
+      ShearWorkSize(size.width(), size.height(), x, y, w, h);
       if (!plugins::PictureSizeAllowedMBS(w, h))
-        throw EffectRefused("The sheared picture would be too large (" + std::to_string(w) +
-                            " x " + std::to_string(h) + ").");
+        throw EffectRefused("The result would be too large.",
+                            "shearing " + std::to_string(size.width()) + " x " +
+                                std::to_string(size.height()) + " needs " + std::to_string(w) +
+                                " x " + std::to_string(h) + " pixels");
       image.shear(x, y);
       break;
     }

@@ -4,15 +4,19 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/exceptions.h"
 #include "plugins/gm_image.h"
 
 namespace filters {
 
-// An operation that is not run for these values (the window shows the message as its note).
+// An operation that is not run for these values: the message is a short line the window shows as
+// its note, the detail (maybe empty) goes to the log with it.
 struct EffectRefused : platform::RuntimeException {
-  using platform::RuntimeException::RuntimeException;
+  explicit EffectRefused(const std::string& note, std::string detail = {})
+      : platform::RuntimeException(note), detail(std::move(detail)) {}
+  std::string detail;
 };
 
 // The value of a slider on show, by control name and index.
@@ -29,5 +33,9 @@ void ApplyLibraryEffect(plugins::GMImageMBS& image, int32_t effect, const Slider
 // The size a shear by these angles gives a width by height image.
 void ShearedSize(int64_t width, int64_t height, double xAngle, double yAngle, int64_t& outWidth,
                  int64_t& outHeight);
+// The largest image the library makes on the way: the picture framed with room for both passes,
+// which must itself fit the pixel budget.
+void ShearWorkSize(int64_t width, int64_t height, double xAngle, double yAngle, int64_t& outWidth,
+                   int64_t& outHeight);
 
 }  // namespace filters

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "core/text_constants.h"
 #include "imaging/filters/effects.h"
 #include "imaging/filters/filter_tables.h"
+#include "platform/picture_codecs.h"
 #include "plugins/gm_image.h"
 #include "tests/plugins_pictures/fixtures.h"
 
@@ -196,6 +198,40 @@ TEST(FilterEffects, RefusalsLeaveTheImage) {
   filters::ShearedSize(64, 48, 89, 0, w, h);
   EXPECT_NEAR(double(w), 111, 1);  // the command gives 111
   EXPECT_EQ(h, 48);
+}
+
+// The window's estimate of what a shear allocates against the library itself: with the pixel
+// budget at exactly the estimate the shear runs; one pixel less and the window refuses it, as the
+// library would.
+TEST(FilterEffects, ShearEstimateIsWhatTheLibraryNeeds) {
+  const std::int64_t saved = platform::PictureDecodeLimit();
+  struct Case {
+    int width, height, x, y;  // picture and slider values
+  } cases[] = {{64, 48, 50, 50}, {401, 233, 160, 100}, {100, 300, 170, 5}, {200, 100, 89, 89},
+               {64, 48, 120, 10}, {64, 48, 0, 90}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " by " +
+                 std::to_string(c.x) + "/" + std::to_string(c.y));
+    const PicturePtr src = Noise(c.width, c.height, 13);
+    int64_t w = 0, h = 0;
+    filters::ShearWorkSize(c.width, c.height, c.x, c.y, w, h);
+    int64_t rw = 0, rh = 0;
+    filters::ShearedSize(c.width, c.height, c.x, c.y, rw, rh);
+    EXPECT_GE(w * h, rw * rh);
+    const auto moved = Sliders({{{"ShearSld", 0}, c.x}, {{"ShearSld", 1}, c.y}});
+
+    platform::SetPictureDecodeLimit(w * h);
+    auto image = ImageOf(src);
+    EXPECT_NO_THROW(filters::ApplyLibraryEffect(*image, filters::kEffectShear, moved, 1));
+
+    platform::SetPictureDecodeLimit(w * h - 1);
+    image = ImageOf(src);
+    EXPECT_THROW(image->shear(c.x, c.y), plugins::GMExceptionMBS);
+    image = ImageOf(src);
+    EXPECT_THROW(filters::ApplyLibraryEffect(*image, filters::kEffectShear, moved, 1),
+                 filters::EffectRefused);
+  }
+  platform::SetPictureDecodeLimit(saved);
 }
 
 }  // namespace

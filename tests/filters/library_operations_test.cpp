@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/exceptions.h"
+#include "platform/thread.h"
 #include "plugins/gm_image.h"
 #include "plugins/picture_plugins.h"
 #include "plugins/picture_tones.h"
@@ -111,6 +112,34 @@ TEST(LibraryOperations, NoiseAndSpreadKeepSizeAndType) {
 
   EXPECT_THROW(image->addNoise(6), plugins::GMExceptionMBS);
   EXPECT_THROW(image->addNoise(-1), plugins::GMExceptionMBS);
+}
+
+// An image given up while its operation runs on a worker: the waiting thread gets
+// GMAbandonedMBS, later operations on it throw at once, and other images are not touched by it.
+TEST(LibraryOperations, AbandonedImageStopsItsOperation) {
+  const PicturePtr src = Noise(1500, 1000, 9);
+  std::shared_ptr<GMImageMBS> image = ImageOf(src);
+  std::shared_ptr<GMImageMBS> other = ImageOf(Noise(64, 48, 10));
+  bool entered = false, abandoned = false, done = false;
+  auto thread = std::make_shared<platform::FunctionThread>([&] {
+    entered = true;
+    try {
+      image->oilPaint(10);
+    } catch (const plugins::GMAbandonedMBS&) {
+      abandoned = true;
+    }
+    done = true;
+  });
+  thread->Start();
+  ASSERT_TRUE(platform::RunThreadsUntil([&] { return entered; }, 10000));
+  platform::RunThreadsUntil([] { return false; }, 50);  // well inside the operation
+  EXPECT_FALSE(done);
+  image->Abandon();
+  ASSERT_TRUE(platform::RunThreadsUntil([&] { return done; }, 60000));
+  EXPECT_TRUE(abandoned);
+  EXPECT_THROW(image->blur(1, 1), plugins::GMAbandonedMBS);
+  EXPECT_NO_THROW(other->oilPaint(3));
+  EXPECT_FALSE(Result(*other)->SamePixels(*Noise(64, 48, 10)));
 }
 
 // Known values of the three channel tables.

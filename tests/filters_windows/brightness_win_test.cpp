@@ -19,6 +19,7 @@
 #include "imaging/filters/adjustments.h"
 #include "imaging/filters/brightness_win.h"
 #include "imaging/processing_module.h"
+#include "platform/log.h"
 #include "platform/thread.h"
 #include "platform/window_qt.h"
 #include "tests/plugins_pictures/fixtures.h"
@@ -420,8 +421,11 @@ TEST(FilterWindow, RefusalsKeepTheLastPreview) {
       {"Oil Paint", nullptr, 0, 0, 2, 2},
       {"Median...", nullptr, 0, 0, 2, 2},
   };
+  std::vector<std::string> logged;
+  platform::SetLogSink([&logged](const std::string& line) { logged.push_back(line); });
   for (const Case& c : refusals) {
     SCOPED_TRACE(c.caption);
+    logged.clear();
     const PicturePtr src = Noise(c.width, c.height, 34);
     std::string note;
     bool wheel = true, stayed = false;
@@ -437,6 +441,13 @@ TEST(FilterWindow, RefusalsKeepTheLastPreview) {
       w.OkBtn->Push();
     });
     EXPECT_FALSE(note.empty());
+    // One short line in the window; the log says it too, with the library's words where it refused.
+    EXPECT_EQ(note.find('\n'), std::string::npos) << note;
+    EXPECT_LE(note.size(), 40u) << note;
+    const std::string line = "BrightnessWin.updateGraphicMagic: " + note;
+    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(),
+                            [&](const std::string& l) { return l.rfind(line, 0) == 0; }))
+        << note;
     EXPECT_FALSE(wheel);
     EXPECT_TRUE(stayed);
     ASSERT_TRUE(out);
@@ -444,6 +455,7 @@ TEST(FilterWindow, RefusalsKeepTheLastPreview) {
     if (std::string(c.caption) == "Wave...") EXPECT_TRUE(out->SamePixels(*src));
     else EXPECT_EQ(out, before);
   }
+  platform::SetLogSink({});
 
   // A right-angle shear is a plain shear: a wider picture, no note.
   std::string note = "unset";
@@ -553,6 +565,47 @@ TEST(FilterWindow, UnknownCaptionOpensContrastAndTitlesDropTheDots) {
   EXPECT_EQ(page, 0);
   ASSERT_TRUE(out);
   EXPECT_TRUE(out->SamePixels(*src));
+}
+
+// A change while a slow update runs: once the values stand still the running update is given up
+// (it shows nothing) and the one for the values on show starts at once.
+TEST(FilterWindow, AStaleUpdateIsGivenUpOnceTheValuesStandStill) {
+  const std::string dir = testsupport::ScratchDir("filters-stale");
+  const PicturePtr src = Noise(1200, 900, 41);
+  WritePng(src, dir + "/in.png");
+  int64_t started = 0, finished = 0;
+  std::string mae;
+  PicturePtr out = OpenAndDrive(src, "Oil Paint", [&](BrightnessWin& w) {
+    const int64_t started0 = w.UpdatesStarted(), finished0 = w.UpdateCount();
+    w.Slider("oilPaintSld", 0)->SetValue(100);  // radius 10: long
+    platform::Thread::Sleep(30);
+    w.Slider("oilPaintSld", 0)->SetValue(10);  // radius 1
+    WaitIdle(w);
+    started = w.UpdatesStarted() - started0;
+    finished = w.UpdateCount() - finished0;
+    mae = Mae(w.mDst, dir, "-paint 1");
+    w.OkBtn->Push();
+  });
+  EXPECT_EQ(started, 2);
+  EXPECT_EQ(finished, 1);
+  EXPECT_NE(mae.find("Total: 0.0000000000"), std::string::npos) << mae;
+  ASSERT_TRUE(out);
+}
+
+// The window can be made larger and smaller down to its limits, not below.
+TEST(FilterWindow, ResizingKeepsTheLimits) {
+  QSize smallest;
+  OpenAndDrive(Noise(40, 30, 42), "Swirl...", [&](BrightnessWin& w) {
+    QWidget* widget = platform::WindowWidget(w);
+    widget->resize(10, 10);
+    platform::Thread::Sleep(300);  // the window manager's answer
+    smallest = QSize(w.Width(), w.Height());
+    widget->resize(600, 700);
+    platform::Thread::Sleep(300);
+    EXPECT_EQ(QSize(w.Width(), w.Height()), QSize(600, 700));
+    w.cancelbtn->Push();
+  });
+  EXPECT_EQ(smallest, QSize(64, 64));
 }
 
 }  // namespace
