@@ -4,35 +4,18 @@
 # the main window, turn the sound off for good (a restart keeps it) and turn sync off (the icon
 # follows); Quit ends the program with status 0 after writing the clip file and then "info.txt".
 set -euo pipefail
-bin="${SNAPQUIL_BINARY_DIR:?}/bin/SnapquilVaxil"
-[ -x "$bin" ] || { echo "FAIL: $bin is not built"; exit 1; }
+# shellcheck source=/dev/null
+source "$(dirname "$0")/../support/program.sh"
+program_init --shared
+PROGRAM_FAIL_STATE='^(tray|menu) '
 # shellcheck source=tray_lib.sh
 source "$(dirname "$0")/tray_lib.sh"
-[ -n "${DISPLAY:-}" ] || { echo "FAIL: no display (the test script starts one with its tray)"; exit 1; }
-work=$(mktemp -d)
-app=""
-TRAY_STATE=$work/ctl/state TRAY_SCRATCH=$work
-cleanup() {
-  if [ -n "$app" ]; then kill "$app" 2>/dev/null || true; wait "$app" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  [ -f "$work/log" ] && tail -20 "$work/log"
-  [ -f "$work/ctl/state" ] && grep -E '^(tray|menu) ' "$work/ctl/state" | head -40
-  exit 1
-}
-mkdir -m 700 "$work/cfg" "$work/rt"
+TRAY_STATE=$PROGRAM_CTL/state TRAY_SCRATCH=$PROGRAM_WORK
 
 start() {
-  rm -rf "$work/ctl"
-  mkdir -m 700 "$work/ctl"
-  XDG_CONFIG_HOME="$work/cfg" XDG_RUNTIME_DIR="$work/rt" QT_QPA_PLATFORM=xcb \
-    DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/snapquil-test-bus SNAPQUIL_DIALOG_ANSWER=cancel \
-    SNAPQUIL_TEST_CONTROL="$work/ctl" "$bin" >"$work/log" 2>&1 &
-  app=$! TRAY_PID=$!
-  wait_docked 10 || fail "the icon did not dock in the tray"
+  program_start
+  TRAY_PID=$PROGRAM_PID
+  program_wait_state '^tray 1 ' 10 "the icon did not dock in the tray"
 }
 
 # First start: sync on, nothing connected.
@@ -68,11 +51,8 @@ sleep 0.3
 xdotool key Return
 for _ in $(seq 50); do [ "$(shown)" -gt "$before" ] && break; sleep 0.1; done
 [ "$(shown)" -gt "$before" ] || fail "no countdown window after ScreenShot > Full"
-for _ in $(seq 200); do grep -q '^shot_windows 1$' "$work/ctl/state" && break; sleep 0.1; done
-grep -q '^shot_windows 1$' "$work/ctl/state" || fail "the countdown ended in no shot"
-kill -TERM "$app"
-wait "$app" || fail "the program ended with status $?"
-app=""
+program_wait_state '^shot_windows 1$' 20 "the countdown ended in no shot"
+program_stop
 start
 
 # Sync off: the icon shows the off picture.
@@ -82,17 +62,11 @@ icon_matches status_highlighted_my1 status_not_connected_msk_my1
 
 # Quit (the last of 11 rows while sync is off and no device is paired).
 choose 11
-status=0
-wait "$app" || status=$?
-app=""
-[ "$status" = 0 ] || fail "the program ended with status $status"
-folder="$work/cfg/Ravelo Utilities/Snapquil"
-files_in_order "$folder/clipdata001" "$folder/info.txt" || fail "the clip file was not written before info.txt"
+program_wait_end 0 20
+files_in_order "$PROGRAM_DATA/clipdata001" "$PROGRAM_DATA/info.txt" || fail "the clip file was not written before info.txt"
 
 # A restart keeps the sound off.
 start
 wait_row 51 0 "Sound"
-kill -TERM "$app"
-wait "$app" || fail "the program ended with status $?"
-app=""
+program_stop
 echo "PASS"
