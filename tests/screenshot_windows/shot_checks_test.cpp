@@ -221,17 +221,21 @@ TEST_F(ShotChecks, DISABLED_FullShotOfTwoScreens) {
   Settle(300);
   ASSERT_EQ(windowtest::ScreenPixel(1100, 350), "#CC2222");
 
-  // The shutter plays whatever the sound setting; the server sees its stream.
+  // The shutter plays whatever the sound setting; the server announces its stream (watched from
+  // before the shot, since the stream lasts only as long as the sound).
   SnapquilModule::gPlaySound = false;
   SnapquilModule::gAutoSend = true;
+  const std::string events = dir + "/pa-events";
+  ASSERT_EQ(std::system(("pactl subscribe >'" + events + "' 2>&1 & echo $! >'" + dir + "/sub.pid'").c_str()), 0);
+  Settle(300);
   MoveToDesktop(600, 500);  // the pointer on the main screen, away from the windows
   ASSERT_EQ(std::system(("import -window root '" + dir + "/root.png'").c_str()), 0);
   ScreenShotModule::DoStartScreenShot(2, 1);
-  bool streamed = false;
-  ASSERT_TRUE(WaitFor([&] {
-    if (!streamed) streamed = !Sh("pactl list sink-inputs short 2>/dev/null").empty();
-    return ScreenShotModule::ResultWindowCount() == 1 && streamed;
-  }, 15000)) << "result windows " << ScreenShotModule::ResultWindowCount() << ", shutter heard " << streamed;
+  const bool shown = WaitFor([] { return ScreenShotModule::ResultWindowCount() == 1; }, 15000);
+  const bool heard = WaitFor([&] { return Sh("grep -c \"'new' on sink-input\" '" + events + "'") != "0"; }, 10000);
+  std::system(("kill $(cat '" + dir + "/sub.pid') 2>/dev/null").c_str());
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(heard) << Sh("cat '" + events + "'");
   Settle(300);
   CGSResWin* full = OpenResult();
   ASSERT_NE(full, nullptr);
