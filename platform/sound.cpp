@@ -3,14 +3,17 @@
 #include <QAudio>
 #include <QAudioDevice>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMediaDevices>
 #include <QSoundEffect>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -72,12 +75,30 @@ bool IsPCMWave(const std::string& b) {
 
 namespace {
 
+// How long the samples of a PCM WAV header last, in milliseconds (0 when the header does not say).
+int64_t WaveMilliseconds(const std::string& b) {
+  uint32_t byteRate = 0;
+  size_t at = 12;
+  while (at + 8 <= b.size()) {
+    const std::string id = b.substr(at, 4);
+    const uint64_t size = Le32(b, at + 4);
+    const size_t body = at + 8;
+    if (id == "fmt " && body + 12 <= b.size()) byteRate = Le32(b, body + 8);
+    if (id == "data") return byteRate ? int64_t(size * 1000 / byteRate) : 0;
+    at = body + size + (size & 1);
+  }
+  return 0;
+}
+
 // Qt's sample cache is a global of its library that goes at exit, before the program's own
 // globals; an effect destroyed after it writes into freed memory (heap corruption found later, at
 // exit). So every effect goes with the application object, and a sound kept longer is silent.
 // A sample still loading at that point must be let finish first: the cache stops its loader
 // thread at exit, and what that thread had under way (its network request and file) would be
 // left behind. So an effect whose sound goes while it loads is parked until it has loaded.
+// Sounds are fire and forget: one asked to play is heard to its end even when its sound goes
+// meanwhile or the application ends (a sound played on the way out, say), so a parked effect and
+// the end of the application also wait while an effect is heard, at most for its length.
 struct Output {
   std::unique_ptr<QSoundEffect> effect = std::make_unique<QSoundEffect>();
   Output();
@@ -94,25 +115,85 @@ std::set<QSoundEffect*>& Parked() {
   return *parked;
 }
 
+// Until when each effect asked to play is heard: its length from the request, and again from the
+// moment the output starts it (it may have waited for its sample). An effect that never reports
+// its end (no audio device) counts as heard only that long.
+struct Heard {
+  int64_t lengthMs = 0;
+  bool requested = false;
+  QDeadlineTimer until;  // expired when nothing is heard
+};
+
+std::map<const QSoundEffect*, Heard>& HeardEffects() {
+  static auto* heard = new std::map<const QSoundEffect*, Heard>;
+  return *heard;
+}
+
+// Beyond a sound's own length: the time the output takes to start and drain it (the first sound
+// of a run also connects to the sound server).
+constexpr int64_t kTailMs = 1000;
+
 bool gReleaseArmed = false;
-// Most the end of the application waits for samples still loading.
+// Most the end of the application waits for samples still loading and sounds still heard.
 constexpr int kLoadingWaitMs = 3000;
 
 bool Loading(const QSoundEffect* e) { return e && e->status() == QSoundEffect::Loading; }
 
-bool AnyLoading() {
+bool IsHeard(const QSoundEffect* e) {
+  auto it = HeardEffects().find(e);
+  return it != HeardEffects().end() && !it->second.until.hasExpired();
+}
+
+// Loading, or asked to play and not yet heard to its end.
+bool Busy(const QSoundEffect* e) { return Loading(e) || IsHeard(e); }
+
+bool AnyBusy() {
   for (Output* o : Outputs())
-    if (Loading(o->effect.get())) return true;
+    if (Busy(o->effect.get())) return true;
   for (QSoundEffect* e : Parked())
-    if (Loading(e)) return true;
+    if (Busy(e)) return true;
   return false;
+}
+
+// A parked effect goes once it is neither loading nor heard.
+void Reap(QSoundEffect* e) {
+  if (Busy(e) || Parked().erase(e) == 0) return;
+  e->deleteLater();
+}
+
+void Follow(QSoundEffect* e, int64_t lengthMs) {
+  HeardEffects()[e].lengthMs = lengthMs;
+  QObject::connect(e, &QObject::destroyed, [e] { HeardEffects().erase(e); });
+  auto again = [e] {
+    Heard& h = HeardEffects()[e];
+    h.until = QDeadlineTimer(h.lengthMs + kTailMs);
+    QTimer::singleShot(h.lengthMs + kTailMs + 10, e, [e] { Reap(e); });
+  };
+  QObject::connect(e, &QSoundEffect::playingChanged, e, [e, again] {
+    Heard& h = HeardEffects()[e];
+    if (e->isPlaying()) {
+      h.requested = false;
+      again();
+    }
+  });
+  QObject::connect(e, &QSoundEffect::statusChanged, e, [e, again] {
+    Heard& h = HeardEffects()[e];
+    if (e->status() == QSoundEffect::Error) {
+      h.requested = false;
+      h.until = QDeadlineTimer();
+    } else if (!Loading(e) && h.requested) {
+      again();  // the sample came after the request: heard from now on
+    }
+    // Queued: the effect may start a pending play right after reporting its status.
+    QTimer::singleShot(0, e, [e] { Reap(e); });
+  });
 }
 
 void ReleaseOutputs() {
   gReleaseArmed = false;
   QElapsedTimer waited;
   waited.start();
-  while (AnyLoading() && waited.elapsed() < kLoadingWaitMs)
+  while (AnyBusy() && waited.elapsed() < kLoadingWaitMs)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
   for (Output* o : Outputs()) o->effect.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -120,13 +201,23 @@ void ReleaseOutputs() {
   Parked().clear();
 }
 
+}  // namespace
+
+void FinishSounds(int maxMs) {
+  if (!QCoreApplication::instance()) return;
+  QElapsedTimer waited;
+  waited.start();
+  while (AnyBusy() && waited.elapsed() < maxMs)
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+}
+
+namespace {
+
 void Park(QSoundEffect* e) {
-  e->stop();
   Parked().insert(e);
-  QObject::connect(e, &QSoundEffect::statusChanged, e, [e] {
-    if (Loading(e) || Parked().erase(e) == 0) return;
-    e->deleteLater();
-  });
+  auto it = HeardEffects().find(e);
+  const int64_t left = it == HeardEffects().end() ? 0 : std::max<int64_t>(it->second.until.remainingTime(), 0);
+  QTimer::singleShot(left + 10, e, [e] { Reap(e); });
 }
 
 Output::Output() {
@@ -139,7 +230,7 @@ Output::Output() {
 
 Output::~Output() {
   Outputs().erase(this);
-  if (Loading(effect.get())) Park(effect.release());
+  if (Busy(effect.get())) Park(effect.release());
 }
 
 }  // namespace
@@ -162,6 +253,7 @@ SoundPtr Sound::Open(const std::string& path) {
   if (QCoreApplication::instance()) {
     ChooseMediaBackend();
     s->mImpl = std::make_unique<Impl>();
+    Follow(s->mImpl->effect.get(), WaveMilliseconds(head));
     s->mImpl->effect->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
     s->SetVolume(s->mVolume);
   }
@@ -185,11 +277,18 @@ void Sound::SetVolume(int volume) {
 void Sound::Play() {
   if (!mImpl || !mImpl->effect) return;
   if (mImpl->effect->isPlaying()) mImpl->effect->stop();
+  Heard& h = HeardEffects()[mImpl->effect.get()];
+  h.requested = true;
+  h.until = QDeadlineTimer(h.lengthMs + kTailMs);
   mImpl->effect->play();
 }
 
 void Sound::Stop() {
-  if (mImpl && mImpl->effect) mImpl->effect->stop();
+  if (!mImpl || !mImpl->effect) return;
+  Heard& h = HeardEffects()[mImpl->effect.get()];
+  h.requested = false;
+  h.until = QDeadlineTimer();
+  mImpl->effect->stop();
 }
 
 bool Sound::IsPlaying() const { return mImpl && mImpl->effect && mImpl->effect->isPlaying(); }

@@ -8,6 +8,9 @@
 #   netns_pair a b
 #   copy_start s a 0 02:00:00:00:00:0a   # copy "s" in host a, Sync mode (0) or App mode (1)
 #   ctl s detect; wait_state s devices 1 30; window_add s "$(state a passcode)"; copy_stop s
+#
+# With COPIES_TRAY=1 set before copies_init, every display also has a tray host (trayer) and
+# copy_start waits until the copy's icon has docked in it.
 
 source "${SNAPQUIL_SOURCE_DIR:?}/scripts/env/netns.sh"
 
@@ -29,7 +32,7 @@ copies_cleanup() {
 
 copies_init() {
   local t
-  for t in Xvfb openbox xdotool xwininfo xclip convert import /usr/bin/python3; do
+  for t in Xvfb openbox xdotool xwininfo xclip convert import /usr/bin/python3 ${COPIES_TRAY:+trayer}; do
     command -v "$t" >/dev/null || { echo "FAIL: $t is not installed (scripts/install-deps.sh installs it)"; exit 1; }
   done
   [ -x "$BIN" ] || { echo "FAIL: $BIN is not built"; exit 1; }
@@ -75,6 +78,11 @@ XML
   done
   DISPLAY=$NEW_DISPLAY xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
     fail "openbox did not start"
+  if [ -n "${COPIES_TRAY:-}" ]; then
+    DISPLAY=$NEW_DISPLAY trayer --edge top --align right --widthtype pixel --width 200 \
+      --heighttype pixel --height 24 </dev/null >"$out.tray.log" 2>&1 &
+    XPIDS+=("$!")
+  fi
 }
 
 # Writes the settings file of a copy as the program would (nothing paired, link on, sound off).
@@ -102,6 +110,9 @@ copy_start() {
     SNAPQUIL_TEST_CONTROL="$d/ctl" "$BIN"
   COPY_PID[$n]=$NETNS_LAST_PID
   wait_state "$n" mode "$mode" 20 || fail "$n did not start"
+  if [ -n "${COPIES_TRAY:-}" ]; then
+    wait_state_line "$n" '^tray 1 ' 20 || fail "the icon of $n did not dock in its tray"
+  fi
 }
 
 # Ends a copy with TERM (it saves on the way out), waits for it and wants a clean end.
@@ -130,6 +141,16 @@ wait_state() {  # wait_state NAME KEY VALUE SECS
   for i in $(seq $(($4 * 10))); do
     [ "$(state "$1" "$2")" = "$3" ] && return 0
     kill -0 "${COPY_PID[$1]}" 2>/dev/null || fail "$1 ended (waiting for $2 $3)"
+    sleep 0.1
+  done
+  return 1
+}
+
+wait_state_line() {  # wait_state_line NAME REGEX SECS: until a state line matches
+  local i
+  for i in $(seq $(($3 * 10))); do
+    grep -q "$2" "$WORK/$1/ctl/state" 2>/dev/null && return 0
+    kill -0 "${COPY_PID[$1]}" 2>/dev/null || fail "$1 ended (waiting for $2)"
     sleep 0.1
   done
   return 1
@@ -253,3 +274,13 @@ paste_target() {  # paste_target NAME
 pasted() { grep -o 'PASTED\[.*\]' "$1" | tail -1 | sed 's/^PASTED\[//; s/\]$//'; }
 
 info_file() { echo "$WORK/$1/cfg/Ravelo Utilities/Snapquil/info.txt"; }
+
+info_line() {  # info_line NAME sound|mode: that value in a copy's settings file
+  local f v
+  mapfile -t f <"$(info_file "$1")"
+  v=$((6 + 2 * (f[5] + 1)))
+  case $2 in
+    sound) echo "${f[$((v + 1))]}" ;;
+    mode) echo "${f[$((v + 10 + 2 * (f[v + 9] + 1)))]}" ;;
+  esac
+}
