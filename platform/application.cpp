@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/log.h"
+#include "platform/sound.h"
 #include "platform/thread.h"
 
 namespace platform {
@@ -169,6 +170,7 @@ int Application::Run() {
   }
   d->quitRequested = false;
   RaiseClose();
+  FinishSounds();
   return d->exitCode;
 }
 

@@ -129,8 +129,9 @@ std::map<const QSoundEffect*, Heard>& HeardEffects() {
   return *heard;
 }
 
-// Beyond a sound's own length: the time the output takes to start and drain it.
-constexpr int64_t kTailMs = 300;
+// Beyond a sound's own length: the time the output takes to start and drain it (the first sound
+// of a run also connects to the sound server).
+constexpr int64_t kTailMs = 1000;
 
 bool gReleaseArmed = false;
 // Most the end of the application waits for samples still loading and sounds still heard.
@@ -199,6 +200,18 @@ void ReleaseOutputs() {
   for (QSoundEffect* e : Parked()) delete e;
   Parked().clear();
 }
+
+}  // namespace
+
+void FinishSounds(int maxMs) {
+  if (!QCoreApplication::instance()) return;
+  QElapsedTimer waited;
+  waited.start();
+  while (AnyBusy() && waited.elapsed() < maxMs)
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+}
+
+namespace {
 
 void Park(QSoundEffect* e) {
   Parked().insert(e);

@@ -39,6 +39,11 @@ class Sound {
   int mVolume = 100;
 };
 
+// Runs the event loop (no user input) while a sound asked to play is still heard, at most maxMs:
+// the way out of the application calls it, so that a sound played on the way (the link's sound on
+// Quit) is heard to its end.
+void FinishSounds(int maxMs = 2000);
+
 // True when the bytes start a PCM WAV file with a format and a data chunk.
 bool IsPCMWave(const std::string& bytes);
 

@@ -274,3 +274,13 @@ paste_target() {  # paste_target NAME
 pasted() { grep -o 'PASTED\[.*\]' "$1" | tail -1 | sed 's/^PASTED\[//; s/\]$//'; }
 
 info_file() { echo "$WORK/$1/cfg/Ravelo Utilities/Snapquil/info.txt"; }
+
+info_line() {  # info_line NAME sound|mode: that value in a copy's settings file
+  local f v
+  mapfile -t f <"$(info_file "$1")"
+  v=$((6 + 2 * (f[5] + 1)))
+  case $2 in
+    sound) echo "${f[$((v + 1))]}" ;;
+    mode) echo "${f[$((v + 10 + 2 * (f[v + 9] + 1)))]}" ;;
+  esac
+}

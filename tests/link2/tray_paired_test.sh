@@ -108,26 +108,19 @@ for svc in "_snapquil-s2._tcp $SYNC_P" "_snapquil-r2._tcp $KEY_P"; do
   [ "$(browsed a "$type" "$name")" = 0 ] || fail "$type of the App copy is still announced after Quit"
 done
 folder=$(dirname "$(info_file p)")
-clip=$(ls -t "$folder" | grep -i '^clipdata' | head -1)
+clip=$(ls -t "$folder" | grep -i '^clipdata' | head -1 || true)
 [ -n "$clip" ] || fail "Quit wrote no clip file"
 files_in_order "$WORK/before-quit" "$folder/$clip" && files_in_order "$folder/$clip" "$(info_file p)" ||
   fail "Quit did not write the clip file and then info.txt"
 
 # The other mode from the Sync copy's menu: saved, and with no partner of that mode its pairing
 # service announced.
-line_of() {  # line_of NAME WHAT: a line of the settings file, counted from 0
-  mapfile -t f <"$(info_file "$1")"
-  local v=$((6 + 2 * (f[5] + 1)))
-  case $2 in
-    mode) echo "${f[$((v + 10 + 2 * (f[v + 9] + 1)))]}" ;;
-  esac
-}
-[ "$(line_of s mode)" = 0 ] || fail "the Sync copy did not save Sync mode"
+[ "$(info_line s mode)" = 0 ] || fail "the Sync copy's info.txt does not hold Sync mode"
 in_tray s wait_row 62 0 "Vaxil Snapquil App"
 in_tray s choose_tag 62
 wait_state s mode 1 10 || fail "\"Vaxil Snapquil App\" did not change the mode"
-for _ in $(seq 50); do [ "$(line_of s mode)" = 1 ] && break; sleep 0.1; done
-[ "$(line_of s mode)" = 1 ] || fail "the App mode was not saved"
+for _ in $(seq 50); do [ "$(info_line s mode)" = 1 ] && break; sleep 0.1; done
+[ "$(info_line s mode)" = 1 ] || fail "the App mode was not saved"
 netns_wait_service b _snapquil-r2._tcp "$KEY_S" 30 >/dev/null ||
   fail "the App mode's pairing service is not announced"
 in_tray s wait_row 62 1 "Vaxil Snapquil App"

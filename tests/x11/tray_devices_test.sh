@@ -28,7 +28,7 @@ wait_row 12 0 "Remove Device"
 # The real menu's "A&B" has no mnemonic: "b" pressed in the open menu chooses nothing.
 before=$(shown)
 open_menu "$before"
-xdotool mousemove 5 700
+xdotool mousemove 5 2000
 sleep 0.3
 xdotool key b
 sleep 1
@@ -40,7 +40,7 @@ for _ in $(seq 50); do [ "$(shown)" -le "$before" ] && break; sleep 0.1; done
 # "Remove Device" answered Cancel: nothing removed, nothing stored.
 cp "$PROGRAM_DATA/info.txt" "$PROGRAM_WORK/info.before"
 info_time=$(mtime "$PROGRAM_DATA/info.txt")
-choose 12
+choose_tag 12
 sleep 2
 cmp -s "$PROGRAM_DATA/info.txt" "$PROGRAM_WORK/info.before" || fail "Remove Device answered Cancel changed info.txt"
 [ "$(mtime "$PROGRAM_DATA/info.txt")" = "$info_time" ] || fail "Remove Device answered Cancel rewrote info.txt"
@@ -48,7 +48,7 @@ wait_row 10003 1 "Phone"
 [ "$(state server)" = "$(hex Phone) $(hex svc-phone-2)" ] || fail "Remove Device answered Cancel changed the device"
 
 # The device "Sound" is a device: it becomes the current one, the sound stays on.
-choose 10000
+choose_tag 10000
 wait_row 10000 1 "Sound"
 wait_row 10003 0 "Phone"
 wait_row 51 1 "Sound"
@@ -58,8 +58,8 @@ wait_row 51 1 "Sound"
 
 # "Add Device" with the main window closed opens it on the pairing page; the device stays registered
 # but is no longer the current one.
-[ "$(windows '^Snapquil Vaxil$')" = 0 ] || fail "the main window is open already"
-choose 11
+[ "$(windows)" = 0 ] || fail "the main window is open already"
+choose_opening 11
 wait_windows '^Snapquil Vaxil$' 1
 for _ in $(seq 50); do [ "$(state page) $(state panel)" = "0 1" ] && break; sleep 0.1; done
 [ "$(state page) $(state panel)" = "0 1" ] || fail "the main window shows page $(state page), panel $(state panel)"

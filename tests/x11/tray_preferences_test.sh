@@ -12,7 +12,7 @@ accounts="$PROGRAM_CFG/Ravelo Utilities/Internet/Twitter/SnapquilVaxil.txt"
 # The dialog's controls by their place in the window (the window has no frame of its own here).
 prefs=""
 open_prefs() {
-  choose 80
+  choose_opening 80
   wait_windows '^Preferences$' 1
   prefs=$(xdotool search --onlyvisible --name '^Preferences$' | head -1)
   sleep 0.3
@@ -54,7 +54,7 @@ copy_text() {  # a text on the clipboard, served by xclip until the next one tak
 
 start
 wait_row 80 0 "Preferences..."
-choose 1
+choose_opening 1
 wait_windows '^Snapquil Vaxil$' 1
 main=$(xdotool search --onlyvisible --name '^Snapquil Vaxil$' | head -1)
 sleep 0.5
@@ -111,7 +111,7 @@ xdotool type Q
 xdotool key Return
 xdotool key Escape
 sleep 0.5
-[ "$(windows '^Preferences$')" = 1 ] || fail "Return or Escape closed the preferences"
+[ "$(named_windows '^Preferences$')" = 1 ] || fail "Return or Escape closed the preferences"
 cancel
 [ "$(mtime "$PROGRAM_DATA/info.txt")" = "$info_time" ] || fail "Cancel rewrote info.txt"
 [ "$(row 51)" = "$sound" ] || fail "Cancel changed the sound (row 51 is now $(row 51))"
