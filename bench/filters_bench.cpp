@@ -161,12 +161,14 @@ void Effects(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_WindowAgainstLibrary)->Apply(Effects);
 
 void BM_ContrastUpdate(benchmark::State& state) {
+  (void)Source();  // made before the clock runs
   for (auto _ : state) benchmark::DoNotOptimize(filters::BrightnessResult(Source(), 50, 0, 0));
 }
 BENCHMARK(BM_ContrastUpdate)->Unit(benchmark::kMillisecond);
 
 void BM_ChannelRemapUpdate(benchmark::State& state) {
   const bool swap[3][3] = {{false, false, true}, {false, true, false}, {true, false, false}};
+  (void)Source();
   for (auto _ : state) benchmark::DoNotOptimize(filters::RGBConvertResult(Source(), swap));
 }
 BENCHMARK(BM_ChannelRemapUpdate)->Unit(benchmark::kMillisecond);
