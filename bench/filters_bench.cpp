@@ -69,25 +69,15 @@ int32_t Start(const char* control, int32_t index) {
   return s ? s->start : 0;
 }
 
-void BM_WindowUpdate(benchmark::State& state) {
-  const int32_t effect = int32_t(state.range(0));
-  const platform::PicturePtr& src = Source();
-  for (auto _ : state) {
-    // As the window does: a new working image, the picture written in, the operation, copied out.
-    plugins::GMImageMBS image(plugins::GMGeometryMBS(kW, kH), plugins::GMColorRGBMBS("White"));
-    image.modifyImage();
-    image.type(plugins::kGMTrueColorType);
-    image.SetPicture(src, 0, 0);
-    try {
-      filters::ApplyLibraryEffect(image, effect, Start, 1);
-    } catch (const std::exception& e) {
-      state.SkipWithError(e.what());
-      break;
-    }
-    auto size = image.size();
-    benchmark::DoNotOptimize(image.CopyPicture(0, 0, size.width(), size.height()));
-  }
-  state.SetLabel(filters::CaptionOfEffect(effect));
+// As the window does: a new working image, the picture written in, the operation, copied out.
+void WindowCycle(int32_t effect) {
+  plugins::GMImageMBS image(plugins::GMGeometryMBS(kW, kH), plugins::GMColorRGBMBS("White"));
+  image.modifyImage();
+  image.type(plugins::kGMTrueColorType);
+  image.SetPicture(Source(), 0, 0);
+  filters::ApplyLibraryEffect(image, effect, Start, 1);
+  auto size = image.size();
+  benchmark::DoNotOptimize(image.CopyPicture(0, 0, size.width(), size.height()));
 }
 
 // The same operations called on the library directly, with the numbers the window passes.
@@ -117,43 +107,68 @@ void MagickAlone(Magick::Image& i, int32_t effect) {
   }
 }
 
-void BM_MagickAlone(benchmark::State& state) {
+// The library alone: the same pixels read in, the same method and numbers, the pixels written back.
+void LibraryCycle(int32_t effect, std::vector<unsigned char>& out) {
+  const auto& bgra = Bgra();
+  Magick::Image image(Magick::Geometry(kW, kH), Magick::Color("white"));
+  image.modifyImage();
+  image.type(Magick::TrueColorType);
+  image.read(kW, kH, "BGRA", Magick::CharPixel, bgra.data());
+  MagickAlone(image, effect);
+  out.resize(std::size_t(image.columns()) * image.rows() * 4);
+  image.write(0, 0, image.columns(), image.rows(), "BGRA", Magick::CharPixel, out.data());
+  benchmark::DoNotOptimize(out.data());
+}
+
+// Both in turns within one benchmark (the order swapped every time), so a change of the machine's
+// load meets both alike. Counters: milliseconds per cycle of each and their ratio.
+void BM_WindowAgainstLibrary(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
   const int32_t effect = int32_t(state.range(0));
   Magick::InitializeMagick(nullptr);
-  const auto& bgra = Bgra();
+  (void)Source();
+  (void)Bgra();
   std::vector<unsigned char> out;
+  double window = 0, library = 0;
+  int turns = 0;
   for (auto _ : state) {
-    Magick::Image image(Magick::Geometry(kW, kH), Magick::Color("white"));
-    image.modifyImage();
-    image.type(Magick::TrueColorType);
-    image.read(kW, kH, "BGRA", Magick::CharPixel, bgra.data());
     try {
-      MagickAlone(image, effect);
+      for (int k = 0; k < 2; ++k) {
+        const auto t0 = Clock::now();
+        if ((turns + k) % 2 == 0) WindowCycle(effect);
+        else LibraryCycle(effect, out);
+        const double took = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        ((turns + k) % 2 == 0 ? window : library) += took;
+      }
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
       break;
     }
-    out.resize(std::size_t(image.columns()) * image.rows() * 4);
-    image.write(0, 0, image.columns(), image.rows(), "BGRA", Magick::CharPixel, out.data());
-    benchmark::DoNotOptimize(out.data());
+    ++turns;
+  }
+  if (turns > 0) {
+    state.counters["window_ms"] = window / turns;
+    state.counters["library_ms"] = library / turns;
+    state.counters["ratio"] = library > 0 ? window / library : 0;
   }
   state.SetLabel(filters::CaptionOfEffect(effect));
 }
 
 void Effects(benchmark::internal::Benchmark* b) {
   for (int e = filters::kEffectGamma; e <= filters::kEffectImplode; ++e) b->Arg(e);
-  b->Unit(benchmark::kMillisecond)->Iterations(2);
+  b->Unit(benchmark::kMillisecond)->Iterations(4);
 }
-BENCHMARK(BM_WindowUpdate)->Apply(Effects);
-BENCHMARK(BM_MagickAlone)->Apply(Effects);
+BENCHMARK(BM_WindowAgainstLibrary)->Apply(Effects);
 
 void BM_ContrastUpdate(benchmark::State& state) {
+  (void)Source();  // made before the clock runs
   for (auto _ : state) benchmark::DoNotOptimize(filters::BrightnessResult(Source(), 50, 0, 0));
 }
 BENCHMARK(BM_ContrastUpdate)->Unit(benchmark::kMillisecond);
 
 void BM_ChannelRemapUpdate(benchmark::State& state) {
   const bool swap[3][3] = {{false, false, true}, {false, true, false}, {true, false, false}};
+  (void)Source();
   for (auto _ : state) benchmark::DoNotOptimize(filters::RGBConvertResult(Source(), swap));
 }
 BENCHMARK(BM_ChannelRemapUpdate)->Unit(benchmark::kMillisecond);
@@ -170,8 +185,8 @@ void BM_PlainTablePass(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainTablePass)->Unit(benchmark::kMillisecond);
 
-// A drag: 40 changes of one slider 25 ms apart in the open window, then one change alone (one
-// update's time). Counters in milliseconds: the longest gap between two ticks of a 10 ms timer
+// A drag: 40 changes of one slider 25 ms apart in the open window, then one update alone for the
+// last value (one update's time). Counters in milliseconds: the longest gap between two ticks of a 10 ms timer
 // from the first change until the last value shows, the time from the last change until it shows,
 // one update alone, and the updates started after the last change.
 void BM_WindowDrag(benchmark::State& state) {
@@ -218,9 +233,13 @@ void BM_WindowDrag(benchmark::State& state) {
       maxGap = 0;
       for (size_t i = 1; i < ticks.size(); ++i) maxGap = std::max(maxGap, ms(ticks[i] - ticks[i - 1]));
       maxGap = std::max(maxGap, ms(shown - ticks.back()));
+      // One update alone for the last value: from its neighbour back to it.
+      const int lastValue = drag.from + 39 * drag.step;
+      slider->SetValue(lastValue - drag.step);
+      while (window.Updating()) platform::Thread::Sleep(1);
       platform::Thread::Sleep(100);
       const auto before = Clock::now();
-      slider->SetValue(drag.from);
+      slider->SetValue(lastValue);
       while (window.Updating()) platform::Thread::Sleep(1);
       alone = ms(Clock::now() - before);
       window.cancelbtn->Push();

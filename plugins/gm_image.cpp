@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 
@@ -219,10 +220,20 @@ PicturePtr GMImageMBS::CopyPicture(int x, int y, int width, int height) const {
   std::shared_ptr<Magick::Image> image = mImage;
   RunAside([made, image, x, y, width, height] {
     *made = Guarded("CopyPicture", [&]() -> PicturePtr {
-      auto out = platform::Picture::New(width, height, 32);  // white
+      const int iw = int(image->columns()), ih = int(image->rows());
+      // White where the image does not reach; inside it every pixel is written below, so a picture
+      // that lies wholly inside starts unfilled (a full-size copy is the common case).
+      PicturePtr out;
+      if (x >= 0 && y >= 0 && std::int64_t(x) + width <= iw && std::int64_t(y) + height <= ih) {
+        out = platform::Picture::New(1, 1, 32);
+        QImage rows(width, height, QImage::Format_RGB32);
+        if (rows.isNull()) throw std::bad_alloc();
+        out->data().image = std::move(rows);
+      } else {
+        out = platform::Picture::New(width, height, 32);
+      }
       const bool alpha = image->matte();
       PicturePtr mask = alpha ? out->Mask(true) : nullptr;
-      const int iw = int(image->columns()), ih = int(image->rows());
       const int x0 = std::max(x, 0), y0 = std::max(y, 0);
       const int x1 = int(std::min<std::int64_t>(std::int64_t(x) + width, iw));
       const int y1 = int(std::min<std::int64_t>(std::int64_t(y) + height, ih));

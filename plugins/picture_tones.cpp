@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/color.h"
 #include "platform/exceptions.h"
@@ -67,16 +68,16 @@ PicturePtr Map(const PicturePtr& picture, const ToneTableMBS& r, const ToneTable
 }  // namespace
 
 PicturePtr RemapChannelsMBS(const PicturePtr& picture, const int source[3], const StopMBS& stop) {
-  // Bit positions of the source channels in a pixel; a channel with no source is masked to 0.
-  // Plain values, so the pixel loop keeps them in registers.
-  auto shift = [&](int i) { return source[i] >= 0 && source[i] <= 2 ? unsigned(16 - 8 * source[i]) : 0u; };
-  auto keep = [&](int i) { return source[i] >= 0 && source[i] <= 2 ? 255u : 0u; };
-  const unsigned s0 = shift(0), s1 = shift(1), s2 = shift(2);
-  const unsigned k0 = keep(0), k1 = keep(1), k2 = keep(2);
+  // What each source channel's value puts into the output pixel (into every output that takes it);
+  // an output with no source stays 0. Three look-ups a pixel, as a tone table pass does.
+  uint32_t from[3][256] = {};
+  for (int out = 0; out < 3; ++out)
+    if (source[out] >= 0 && source[out] <= 2)
+      for (uint32_t v = 0; v < 256; ++v) from[source[out]][v] |= v << (16 - 8 * out);
   return EachPixel(
       picture, false,
-      [=](QRgb c) -> QRgb {
-        return 0xFF000000u | (((c >> s0) & k0) << 16) | (((c >> s1) & k1) << 8) | ((c >> s2) & k2);
+      [&from](QRgb c) -> QRgb {
+        return 0xFF000000u | from[0][qRed(c)] | from[1][qGreen(c)] | from[2][qBlue(c)];
       },
       stop);
 }

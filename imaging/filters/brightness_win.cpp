@@ -59,7 +59,8 @@ BrightnessWin::BrightnessWin() : platform::Window(platform::Window::Frame::Movab
   ZoomInBtn->SetHelpTag("Zoom In");
   ZoomOutBtn = &Add<RavBtnCV>("ZoomOutBtn", 40, 115, 24, 22);
   ZoomOutBtn->SetHelpTag("Zoom Out");
-  NoteST = &Add<platform::Label>("NoteST", 70, 117, 115, 18);
+  // The note reaches up to Cancel: the wheel shows over the view, not here.
+  NoteST = &Add<platform::Label>("NoteST", 70, 117, 185, 18);
   NoteST->SetTextSize(10);
   NoteST->LockRight = true;
 
@@ -294,7 +295,8 @@ void BrightnessWin::RunUpdates() {
 
 void BrightnessWin::Fail(const std::string& note, const std::string& detail) {
   NoteST->SetText(note);
-  platform::DebugLog("BrightnessWin.updateGraphicMagic: " + note + (detail.empty() ? "" : " (" + detail + ")"));
+  platform::DebugLog("BrightnessWin.updateGraphicMagic: " + note +
+                     (detail.empty() ? "" : " (" + detail + ")"));
 }
 
 void BrightnessWin::UpdateOnce() {

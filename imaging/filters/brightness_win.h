@@ -66,7 +66,7 @@ class BrightnessWin : public platform::Window {
   platform::CheckBox* GammaSameCB = nullptr;
   platform::Timer drawRGBConvertTimer;
   // How long the values stand still before a running update for older ones is given up.
-  static constexpr int kStillTime = 50;
+  static constexpr int kStillTime = 30;
 
   static constexpr int kWidth = 415, kHeight = 520;
 

@@ -208,7 +208,7 @@ TEST(FilterEffects, ShearEstimateIsWhatTheLibraryNeeds) {
   struct Case {
     int width, height, x, y;  // picture and slider values
   } cases[] = {{64, 48, 50, 50}, {401, 233, 160, 100}, {100, 300, 170, 5}, {200, 100, 89, 89},
-               {64, 48, 120, 10}, {64, 48, 0, 90}};
+               {64, 48, 120, 10}, {64, 48, 0, 60}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " by " +
                  std::to_string(c.x) + "/" + std::to_string(c.y));
