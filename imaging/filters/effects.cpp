@@ -116,6 +116,8 @@ void ApplyLibraryEffect(plugins::GMImageMBS& image, int32_t effect, const Slider
       const double x = v("ShearSld", 0), y = v("ShearSld", 1);
       if (std::fabs(Folded(x)) == 180.0 || std::fabs(Folded(y)) == 180.0)
         throw EffectRefused("No shear by 180 degrees.");
+      // The library's column pass at a right angle copies over its own source rows.
+      if (std::fabs(Folded(y)) == 90.0) throw EffectRefused("No shear by 90 degrees down.");
       const auto size = image.size();
       int64_t w = 0, h = 0;
       ShearWorkSize(size.width(), size.height(), x, y, w, h);

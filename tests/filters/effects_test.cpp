@@ -190,6 +190,8 @@ TEST(FilterEffects, RefusalsLeaveTheImage) {
   check(filters::kEffectWave, {{{"WaveSld", 1}, 0}}, 64, 48);
   check(filters::kEffectShear, {{{"ShearSld", 0}, 180}}, 64, 48);
   check(filters::kEffectShear, {{{"ShearSld", 1}, 180}}, 64, 48);
+  check(filters::kEffectShear, {{{"ShearSld", 1}, 90}}, 64, 48);
+  check(filters::kEffectShear, {{{"ShearSld", 1}, -90}}, 64, 48);
 
   // A big picture sheared by 89 degrees both ways would pass the pixel budget.
   int64_t w = 0, h = 0;
