@@ -129,11 +129,21 @@ XML
   export SNAPQUIL_XVFB_PID SNAPQUIL_OPENBOX_PID
 }
 
+# _display_ours PID: the process is still a child of this shell. A server or tray host that already
+# ended may have left its number to someone else's process on a busy machine: that one is never
+# signalled.
+_display_ours() {
+  local stat ppid
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  read -r _ ppid _ <<<"${stat##*) }"
+  [ "$ppid" = "$$" ] || [ "$ppid" = "${BASHPID:-$$}" ]
+}
+
 display_stop() {
   # Callers run with set -e: nothing here may fail (a waited-for TERM reports 143).
   local pid
   for pid in "${SNAPQUIL_TRAYER_PID:-}" "${SNAPQUIL_OPENBOX_PID:-}" "${SNAPQUIL_XVFB_PID:-}"; do
-    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+    if [ -n "$pid" ] && _display_ours "$pid"; then kill "$pid" 2>/dev/null || true; fi
   done
   for pid in "${SNAPQUIL_TRAYER_PID:-}" "${SNAPQUIL_OPENBOX_PID:-}" "${SNAPQUIL_XVFB_PID:-}"; do
     if [ -n "$pid" ]; then wait "$pid" 2>/dev/null || true; fi
