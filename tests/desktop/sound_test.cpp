@@ -92,29 +92,19 @@ TEST(Sound, PlaysOnARealOutput) {
   ASSERT_EQ(std::system("command -v pulseaudio >/dev/null && command -v pactl >/dev/null"), 0)
       << "PulseAudio is not installed (scripts/install-deps.sh installs it)";
   auto dir = testsupport::ScratchDir("sound-pulse");
-  std::string sock = dir + "/native";
   std::string wav = dir + "/tone.wav";
   ASSERT_EQ(std::system(("sox -n -r 22050 -b 16 -c 1 '" + wav + "' synth 4 sine 523 2>/dev/null").c_str()), 0);
-  std::string env = "HOME='" + dir + "' XDG_RUNTIME_DIR='" + dir + "' PULSE_SERVER='unix:" + sock + "' ";
-  std::string pidfile = dir + "/pa.pid";
-  // A private server with a null sink; it is stopped by its process id.
-  std::system(("mkdir -p '" + dir + "' && chmod 700 '" + dir + "' && " + env +
-               "pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no -L module-null-sink "
-               "-L 'module-native-protocol-unix socket=" + sock + " auth-anonymous=1' >'" + dir +
-               "/pa.log' 2>&1 & echo $! >'" + pidfile + "'").c_str());
-  bool up = false;
-  for (int i = 0; i < 100 && !up; ++i) {
-    up = std::system((env + "pactl info >/dev/null 2>&1").c_str()) == 0;
-    if (!up) usleep(100000);
-  }
   std::string out;
-  if (up) {
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    out = Shell(env + "SNAPQUIL_TEST_WAV='" + wav + "' QT_QPA_PLATFORM=offscreen '" + self +
-                "' --gtest_also_run_disabled_tests --gtest_filter=Sound.DISABLED_PlayOnTheOutput 2>&1");
+  {
+    // A private server with a null sink, stopped when the guard goes.
+    testsupport::PrivateSoundServer sound(dir);
+    if (sound.Up()) {
+      std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+      out = Shell(sound.Env() + "SNAPQUIL_TEST_WAV='" + wav + "' QT_QPA_PLATFORM=offscreen '" + self +
+                  "' --gtest_also_run_disabled_tests --gtest_filter=Sound.DISABLED_PlayOnTheOutput 2>&1");
+    }
+    ASSERT_TRUE(sound.Up()) << "PulseAudio did not start:\n" << sound.Log();
   }
-  std::system(("kill $(cat '" + pidfile + "') 2>/dev/null").c_str());
-  ASSERT_TRUE(up) << "PulseAudio did not start:\n" << Shell("cat '" + dir + "/pa.log'");
   EXPECT_NE(out.find("PLAYING"), std::string::npos) << out;
   EXPECT_NE(out.find("STREAM[1]"), std::string::npos) << out;
 }

@@ -305,26 +305,20 @@ TEST_F(ShotChecks, FullShotOfTwoScreens) {
   ASSERT_EQ(std::system("xrandr --setmonitor SHOTLEFT 800/211x600/158+0+0 none >/dev/null && "
                         "xrandr --setmonitor SHOTMAIN 1024/270x768/203+800+0 screen >/dev/null && "
                         "xrandr --output screen --primary"), 0);
-  const std::string sock = dir + "/native";
-  const std::string env = "HOME='" + dir + "' XDG_RUNTIME_DIR='" + dir + "' PULSE_SERVER='unix:" + sock + "' ";
-  std::system(("chmod 700 '" + dir + "' && " + env +
-               "pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no -L module-null-sink "
-               "-L 'module-native-protocol-unix socket=" + sock + " auth-anonymous=1' >'" + dir +
-               "/pa.log' 2>&1 & echo $! >'" + dir + "/pa.pid'").c_str());
-  bool up = false;
-  for (int i = 0; i < 100 && !up; ++i) {
-    up = std::system((env + "pactl info >/dev/null 2>&1").c_str()) == 0;
-    if (!up) usleep(100000);
-  }
   std::string out;
-  if (up) {
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    out = ShellOutput(env + "'" + self + "' --gtest_also_run_disabled_tests "
-                      "--gtest_filter=ShotChecks.DISABLED_FullShotOfTwoScreens 2>&1; echo \"exit $?\"");
+  bool up = false;
+  {
+    testsupport::PrivateSoundServer sound(dir);
+    up = sound.Up();
+    if (up) {
+      const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+      out = ShellOutput(sound.Env() + "'" + self + "' --gtest_also_run_disabled_tests "
+                        "--gtest_filter=ShotChecks.DISABLED_FullShotOfTwoScreens 2>&1; echo \"exit $?\"");
+    }
+    if (!up) ADD_FAILURE() << "PulseAudio did not start:\n" << sound.Log();
   }
-  std::system(("kill $(cat '" + dir + "/pa.pid') 2>/dev/null").c_str());
   std::system("xrandr --delmonitor SHOTLEFT >/dev/null 2>&1; xrandr --delmonitor SHOTMAIN >/dev/null 2>&1");
-  ASSERT_TRUE(up) << "PulseAudio did not start:\n" << Sh("cat '" + dir + "/pa.log'");
+  ASSERT_TRUE(up);
   EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
   EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
 }
@@ -488,9 +482,16 @@ TEST_F(ShotChecks, TheResultWindowsListAndViewUnderRealClicks) {
   EXPECT_EQ(colourAtOverlap(), 0x2222CCu);
 
   // P's row dragged to the top: P is frontmost in the next composition.
+  // Each step is given time to arrive: on a busy machine motion that comes in one burst after the
+  // press reads as a click.
   MoveToIn(*shot, *shot->dlb, PreviewX(*shot), RowY(2));
+  Settle(100);
   windowtest::Press();
-  for (int i = 1; i <= 6; ++i) MoveToIn(*shot, *shot->dlb, PreviewX(*shot), RowY(2) + (kHeading + 2 - RowY(2)) * i / 6);
+  Settle(100);
+  for (int i = 1; i <= 6; ++i) {
+    MoveToIn(*shot, *shot->dlb, PreviewX(*shot), RowY(2) + (kHeading + 2 - RowY(2)) * i / 6);
+    Settle(40);
+  }
   Settle(100);
   windowtest::Release();
   ASSERT_TRUE(WaitFor([&] { return handles() == std::vector<unsigned long>{p, r, q}; }, 5000));

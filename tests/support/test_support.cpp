@@ -115,4 +115,23 @@ std::string Hex(std::string_view bytes) {
   return out;
 }
 
+PrivateSoundServer::PrivateSoundServer(const std::string& dir) : mDir(dir) {
+  const std::string sock = dir + "/native";
+  mEnv = "HOME='" + dir + "' XDG_RUNTIME_DIR='" + dir + "' PULSE_SERVER='unix:" + sock + "' ";
+  std::system(("mkdir -p '" + dir + "' && chmod 700 '" + dir + "' && " + mEnv +
+               "pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no -L module-null-sink "
+               "-L 'module-native-protocol-unix socket=" + sock + " auth-anonymous=1' >'" + dir +
+               "/pa.log' 2>&1 & echo $! >'" + dir + "/pa.pid'").c_str());
+  for (int i = 0; i < 100 && !mUp; ++i) {
+    mUp = std::system((mEnv + "pactl info >/dev/null 2>&1").c_str()) == 0;
+    if (!mUp) usleep(100000);
+  }
+}
+
+PrivateSoundServer::~PrivateSoundServer() {
+  std::system(("kill $(cat '" + mDir + "/pa.pid') 2>/dev/null").c_str());
+}
+
+std::string PrivateSoundServer::Log() const { return ShellOutput("cat '" + mDir + "/pa.log'"); }
+
 }  // namespace testsupport

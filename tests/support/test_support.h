@@ -40,6 +40,24 @@ bool WaitFor(const std::function<bool()>& done, int ms = 15000);
 // Runs the event loop for ms milliseconds.
 void Settle(int ms);
 
+// A private sound server with one null sink in a scratch folder, for tests that play through a
+// real output. Env() is the shell prefix that points a command at it; the server stops with the
+// guard. Up() is false when it did not come up (Log() says why).
+class PrivateSoundServer {
+ public:
+  explicit PrivateSoundServer(const std::string& dir);
+  ~PrivateSoundServer();
+  PrivateSoundServer(const PrivateSoundServer&) = delete;
+  PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
+  bool Up() const { return mUp; }
+  const std::string& Env() const { return mEnv; }
+  std::string Log() const;
+
+ private:
+  std::string mDir, mEnv;
+  bool mUp = false;
+};
+
 // "00 48 54 50" (blanks optional) to bytes, and bytes to "00 48 54 50".
 std::string Unhex(std::string_view hex);
 std::string Hex(std::string_view bytes);
