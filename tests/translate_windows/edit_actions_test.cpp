@@ -42,6 +42,14 @@ class EditActions : public ::testing::Test {
     }, 10000);
   }
 
+  // Waits until the page reports that many characters selected.
+  bool SelectionHolds(size_t count) {
+    return WaitFor([&] {
+      auto reports = env.Lines("report");
+      return !reports.empty() && reports.back().size() == 5 && reports.back()[1] == std::to_string(count);
+    }, 10000);
+  }
+
   translatetest::TranslateEnv env;
 };
 
@@ -69,6 +77,9 @@ TEST_F(EditActions, TheFocusedViewerTakesTheEditItemsAndRunsThePagesActions) {
   EXPECT_TRUE(platform::MenuBar::Invoke("EditPaste"));
   EXPECT_TRUE(AreaHolds("hello worldhello world"));
   EXPECT_TRUE(platform::MenuBar::Invoke("EditSelectAll"));
+  // Clear runs through the page's script, which may overtake the selection: the user sees the
+  // selection before choosing Clear, and so does the test.
+  EXPECT_TRUE(SelectionHolds(22));
   EXPECT_TRUE(platform::MenuBar::Invoke("EditClear"));
   EXPECT_TRUE(AreaHolds(""));
   EXPECT_FALSE(platform::MenuBar::Invoke("EditUndo")) << "not one of the viewer's items";

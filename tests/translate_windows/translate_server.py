@@ -5,7 +5,8 @@ translate_server.py PORT LOG. "/" is the page: its script reads the source, the 
 text from location.hash (at load and at every change of it), shows them, paints the page in a
 colour chosen by the target and posts what it read to /report. "/KIND/ajax/services/language/
 translate" answers in the shape KIND names; "/edit" is a text area that reports its text
-(as hash "edit") at every change. The log gets one line per report and per request:
+(as hash "edit", its selection's length as the parts) at every change and selection. The log gets
+one line per report and per request:
   report <TAB> hash <TAB> parts <TAB> source <TAB> target <TAB> text as UTF-8 hex
   request <TAB> kind <TAB> q as UTF-8 hex <TAB> langpair
 """
@@ -48,9 +49,11 @@ var area = document.getElementById("area");
 function report() {
   var r = new XMLHttpRequest();
   r.open("POST", "/report");
-  r.send(JSON.stringify({hash: "edit", parts: 0, source: "", target: "", text: area.value}));
+  r.send(JSON.stringify({hash: "edit", parts: area.selectionEnd - area.selectionStart, source: "",
+                         target: "", text: area.value}));
 }
 area.addEventListener("input", report);
+area.addEventListener("select", report);
 report();
 </script></body></html>
 """
