@@ -61,6 +61,9 @@ class PicCC : public platform::ContainerControl {
                      const platform::PicturePtr& mask);
   // Swaps the source picture, keeping mask, ratio and scroll position.
   void ChangeOrgPicture(const platform::PicturePtr& picture);
+  // Ends a colouring that is giving way (a copy or the channel pass of a cooperative thread's
+  // ChangeOrgPicture) at its next step; the view keeps what it showed until the next picture.
+  void StopColoring() { ++mColorRun; }
   // The re-layout: bar ranges, origin, a new display image (background, then the visible part of
   // the scaled working copy), repaint.
   void ResizePicture();

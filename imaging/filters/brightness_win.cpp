@@ -279,6 +279,8 @@ void BrightnessWin::AbandonUpdate() {
   if (!mUpdating) return;
   mAbandon = true;
   if (image) image->Abandon();  // the running update's working image (or an old one: no matter)
+  // A result still on its way into the view is dropped too: the newer values come next.
+  if (mShowing && !mClosed) pcc->StopColoring();
 }
 
 void BrightnessWin::RunUpdates() {
@@ -368,7 +370,9 @@ void BrightnessWin::UpdateOnce() {
   if (mAbandon || (mClosed && !mOK)) return;  // dropped
   if (result) {
     mDst = result;
+    mShowing = true;
     pcc->ChangeOrgPicture(mDst);
+    mShowing = false;
   }
   if (note.empty()) NoteST->SetText("");
   else Fail(note, detail);

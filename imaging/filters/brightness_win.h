@@ -92,6 +92,7 @@ class BrightnessWin : public platform::Window {
   bool mClosed = false;
   bool mSettingSliders = false;
   bool mAbandon = false;  // the running update is given up
+  bool mShowing = false;  // the running update is handing its result to the view
   platform::Timer mStillTimer;
   int64_t mUpdateCount = 0;
   int64_t mUpdatesStarted = 0;
