@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/paint_watch.h"
 #include "clip/data_class.h"
 #include "core/core_state.h"
 #include "link/activation.h"
@@ -33,15 +34,7 @@ namespace {
 
 constexpr int kClips = 1000;
 
-// Counts the paints of a top-level widget.
-class PaintWatch : public QObject {
- public:
-  int paints = 0;
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) ++paints;
-    return false;
-  }
-};
+using benchsupport::PaintWatch;
 
 // Runs the event loop until the widget is exposed and has painted (5 s at most).
 void WaitFirstPaint(QWidget* w, PaintWatch& watch) {

@@ -27,6 +27,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/support/paint_watch.h"
 #include "core/core_state.h"
 #include "core/installation_settings.h"
 #include "link/activation.h"
@@ -163,15 +164,7 @@ void BM_BareWebViewLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_BareWebViewLoad)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
-// Counts the paints of a top-level widget.
-class PaintWatch : public QObject {
- public:
-  int paints = 0;
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::Paint) ++paints;
-    return false;
-  }
-};
+using benchsupport::PaintWatch;
 
 // Opens the main window (with extra hidden viewers added before it shows) up to its first paint.
 void OpenMainWindow(benchmark::State& state, int extraViewers) {

@@ -92,7 +92,7 @@ class ClipList : public ::testing::Test {
     gData = std::move(clips);
     SyncWin& w = SyncWin::Get();
     EXPECT_TRUE(WaitFor([&] {
-      return ShellOutput("xwininfo -id " + std::to_string(wt::WindowId(w))).find("IsViewable") != std::string::npos;
+      return wt::Viewable(w);
     })) << "the window never came up";
     if (gActivationTimer) gActivationTimer->SetMode(platform::Timer::ModeOff);
     Settle(600);

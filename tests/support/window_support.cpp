@@ -73,6 +73,11 @@ void ShowAndWait(platform::Window& w) {
   testsupport::Settle(150);
 }
 
+bool Viewable(const platform::Window& w) {
+  return testsupport::ShellOutput("xwininfo -id " + std::to_string(WindowId(w))).find("IsViewable") !=
+         std::string::npos;
+}
+
 std::string ScreenPixel(int x, int y) {
   std::string out;
   int rc = RunCommand("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +

@@ -40,6 +40,8 @@ platform::PicturePtr Solid(int w, int h, platform::Color c);
 
 // The X window id of the window's client area.
 unsigned long WindowId(const platform::Window& w);
+// True when the X server reports the window as viewable (mapped, and its parents too).
+bool Viewable(const platform::Window& w);
 
 // A drag from another process (tests/support/drag_source.cpp, real XDND): starts the source's
 // square at desktop point (x, y) with ITEMS (its arguments: --file PATH, --text TEXT, --png PATH,

@@ -97,7 +97,7 @@ class MainWindow : public ::testing::Test {
     SyncWin& w = SyncWin::Get();
     // Up: shown, or (when it was minimized at its last close) minimized again already.
     EXPECT_TRUE(WaitFor([&] {
-      return ShellOutput("xwininfo -id " + std::to_string(wt::WindowId(w))).find("IsViewable") != std::string::npos ||
+      return wt::Viewable(w) ||
              Hidden(w);
     })) << "the window never came up";
     // The link is applied 1500 ms after every opening; these tests leave it alone.
