@@ -185,10 +185,12 @@ void BM_PlainTablePass(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainTablePass)->Unit(benchmark::kMillisecond);
 
-// A drag: 40 changes of one slider 25 ms apart in the open window, then one update alone for the
-// last value (one update's time). Counters in milliseconds: the longest gap between two ticks of a 10 ms timer
-// from the first change until the last value shows, the time from the last change until it shows,
-// one update alone, and the updates started after the last change.
+// A drag: 40 changes of one slider 25 ms apart in the open window, then updates alone for the
+// last value (one update's time: the median of three, as a single update of the library's
+// operations varies by a fifth from run to run). Counters in milliseconds: the longest gap between
+// two ticks of a 10 ms timer from the first change until the last value shows, the time from the
+// last change until it shows, of which the wait until the last update started, one update alone,
+// and the updates started after the last change.
 void BM_WindowDrag(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   const int32_t effect = int32_t(state.range(0));
@@ -201,7 +203,7 @@ void BM_WindowDrag(benchmark::State& state) {
                     : effect == filters::kEffectModulate     ? Drag{"modulateSld", 60, 2}
                                                              : Drag{"cntSld", 0, 3};
   auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-  double maxGap = 0, lastToShown = 0, alone = 0, startsAfter = 0;
+  double maxGap = 0, lastToShown = 0, waited = 0, alone = 0, startsAfter = 0;
   for (auto _ : state) {
     BrightnessWin window;
     std::vector<Clock::time_point> ticks;
@@ -225,23 +227,34 @@ void BM_WindowDrag(benchmark::State& state) {
         startsAtLast = window.UpdatesStarted();
         if (i < 39) platform::Thread::Sleep(25);
       }
-      while (window.Updating()) platform::Thread::Sleep(1);
+      Clock::time_point lastStart = last;
+      while (window.Updating()) {
+        if (lastStart == last && window.UpdatesStarted() > startsAtLast) lastStart = Clock::now();
+        platform::Thread::Sleep(1);
+      }
       const auto shown = Clock::now();
       probing = false;
       lastToShown = ms(shown - last);
+      waited = ms(lastStart - last);
       startsAfter = double(window.UpdatesStarted() - startsAtLast);
       maxGap = 0;
       for (size_t i = 1; i < ticks.size(); ++i) maxGap = std::max(maxGap, ms(ticks[i] - ticks[i - 1]));
       maxGap = std::max(maxGap, ms(shown - ticks.back()));
-      // One update alone for the last value: from its neighbour back to it.
+      // Updates alone for the last value: each from its neighbour back to it.
       const int lastValue = drag.from + 39 * drag.step;
-      slider->SetValue(lastValue - drag.step);
-      while (window.Updating()) platform::Thread::Sleep(1);
-      platform::Thread::Sleep(100);
-      const auto before = Clock::now();
-      slider->SetValue(lastValue);
-      while (window.Updating()) platform::Thread::Sleep(1);
-      alone = ms(Clock::now() - before);
+      std::vector<double> alones;
+      for (int k = 0; k < 3; ++k) {
+        slider->SetValue(lastValue - drag.step);
+        while (window.Updating()) platform::Thread::Sleep(1);
+        platform::Thread::Sleep(100);
+        const auto before = Clock::now();
+        slider->SetValue(lastValue);
+        while (window.Updating()) platform::Thread::Sleep(1);
+        alones.push_back(ms(Clock::now() - before));
+        platform::Thread::Sleep(100);
+      }
+      std::sort(alones.begin(), alones.end());
+      alone = alones[1];
       window.cancelbtn->Push();
     });
     driver->Start();
@@ -251,6 +264,7 @@ void BM_WindowDrag(benchmark::State& state) {
   }
   state.counters["max_gap_ms"] = maxGap;
   state.counters["last_change_to_shown_ms"] = lastToShown;
+  state.counters["waited_for_last_update_ms"] = waited;
   state.counters["one_update_ms"] = alone;
   state.counters["starts_after_last"] = startsAfter;
   state.SetLabel(filters::CaptionOfEffect(effect));

@@ -27,13 +27,20 @@ constexpr double kZoomTable[] = {0.0625, 0.0833, 0.125, 0.167, 0.25, 0.333, 0.5,
 const char* const kUpPercents[] = {"100%", "120%", "150%", "200%", "300%", "400%"};
 const char* const kDownPercents[] = {"100%", "66.7%", "50%", "33.3%", "25%", "16.7%", "12.5%", "8.33%", "6.25%"};
 
-// An independent copy of the picture. Called from a cooperative thread, the copy is made on a
-// worker while the thread waits and the event loop goes on (a full-size picture takes a while);
-// the worker only reads the picture, which nobody writes meanwhile.
-PicturePtr CopyOf(const PicturePtr& picture) {
+// An independent copy of the picture; its pixels are shared with the source until written. With
+// own, they are copied now: called from a cooperative thread, on a worker while the thread waits
+// and the event loop goes on (a full-size picture takes a while); the worker only reads the
+// source, which nobody writes meanwhile.
+PicturePtr CopyOf(const PicturePtr& picture, bool own) {
+  if (!own) return picture->Clone();
   auto made = std::make_shared<PicturePtr>();
   PicturePtr source = picture;
-  plugins::RunAside([made, source] { *made = source->Clone(); });
+  plugins::RunAside([made, source] {
+    PicturePtr copy = source->Clone();
+    auto surface = copy->RGBSurface();
+    surface->SetPixel(0, 0, surface->Pixel(0, 0));  // the first write copies the pixels
+    *made = copy;
+  });
   return *made;
 }
 
@@ -246,14 +253,16 @@ void PicCC::ColorPicture() {
   // Copies and the channel pass give way to the event loop when a cooperative thread calls; a
   // newer call made meanwhile has laid the view out, and this one then ends.
   const std::uint64_t run = ++mColorRun;
+  const int n = Whole(mRGB[0] + mRGB[1] + mRGB[2]);
+  const bool channelPass = mGray || n != 3;
   // 2. The source's colours (not blended through its own mask: the mask comes next).
-  PicturePtr p = CopyOf(mOrg);
+  PicturePtr p = CopyOf(mOrg, channelPass || mSpp);
   if (run != mColorRun) return;
   p->SetMask(nullptr);
   // 3. The mask, when there is one; a mask of another size covers what it covers, the rest opaque.
   if (mOrgM) {
     if (mOrgM->Width() == p->Width() && mOrgM->Height() == p->Height()) {
-      PicturePtr m = CopyOf(mOrgM);
+      PicturePtr m = CopyOf(mOrgM, false);
       if (run != mColorRun) return;
       m->SetMask(nullptr);
       p->SetMask(m);
@@ -262,8 +271,7 @@ void PicCC::ColorPicture() {
     }
   }
   // 4. The channel pass, skipped for the default view; it writes colour only.
-  const int n = Whole(mRGB[0] + mRGB[1] + mRGB[2]);
-  if (mGray || n != 3) {
+  if (channelPass) {
     auto sf = p->RGBSurface();
     const int w = p->Width(), h = p->Height();
     for (int y = 0; y < h; ++y) {

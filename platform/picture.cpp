@@ -123,8 +123,10 @@ void Picture::SetMask(PicturePtr mask) {
 bool Picture::HasMask() const { return mData->mask != nullptr; }
 
 PicturePtr Picture::Clone() const {
-  auto c = New(Width(), Height(), mData->depth);
-  c->mData->image = mData->image.copy();
+  // The pixels are shared until either picture is written (drawn into, or a pixel set), which
+  // makes that one its own copy first: a copy of a large picture that is only shown costs nothing.
+  auto c = New(1, 1, mData->depth);
+  c->mData->image = mData->image;
   if (mData->mask) c->mData->mask = mData->mask->Clone();
   return c;
 }

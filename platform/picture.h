@@ -45,7 +45,8 @@ class Picture {
   void SetMask(PicturePtr mask);  // nullptr removes it
   bool HasMask() const;
 
-  // An independent copy, the mask copied too.
+  // An independent copy, the mask copied too (the pixels are copied when either side first
+  // writes them).
   PicturePtr Clone() const;
   // Same size, same colours and same opacity everywhere (no mask counts as all opaque).
   bool SamePixels(const Picture& other) const;

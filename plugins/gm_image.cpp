@@ -147,7 +147,8 @@ struct GMImageMBS::Stop {
   }
 };
 
-GMImageMBS::GMImageMBS(const GMGeometryMBS& size, const GMColorRGBMBS& color)
+GMImageMBS::GMImageMBS(const GMGeometryMBS& size, const GMColorRGBMBS& color,
+                       const std::function<bool()>& giveUp)
     : mStop(std::make_shared<Stop>()) {
   if (!PictureSizeAllowedMBS(size.width(), size.height()))
     throw platform::OutOfBoundsException("GMImageMBS: image size " + std::to_string(size.width()) +
@@ -158,13 +159,16 @@ GMImageMBS::GMImageMBS(const GMGeometryMBS& size, const GMColorRGBMBS& color)
   const int w = size.width(), h = size.height();
   const double r = color.red(), g = color.green(), b = color.blue();
   const std::string token = mStop->token;
-  RunAside([made, w, h, r, g, b, token] {
-    *made = Guarded("GMImageMBS", [&] {
-      auto image = std::make_shared<Magick::Image>(Canvas(w, h, Magick::ColorRGB(r, g, b)));
-      image->fileName(token);
-      return image;
-    });
-  });
+  const bool ended = RunAsideUnless(
+      [made, w, h, r, g, b, token] {
+        *made = Guarded("GMImageMBS", [&] {
+          auto image = std::make_shared<Magick::Image>(Canvas(w, h, Magick::ColorRGB(r, g, b)));
+          image->fileName(token);
+          return image;
+        });
+      },
+      giveUp);
+  if (!ended) throw GMAbandonedMBS("GMImageMBS: abandoned");
   mImage = *made;
 }
 
@@ -180,6 +184,7 @@ void GMImageMBS::Abandon() {
 bool GMImageMBS::Abandoned() const { return mStop->abandoned.load(); }
 
 void GMImageMBS::modifyImage() {
+  ThrowIfAbandoned("modifyImage");
   Guarded("modifyImage", [&] { mImage->modifyImage(); });
 }
 
@@ -188,6 +193,7 @@ void GMImageMBS::type(int imageType) {
 }
 
 int GMImageMBS::type() const {
+  ThrowIfAbandoned("type");
   return Guarded("type", [&] { return static_cast<int>(mImage->type()); });
 }
 
@@ -202,14 +208,28 @@ void GMImageMBS::SetPicture(const PicturePtr& picture, int x, int y) {
   auto maskPicture = picture->Mask();
   const QImage mask = maskPicture ? maskPicture->data().image : QImage();
   std::shared_ptr<Magick::Image> image = mImage;
-  RunAside([image, pixels, mask, x, y] {
+  AsideUnlessAbandoned("SetPicture", [image, pixels, mask, x, y] {
     Guarded("SetPicture", [&] {
       WritePixels(*image, pixels, image->matte() && !mask.isNull() ? &mask : nullptr, x, y);
     });
   });
 }
 
+void GMImageMBS::ThrowIfAbandoned(const char* what) const {
+  // A call given up may still be at work on the image.
+  if (Abandoned()) throw GMAbandonedMBS(std::string(what) + ": abandoned");
+}
+
+void GMImageMBS::AsideUnlessAbandoned(const char* what, std::function<void()> call) const {
+  ThrowIfAbandoned(what);
+  // Given up, the call ends on the worker with its own image and pixels.
+  auto stop = mStop;
+  if (!RunAsideUnless(std::move(call), [stop] { return stop->abandoned.load(); }))
+    throw GMAbandonedMBS(std::string(what) + ": abandoned");
+}
+
 GMGeometryMBS GMImageMBS::size() const {
+  ThrowIfAbandoned("size");
   return GMGeometryMBS(int(mImage->columns()), int(mImage->rows()));
 }
 
@@ -218,7 +238,7 @@ PicturePtr GMImageMBS::CopyPicture(int x, int y, int width, int height) const {
   // The new picture is made aside and seen by nobody until it is handed back.
   auto made = std::make_shared<PicturePtr>();
   std::shared_ptr<Magick::Image> image = mImage;
-  RunAside([made, image, x, y, width, height] {
+  AsideUnlessAbandoned("CopyPicture", [made, image, x, y, width, height] {
     *made = Guarded("CopyPicture", [&]() -> PicturePtr {
       const int iw = int(image->columns()), ih = int(image->rows());
       // White where the image does not reach; inside it every pixel is written below, so a picture
@@ -267,10 +287,10 @@ void GMImageMBS::Apply(const char* name, std::function<void(Magick::Image&)> ope
   auto abandoned = [this, &what] {
     if (Abandoned()) throw GMAbandonedMBS(what + ": abandoned");
   };
-  abandoned();
-  // The stop state goes with the worker: its token stays known until the operation has ended.
+  // The stop state goes with the worker: its token stays known until the operation has ended,
+  // also when nobody waits for it any more (it then stops at its next progress step).
   try {
-    RunAside([image, what, op = std::move(operation), stop = mStop] {
+    AsideUnlessAbandoned(name, [image, what, op = std::move(operation), stop = mStop] {
       Guarded(what.c_str(), [&] {
         image->modifyImage();
         op(*image);

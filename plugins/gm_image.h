@@ -73,14 +73,17 @@ class GMImageMBS {
  public:
   // A canvas of the geometry's width and height filled with the colour (also its background
   // colour, which erase fills with). Sides below 1 or past the platform's decode pixel budget
-  // throw OutOfBoundsException before anything is allocated.
-  GMImageMBS(const GMGeometryMBS& size, const GMColorRGBMBS& color);
+  // throw OutOfBoundsException before anything is allocated. From a cooperative thread, once
+  // giveUp (when given) says so during the fill, it throws GMAbandonedMBS.
+  GMImageMBS(const GMGeometryMBS& size, const GMColorRGBMBS& color,
+             const std::function<bool()>& giveUp = {});
   ~GMImageMBS();
   GMImageMBS(const GMImageMBS&) = delete;
   GMImageMBS& operator=(const GMImageMBS&) = delete;
 
   // Gives the image up: an operation running on it now stops at its next progress step (within a
-  // few rows) and it, and every later operation, throws GMAbandonedMBS. Callable from any context
+  // few rows) and is no longer waited for, as a copy in or out is not; it, and every later call,
+  // throws GMAbandonedMBS. Callable from any context
   // while another waits for the operation.
   void Abandon();
   bool Abandoned() const;
@@ -138,6 +141,10 @@ class GMImageMBS {
   void Apply(const char* name, std::function<void(Magick::Image&)> operation);
 
  private:
+  // Runs a call on the image aside; abandoned before or while it waits, it throws
+  // GMAbandonedMBS.
+  void AsideUnlessAbandoned(const char* what, std::function<void()> call) const;
+  void ThrowIfAbandoned(const char* what) const;
   std::shared_ptr<Magick::Image> mImage;
   struct Stop;
   std::shared_ptr<Stop> mStop;

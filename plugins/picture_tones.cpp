@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include "platform/color.h"
 #include "platform/exceptions.h"
 #include "platform/picture_qt.h"
 #include "platform/thread.h"
+#include "plugins/run_aside.h"
 
 namespace plugins {
 
@@ -29,9 +32,23 @@ ToneTableMBS Table(F f) {
   return t;
 }
 
+// Pictures from this many pixels on are worked in parts side by side, on workers, each taking a
+// band of rows; smaller ones in place.
+constexpr std::int64_t kPartPixels = 1 << 18;
+constexpr int kMostParts = 8;
+
+int PartsFor(int width, int height) {
+  const std::int64_t pixels = std::int64_t(width) * height;
+  if (pixels < 2 * kPartPixels) return 1;
+  const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+  return int(std::min<std::int64_t>({pixels / kPartPixels, std::min(cores, kMostParts), height}));
+}
+
 // A new picture with every pixel of the source (as opaque RGB) put through f: one pass that reads
-// the source's rows and writes the new ones, giving way between rows; the mask is copied along
-// when asked. A stop that comes true between rows gives nullptr.
+// the source's rows and writes the new ones. A large picture is worked in bands on workers while
+// the caller waits (a cooperative thread giving way meanwhile), a small one in place, giving way
+// between rows; f must only read what it captured. The mask is copied along when asked. A stop
+// that comes true gives nullptr.
 template <class F>
 PicturePtr EachPixel(const PicturePtr& picture, bool keepMask, F f, const StopMBS& stop = {}) {
   if (!picture) throw platform::NilObjectException();
@@ -43,12 +60,39 @@ PicturePtr EachPixel(const PicturePtr& picture, bool keepMask, F f, const StopMB
   const int w = in.width(), h = in.height();
   QImage out(w, h, QImage::Format_RGB32);
   if (in.isNull() || out.isNull()) throw platform::RuntimeException("OutOfMemoryException");
-  for (int y = 0; y < h; ++y) {
-    const QRgb* s = reinterpret_cast<const QRgb*>(in.constScanLine(y));
-    QRgb* d = reinterpret_cast<QRgb*>(out.scanLine(y));
+  // Row addresses are taken here, once: the parts only read and write through them.
+  const uchar* const inBits = in.constBits();
+  uchar* const outBits = out.bits();
+  const qsizetype inStride = in.bytesPerLine(), outStride = out.bytesPerLine();
+  auto row = [&](int y) {
+    const QRgb* s = reinterpret_cast<const QRgb*>(inBits + y * inStride);
+    QRgb* d = reinterpret_cast<QRgb*>(outBits + y * outStride);
     for (int x = 0; x < w; ++x) d[x] = f(s[x] | 0xFF000000u);
-    platform::Yield();
-    if (stop && stop()) return nullptr;
+  };
+  const int parts = PartsFor(w, h);
+  if (parts == 1) {
+    for (int y = 0; y < h; ++y) {
+      row(y);
+      platform::Yield();
+      if (stop && stop()) return nullptr;
+    }
+  } else {
+    std::atomic<bool> gaveUp{false};
+    RunAsideInParts(
+        parts,
+        [&](int part, const std::atomic<bool>& stopped) {
+          const int from = int(std::int64_t(h) * part / parts);
+          const int to = int(std::int64_t(h) * (part + 1) / parts);
+          for (int y = from; y < to; ++y) {
+            if (stopped.load(std::memory_order_acquire)) {
+              gaveUp.store(true, std::memory_order_relaxed);
+              return;
+            }
+            row(y);
+          }
+        },
+        stop);
+    if (gaveUp.load() || (stop && stop())) return nullptr;
   }
   auto result = platform::Picture::New(1, 1, src.Depth());
   result->data().image = std::move(out);

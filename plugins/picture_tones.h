@@ -36,8 +36,9 @@ PicturePtr RemapChannelsMBS(const PicturePtr& picture, const int source[3],
 PicturePtr ModulateMBS(const PicturePtr& picture, double dValue, double dSaturation, double dHue,
                        const StopMBS& stop = {});
 
-// The pixel loops above give way to the event loop between rows when called from a cooperative
-// thread (see platform/thread.h).
+// The pixel loops above work a large picture in bands on workers while the caller waits (a
+// cooperative thread giving way meanwhile, see platform/thread.h); a small one in place, giving
+// way between rows.
 
 // The tables themselves, for callers that map pixels of their own.
 struct ToneTableMBS {

@@ -1,10 +1,12 @@
 #include "plugins/run_aside.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "platform/thread.h"
@@ -25,10 +27,12 @@ void WaitForWorkers() {
 
 }  // namespace
 
-void RunAside(std::function<void()> call) {
+void RunAside(std::function<void()> call) { RunAsideUnless(std::move(call), {}); }
+
+bool RunAsideUnless(std::function<void()> call, const std::function<bool()>& giveUp) {
   if (!platform::CurrentThreadIsFiber()) {
     call();
-    return;
+    return true;
   }
   struct State {
     std::function<void()> call;
@@ -53,7 +57,64 @@ void RunAside(std::function<void()> call) {
     state->done.store(true, std::memory_order_release);
     gRunning.fetch_sub(1, std::memory_order_acq_rel);
   }).detach();
-  while (!state->done.load(std::memory_order_acquire)) platform::Thread::Sleep(1);
+  while (!state->done.load(std::memory_order_acquire)) {
+    if (giveUp && giveUp()) return false;
+    platform::Thread::Sleep(1);
+  }
+  if (state->failure) std::rethrow_exception(state->failure);
+  return true;
+}
+
+void RunAsideInParts(int parts,
+                     std::function<void(int part, const std::atomic<bool>& stopped)> call,
+                     const std::function<bool()>& stop) {
+  struct State {
+    std::function<void(int, const std::atomic<bool>&)> call;
+    std::atomic<bool> stopped{false};
+    std::atomic<int> running{0};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+  };
+  auto state = std::make_shared<State>();
+  state->call = std::move(call);
+  static const bool waitAtEnd = [] {
+    qAddPostRoutine(WaitForWorkers);
+    return true;
+  }();
+  (void)waitAtEnd;
+  parts = std::max(parts, 1);
+  state->running.store(parts, std::memory_order_release);
+  gRunning.fetch_add(parts, std::memory_order_acq_rel);
+  for (int part = 0; part < parts; ++part) {
+    std::thread([state, part] {
+      try {
+        state->call(part, state->stopped);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(state->failureMutex);
+        if (!state->failure) state->failure = std::current_exception();
+      }
+      // The last part out releases the call's copies, here on a worker.
+      if (state->running.fetch_sub(1, std::memory_order_acq_rel) == 1) state->call = nullptr;
+      gRunning.fetch_sub(1, std::memory_order_acq_rel);
+    }).detach();
+  }
+  const bool cooperative = platform::CurrentThreadIsFiber();
+  auto ended = [&state] { return state->running.load(std::memory_order_acquire) == 0; };
+  try {
+    while (!ended()) {
+      if (stop && !state->stopped.load(std::memory_order_relaxed) && stop())
+        state->stopped.store(true, std::memory_order_release);
+      if (cooperative) platform::Thread::Sleep(1);
+      else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  } catch (...) {
+    // The waiting thread is being ended (or stop failed): the parts stop, and nothing returns
+    // before they have, so they may work on the caller's own data.
+    state->stopped.store(true, std::memory_order_release);
+    while (!ended()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    throw;
+  }
+  std::lock_guard<std::mutex> lock(state->failureMutex);
   if (state->failure) std::rethrow_exception(state->failure);
 }
 

@@ -4,10 +4,24 @@
 // Outside a cooperative thread the call runs in place. The function must touch no program state:
 // it works on its own copies (hold them in shared pointers; should the waiting thread be dropped,
 // the call still runs to its end). A failure of the call is rethrown to the waiting thread.
+#include <atomic>
 #include <functional>
 
 namespace plugins {
 
 void RunAside(std::function<void()> call);
+
+// The same, but from a cooperative thread the wait also ends once giveUp says so (asked every
+// millisecond), giving false; the call then goes on to its end on its own copies. True when the
+// call has ended.
+bool RunAsideUnless(std::function<void()> call, const std::function<bool()>& giveUp);
+
+// The same, split: call(part, stopped) for every part from 0 to parts - 1, side by side on workers
+// of their own, from a cooperative thread or not. The waiting thread asks stop (when given) every
+// millisecond and, once it says so, sets stopped for the parts to read; the parts end as they
+// see it. It returns only once every part has ended (the parts may use the caller's data); the
+// first failure of a part is then rethrown.
+void RunAsideInParts(int parts, std::function<void(int part, const std::atomic<bool>& stopped)> call,
+                     const std::function<bool()>& stop = {});
 
 }  // namespace plugins

@@ -329,7 +329,7 @@ void BrightnessWin::UpdateOnce() {
       // grey), so reusing it would make the next result depend on the last one.
       auto work = std::make_shared<plugins::GMImageMBS>(
           plugins::GMGeometryMBS(source->Width(), source->Height(), 0, 0, false, false),
-          plugins::GMColorRGBMBS("White"));
+          plugins::GMColorRGBMBS("White"), stop);
       image = work;
       if (mAbandon) work->Abandon();  // given up while the image was being made
       work->modifyImage();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "imaging/filters/adjustments.h"
 #include "tests/plugins_pictures/fixtures.h"
@@ -13,15 +15,19 @@ namespace {
 TEST(FilterAdjustments, ChannelRemapEqualsTheCommandAndEmptyColumnsGiveZero) {
   ASSERT_EQ(Shell("command -v convert >/dev/null"), 0) << "ImageMagick is not installed";
   const std::string dir = testsupport::ScratchDir("filters-remap");
-  const PicturePtr src = Noise(64, 48, 5);
-  WritePng(src, dir + "/in.png");
-  // Red from blue, green from green, blue from red.
+  // Red from blue, green from green, blue from red; the large picture is worked in bands.
   const bool swap[3][3] = {{false, false, true}, {false, true, false}, {true, false, false}};
-  WritePng(filters::RGBConvertResult(src, swap), dir + "/ours.png");
-  ASSERT_EQ(Shell("convert '" + dir + "/in.png' -separate -swap 0,2 -combine '" + dir + "/ref.png'"), 0);
-  EXPECT_EQ(MaxDifference(picturetest::ConvertPixels(dir + "/ours.png", dir),
-                          picturetest::ConvertPixels(dir + "/ref.png", dir)),
-            0);
+  for (auto [w, h] : {std::pair{64, 48}, std::pair{1100, 901}}) {
+    const PicturePtr big = Noise(w, h, 5);
+    WritePng(big, dir + "/in.png");
+    WritePng(filters::RGBConvertResult(big, swap), dir + "/ours.png");
+    ASSERT_EQ(Shell("convert '" + dir + "/in.png' -separate -swap 0,2 -combine '" + dir + "/ref.png'"), 0);
+    EXPECT_EQ(MaxDifference(picturetest::ConvertPixels(dir + "/ours.png", dir),
+                            picturetest::ConvertPixels(dir + "/ref.png", dir)),
+              0)
+        << w << "x" << h;
+  }
+  const PicturePtr src = Noise(64, 48, 5);
 
   // Green empty; red ticks two sources and takes the lower.
   const bool partial[3][3] = {{false, true, true}, {false, false, false}, {false, false, true}};
@@ -59,6 +65,29 @@ TEST(FilterAdjustments, ContrastThenBrightness) {
       EXPECT_EQ(platform::ColorRed(o->Pixel(x, 0)), c.out[x])
           << c.contrast << " " << c.brightness << " " << c.type << " at " << in[x];
   }
+}
+
+// A large picture is worked in bands on workers; the stop is asked only on the caller's thread,
+// and once it says so the work is given up.
+TEST(FilterAdjustments, StopGivesUpALargePicture) {
+  const PicturePtr src = platform::Picture::New(2000, 1500);
+  const auto caller = std::this_thread::get_id();
+  int asked = 0;
+  bool elsewhere = false;
+  auto stopAfter = [&](int n) {
+    return [&, n] {
+      elsewhere = elsewhere || std::this_thread::get_id() != caller;
+      return ++asked > n;
+    };
+  };
+  EXPECT_EQ(filters::BrightnessResult(src, 50, 0, 0, stopAfter(0)), nullptr);
+  const bool never[3][3] = {{true, false, false}, {false, true, false}, {false, false, true}};
+  asked = 0;
+  PicturePtr whole = filters::RGBConvertResult(src, never, stopAfter(1000000));
+  ASSERT_NE(whole, nullptr);
+  EXPECT_GE(asked, 1);
+  EXPECT_FALSE(elsewhere);
+  EXPECT_EQ(whole->RGBSurface()->Pixel(1999, 1499), platform::RGB(255, 255, 255));
 }
 
 // Python's colorsys as the oracle, hue wrapped, saturation and value clamped.

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/exceptions.h"
 #include "platform/thread.h"
@@ -137,9 +138,29 @@ TEST(LibraryOperations, AbandonedImageStopsItsOperation) {
   image->Abandon();
   ASSERT_TRUE(platform::RunThreadsUntil([&] { return done; }, 60000));
   EXPECT_TRUE(abandoned);
-  EXPECT_THROW(image->blur(1, 1), plugins::GMAbandonedMBS);
+  for (const auto& call : std::vector<std::function<void()>>{
+           [&] { image->blur(1, 1); }, [&] { image->size(); }, [&] { image->SetPicture(src, 0, 0); },
+           [&] { Result(*image); }})
+    EXPECT_THROW(call(), plugins::GMAbandonedMBS);
   EXPECT_NO_THROW(other->oilPaint(3));
   EXPECT_FALSE(Result(*other)->SamePixels(*Noise(64, 48, 10)));
+}
+
+// A new image given up while its canvas is being filled (from a cooperative thread).
+TEST(LibraryOperations, NewImageGivenUpWhileFilled) {
+  bool abandoned = false, done = false;
+  auto thread = std::make_shared<platform::FunctionThread>([&] {
+    try {
+      GMImageMBS image(plugins::GMGeometryMBS(4000, 3000), plugins::GMColorRGBMBS("White"),
+                       [] { return true; });
+    } catch (const plugins::GMAbandonedMBS&) {
+      abandoned = true;
+    }
+    done = true;
+  });
+  thread->Start();
+  ASSERT_TRUE(platform::RunThreadsUntil([&] { return done; }, 60000));
+  EXPECT_TRUE(abandoned);
 }
 
 // Known values of the three channel tables.

@@ -72,6 +72,18 @@ TEST(Picture, CloneIsIndependent) {
   c->Mask(false)->RGBSurface()->SetPixel(1, 1, RGB(255, 255, 255));
   EXPECT_EQ(p->RGBSurface()->Pixel(2, 2), RGB(10, 20, 30));
   EXPECT_EQ(p->Mask(false)->RGBSurface()->Pixel(1, 1), 0u);
+  // Drawing into either side, after the copy, leaves the other as it was.
+  auto d = plugins::CloneMBS(p);
+  auto g = d->Graphics();
+  g->ForeColor = RGB(1, 1, 1);
+  g->FillRect(0, 0, 4, 4);
+  EXPECT_EQ(p->RGBSurface()->Pixel(3, 3), RGB(10, 20, 30));
+  auto e = plugins::CloneMBS(p);
+  p->Graphics()->FillRect(0, 0, 4, 4);  // black
+  p->Mask(false)->Graphics()->FillRect(0, 0, 4, 4);
+  EXPECT_EQ(e->RGBSurface()->Pixel(3, 3), RGB(10, 20, 30));
+  EXPECT_EQ(e->Mask(false)->RGBSurface()->Pixel(0, 0), RGB(255, 255, 255));
+  EXPECT_EQ(d->RGBSurface()->Pixel(3, 3), RGB(1, 1, 1));
   EXPECT_THROW(plugins::CloneMBS(nullptr), platform::NilObjectException);
 }
 
