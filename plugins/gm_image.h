@@ -83,8 +83,7 @@ class GMImageMBS {
 
   // Gives the image up: an operation running on it now stops at its next progress step (within a
   // few rows) and is no longer waited for, as a copy in or out is not; it, and every later call,
-  // throws GMAbandonedMBS. Callable from any context
-  // while another waits for the operation.
+  // throws GMAbandonedMBS. Callable from any context while another waits for the operation.
   void Abandon();
   bool Abandoned() const;
 

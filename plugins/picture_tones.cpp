@@ -3,8 +3,8 @@
 #include <QImage>
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <thread>
 

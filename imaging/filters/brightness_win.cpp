@@ -393,7 +393,8 @@ platform::PicturePtr BrightnessWin::DoGraphicMagic(const platform::PicturePtr& p
   SetInitZoom();
   CurrentWindow() = this;
   ShowModal();  // the first update starts when the window opens
-  // The window stays until its update has ended and the worker is joined.
+  // The window stays until its update thread has ended (a library step given up meanwhile ends
+  // on its worker, with its own image and pixels).
   platform::RunThreadsUntil([this] { return !mUpdating; }, 600000);
   CurrentWindow() = nullptr;
   return mOK ? mDst : nullptr;
