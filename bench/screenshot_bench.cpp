@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/controls.h"
@@ -81,14 +82,32 @@ std::vector<std::unique_ptr<platform::Window>> OpenWindows() {
   return windows;
 }
 
-void BM_FullShotWith20Windows(benchmark::State& state) {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-    state.SkipWithError("needs an X display");
-    return;
+// The benchmarks that look at the real desktop need an X display.
+bool OnX(benchmark::State& state) {
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) return true;
+  state.SkipWithError("needs an X display");
+  return false;
+}
+
+// The window server shots read, and a silent shutter, for the time of one benchmark.
+class ShotSetup {
+ public:
+  explicit ShotSetup(std::shared_ptr<plugins::WindowServerMBS> server) {
+    plugins::SetWindowServerMBS(std::move(server));
+    ScreenShotModule::SetShutterRecorder([] {});
   }
+  ~ShotSetup() {
+    ScreenShotModule::SetShutterRecorder(nullptr);
+    plugins::SetWindowServerMBS(nullptr);
+  }
+  ShotSetup(const ShotSetup&) = delete;
+  ShotSetup& operator=(const ShotSetup&) = delete;
+};
+
+void BM_FullShotWith20Windows(benchmark::State& state) {
+  if (!OnX(state)) return;
   auto windows = OpenWindows();
-  plugins::SetWindowServerMBS(plugins::NewX11WindowServerMBS());
-  ScreenShotModule::SetShutterRecorder([] {});
+  ShotSetup setup(plugins::NewX11WindowServerMBS());
   GapProbe probe;
   for (auto _ : state) {
     platform::DoEvents(20);
@@ -100,8 +119,6 @@ void BM_FullShotWith20Windows(benchmark::State& state) {
     benchmark::DoNotOptimize(job.mFullPic);
   }
   state.counters["max_gap_ms"] = probe.LongestMs();
-  ScreenShotModule::SetShutterRecorder(nullptr);
-  plugins::SetWindowServerMBS(nullptr);
   for (auto& w : windows) w->Close();
 }
 BENCHMARK(BM_FullShotWith20Windows)->Unit(benchmark::kMillisecond);
@@ -109,13 +126,9 @@ BENCHMARK(BM_FullShotWith20Windows)->Unit(benchmark::kMillisecond);
 // The result window of a full shot: opened, filled and composed (what follows the capture), with
 // its longest stretch without the event loop; under 100 ms.
 void BM_FullShotResult(benchmark::State& state) {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-    state.SkipWithError("needs an X display");
-    return;
-  }
+  if (!OnX(state)) return;
   auto windows = OpenWindows();
-  plugins::SetWindowServerMBS(plugins::NewX11WindowServerMBS());
-  ScreenShotModule::SetShutterRecorder([] {});
+  ShotSetup setup(plugins::NewX11WindowServerMBS());
   auto job = std::make_shared<ShotDataClass>();
   job->mShotMode = 2;
   job->DoScreenShot();
@@ -139,17 +152,12 @@ void BM_FullShotResult(benchmark::State& state) {
     platform::DeleteWindowLater(std::move(win));
   }
   state.counters["max_gap_ms"] = probe.LongestMs();
-  ScreenShotModule::SetShutterRecorder(nullptr);
-  plugins::SetWindowServerMBS(nullptr);
   for (auto& w : windows) w->Close();
 }
 BENCHMARK(BM_FullShotResult)->Unit(benchmark::kMillisecond);
 
 void BM_ImportRoot(benchmark::State& state) {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-    state.SkipWithError("needs an X display");
-    return;
-  }
+  if (!OnX(state)) return;
   for (auto _ : state) {
     if (std::system("import -window root rgb:/dev/null") != 0) {
       state.SkipWithError("ImageMagick's import failed");
@@ -187,8 +195,7 @@ void BM_WindowShotDragStep(benchmark::State& state) {
     server->list.push_back({i + 1, l, t, 400, 200, 1, 0});
     server->pictures.push_back(Solid(400, 200, 0x203040u * (i + 1)));
   }
-  plugins::SetWindowServerMBS(server);
-  ScreenShotModule::SetShutterRecorder([] {});
+  ShotSetup setup(server);
   auto job = std::make_shared<ShotDataClass>();
   job->mShotMode = 0;
   job->DoScreenShot();
@@ -207,8 +214,6 @@ void BM_WindowShotDragStep(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
   win->Close();
-  ScreenShotModule::SetShutterRecorder(nullptr);
-  plugins::SetWindowServerMBS(nullptr);
 }
 BENCHMARK(BM_WindowShotDragStep)->Unit(benchmark::kMillisecond);
 

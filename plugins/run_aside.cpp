@@ -25,6 +25,20 @@ void WaitForWorkers() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+// Runs work on a new detached worker, counted until it ends.
+void StartWorker(std::function<void()> work) {
+  static const bool waitAtEnd = [] {
+    qAddPostRoutine(WaitForWorkers);  // run by the application object's destructor
+    return true;
+  }();
+  (void)waitAtEnd;
+  gRunning.fetch_add(1, std::memory_order_acq_rel);
+  std::thread([work = std::move(work)] {
+    work();
+    gRunning.fetch_sub(1, std::memory_order_acq_rel);
+  }).detach();
+}
+
 }  // namespace
 
 void RunAside(std::function<void()> call) { RunAsideUnless(std::move(call), {}); }
@@ -41,13 +55,7 @@ bool RunAsideUnless(std::function<void()> call, const std::function<bool()>& giv
   };
   auto state = std::make_shared<State>();
   state->call = std::move(call);
-  static const bool waitAtEnd = [] {
-    qAddPostRoutine(WaitForWorkers);  // run by the application object's destructor
-    return true;
-  }();
-  (void)waitAtEnd;
-  gRunning.fetch_add(1, std::memory_order_acq_rel);
-  std::thread([state] {
+  StartWorker([state] {
     try {
       state->call();
     } catch (...) {
@@ -55,8 +63,7 @@ bool RunAsideUnless(std::function<void()> call, const std::function<bool()>& giv
     }
     state->call = nullptr;  // its copies are released on the worker
     state->done.store(true, std::memory_order_release);
-    gRunning.fetch_sub(1, std::memory_order_acq_rel);
-  }).detach();
+  });
   while (!state->done.load(std::memory_order_acquire)) {
     if (giveUp && giveUp()) return false;
     platform::Thread::Sleep(1);
@@ -77,26 +84,18 @@ void RunAsideInParts(int parts,
   };
   auto state = std::make_shared<State>();
   state->call = std::move(call);
-  static const bool waitAtEnd = [] {
-    qAddPostRoutine(WaitForWorkers);
-    return true;
-  }();
-  (void)waitAtEnd;
   parts = std::max(parts, 1);
   state->running.store(parts, std::memory_order_release);
-  gRunning.fetch_add(parts, std::memory_order_acq_rel);
   for (int part = 0; part < parts; ++part) {
-    std::thread([state, part] {
+    StartWorker([state, part] {
       try {
         state->call(part, state->stopped);
       } catch (...) {
         std::lock_guard<std::mutex> lock(state->failureMutex);
         if (!state->failure) state->failure = std::current_exception();
       }
-      // The last part out releases the call's copies, here on a worker.
-      if (state->running.fetch_sub(1, std::memory_order_acq_rel) == 1) state->call = nullptr;
-      gRunning.fetch_sub(1, std::memory_order_acq_rel);
-    }).detach();
+      state->running.fetch_sub(1, std::memory_order_acq_rel);
+    });
   }
   const bool cooperative = platform::CurrentThreadIsFiber();
   auto ended = [&state] { return state->running.load(std::memory_order_acquire) == 0; };
