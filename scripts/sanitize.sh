@@ -2,6 +2,8 @@
 # Builds the unit tests that run offscreen with AddressSanitizer (leaks included) and
 # UndefinedBehaviorSanitizer into build-asan/ (or $SNAPQUIL_ASAN_BUILD_DIR) and runs them. Any
 # sanitizer report, from a test or from a program a test starts, fails the run.
+# It runs without a display, and then checks that one offscreen test program run with a live
+# display gives no report either.
 # Left out: the x11 tests and the window tests (ui_main, windows, web_windows), which need a
 # display, the DNS-SD tests that need network namespaces (LinkNetns, LinkRestart and the shell tests
 # that run them), and the other shell tests, which drive whole programs of the normal build.
@@ -29,6 +31,11 @@ export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:abort_on_error=0:fast_unwind
 export LSAN_OPTIONS="suppressions=$top/scripts/lsan.supp:print_suppressions=0:log_path=$logs/lsan"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$logs/ubsan"
 
+# The offscreen pass needs no display: without one nothing in it depends on the machine's X server
+# or GL driver. The display the caller may have started serves only the check at the end.
+live_display=${DISPLAY:-}
+unset DISPLAY
+
 # The test programs of the offscreen folders, and the program and artwork some of them start.
 targets=(SnapquilVaxil)
 for dir in "$top"/tests/*/; do
@@ -43,6 +50,27 @@ if [ $status -eq 0 ]; then
   labels=$(printf '%s|' "${targets[@]#test_}")
   (cd "$build" && ctest --output-on-failure --parallel "$jobs" --timeout 600 -L "^(${labels%|})\$" \
      -E '_test$|^LinkNetns\.|^LinkRestart\.') || status=1
+fi
+
+# The same programs must not depend on a display either when one is there: one of them, listed and
+# run with DISPLAY pointing at a live X server, gives no report.
+if [ $status -eq 0 ]; then
+  own_display=""
+  if [ -z "$live_display" ]; then
+    source "$top/scripts/env/display.sh"
+    display_start && own_display=1 && live_display=$DISPLAY
+    unset DISPLAY
+  fi
+  if [ -n "$live_display" ]; then
+    for args in --gtest_list_tests --gtest_filter='*'; do
+      (cd "$build/tests" && DISPLAY=$live_display QT_QPA_PLATFORM=offscreen ./test_core_texts "$args" >/dev/null) ||
+        { echo "sanitize: test_core_texts $args failed with DISPLAY=$live_display" >&2; status=1; }
+    done
+  else
+    echo "sanitize: no display for the check with DISPLAY set" >&2
+    status=1
+  fi
+  [ -n "$own_display" ] && display_stop
 fi
 
 reports=$(find "$logs" -type f | sort)

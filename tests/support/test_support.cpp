@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -56,6 +60,40 @@ void ScopedEnv::Set(const std::optional<std::string>& value) {
   if (platform != "xcb")
     return ::testing::AssertionFailure() << "Qt runs on the '" << platform << "' platform, not on the X display (xcb)";
   return ::testing::AssertionSuccess();
+}
+
+int SpawnChild(const std::string& cmd, const std::string& logFile) {
+  // Everything the child needs is made before the fork: after it only async-signal-safe calls.
+  const std::string line = "exec " + cmd;
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(1);  // the parent was gone before the signal was armed
+    const int in = open("/dev/null", O_RDONLY);
+    if (in >= 0) dup2(in, 0);
+    const int out = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (out >= 0) {
+      dup2(out, 1);
+      dup2(out, 2);
+    }
+    // Nothing of the test's own (its output pipe above all) stays open in the child.
+    for (int i = 3; i < 1024; ++i) close(i);
+    execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+void StopChild(int pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  for (int i = 0; i < 100; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) != 0) return;
+    usleep(20 * 1000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
 }
 
 std::string ShellOutput(const std::string& cmd) {
@@ -118,19 +156,18 @@ std::string Hex(std::string_view bytes) {
 PrivateSoundServer::PrivateSoundServer(const std::string& dir) : mDir(dir) {
   const std::string sock = dir + "/native";
   mEnv = "HOME='" + dir + "' XDG_RUNTIME_DIR='" + dir + "' PULSE_SERVER='unix:" + sock + "' ";
-  std::system(("mkdir -p '" + dir + "' && chmod 700 '" + dir + "' && " + mEnv +
-               "pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no -L module-null-sink "
-               "-L 'module-native-protocol-unix socket=" + sock + " auth-anonymous=1' >'" + dir +
-               "/pa.log' 2>&1 & echo $! >'" + dir + "/pa.pid'").c_str());
+  std::system(("mkdir -p '" + dir + "' && chmod 700 '" + dir + "'").c_str());
+  mPid = SpawnChild("env " + mEnv +
+                        "pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no -L module-null-sink "
+                        "-L 'module-native-protocol-unix socket=" + sock + " auth-anonymous=1'",
+                    dir + "/pa.log");
   for (int i = 0; i < 100 && !mUp; ++i) {
     mUp = std::system((mEnv + "pactl info >/dev/null 2>&1").c_str()) == 0;
     if (!mUp) usleep(100000);
   }
 }
 
-PrivateSoundServer::~PrivateSoundServer() {
-  std::system(("kill $(cat '" + mDir + "/pa.pid') 2>/dev/null").c_str());
-}
+PrivateSoundServer::~PrivateSoundServer() { StopChild(mPid); }
 
 std::string PrivateSoundServer::Log() const { return ShellOutput("cat '" + mDir + "/pa.log'"); }
 

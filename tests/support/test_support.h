@@ -33,6 +33,15 @@ class ScopedEnv {
   std::optional<std::string> mOld;
 };
 
+// Starts a shell command in a child process, with standard input from /dev/null (unless the command
+// redirects it) and its output appended to logFile; gives its pid. The command is exec'd in place of
+// the shell, so it must be one program in the foreground (no daemon that forks away; "env A=b prog"
+// for variables). It gets SIGTERM when this process ends for any reason, killed ones included, so
+// nothing a test starts outlives it.
+int SpawnChild(const std::string& cmd, const std::string& logFile);
+// Ends a child of SpawnChild: SIGTERM, up to two seconds, then SIGKILL; always reaped.
+void StopChild(int pid);
+
 // Runs a shell command and returns what it printed on standard output.
 std::string ShellOutput(const std::string& cmd);
 // Runs the event loop until done() holds or the deadline passes; false on time-out.
@@ -55,6 +64,7 @@ class PrivateSoundServer {
 
  private:
   std::string mDir, mEnv;
+  int mPid = -1;
   bool mUp = false;
 };
 

@@ -58,29 +58,14 @@ class TranslateEnv {
 
     port = FreePort();
     const std::string out = dir + "/server.out";
-    const std::string cmd = "exec /usr/bin/python3 '" + testsupport::SourcePath("tests/translate_windows/translate_server.py") +
+    const std::string cmd = "/usr/bin/python3 '" + testsupport::SourcePath("tests/translate_windows/translate_server.py") +
                             "' " + std::to_string(port) + " '" + Log() + "'";
-    pid = fork();
-    if (pid == 0) {
-      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-      if (fd >= 0) {
-        dup2(fd, 1);
-        dup2(fd, 2);
-      }
-      for (int i = 3; i < 1024; ++i) close(i);
-      execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    pid = testsupport::SpawnChild(cmd, out);
     for (int i = 0; i < 200 && ReadAll(out).find("ready") == std::string::npos; ++i) usleep(50 * 1000);
     ok = ReadAll(out).find("ready") != std::string::npos;
     if (!ok) why = "the translation server did not start: " + ReadAll(out);
   }
-  ~TranslateEnv() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
+  ~TranslateEnv() { testsupport::StopChild(pid); }
 
   std::string Base() const { return "http://127.0.0.1:" + std::to_string(port); }
   std::string Log() const { return dir + "/server.log"; }

@@ -355,17 +355,10 @@ class Tinyproxy {
                                                     "\nListen 127.0.0.1\nTimeout 30\nLogFile \"" + mLog +
                                                     "\"\nLogLevel Info\nMaxClients 20\nAllow 127.0.0.1\n");
     const std::string conf = dir + "/tinyproxy.conf";
-    mPid = fork();
-    if (mPid == 0) {
-      execlp("tinyproxy", "tinyproxy", "-d", "-c", conf.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    mPid = testsupport::SpawnChild("tinyproxy -d -c '" + conf + "'", dir + "/tinyproxy.out");
     EXPECT_TRUE(testsupport::WaitFor([&] { return fs::exists(mLog); }, 5000)) << "tinyproxy did not start";
   }
-  ~Tinyproxy() {
-    kill(mPid, SIGTERM);
-    waitpid(mPid, nullptr, 0);
-  }
+  ~Tinyproxy() { testsupport::StopChild(mPid); }
   int Port() const { return mPort; }
   int Connects(int port) const {
     int n = 0;

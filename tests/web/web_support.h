@@ -69,24 +69,16 @@ class ServiceFake {
     const std::string script = testsupport::SourcePath("tests/web/fakes/service_fake.py");
     const std::string cert = CertDir() + "/" + certPrefix + "server.pem";
     const std::string key = CertDir() + "/" + certPrefix + "server.key";
-    mPid = fork();
-    if (mPid == 0) {
-      execl("/usr/bin/python3", "python3", script.c_str(), "--state", mState.c_str(), "--cert", cert.c_str(),
-            "--key", key.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    mPid = testsupport::SpawnChild("/usr/bin/python3 '" + script + "' --state '" + mState + "' --cert '" + cert +
+                                       "' --key '" + key + "'",
+                                   mState + "/fake.log");
     for (int i = 0; i < 200 && !fs::exists(mState + "/port"); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     mPort = std::atoi(ReadFile(mState + "/port").c_str());
     EXPECT_GT(mPort, 0) << "the fake service did not start (python3-oauthlib installed?)";
   }
-  ~ServiceFake() {
-    if (mPid > 0) {
-      kill(mPid, SIGTERM);
-      waitpid(mPid, nullptr, 0);
-    }
-  }
+  ~ServiceFake() { testsupport::StopChild(mPid); }
   ServiceFake(const ServiceFake&) = delete;
   ServiceFake& operator=(const ServiceFake&) = delete;
 

@@ -57,6 +57,11 @@ class ComposeTest : public webtest::WebWindowsTest {
     SnapquilModule::SetInstallationSetting("HTTPTimeout", "3");
   }
   void TearDown() override {
+    // A compose window a test leaves open would be the next test's, with this one's settings.
+    if (TweetWin* w = TweetWin::Existing()) {
+      w->Close();
+      WaitFor([] { return TweetWin::Existing() == nullptr; }, 5000);
+    }
     webtest::WebWindowsTest::TearDown();
     SnapquilModule::ResetInstallationSettings();
   }

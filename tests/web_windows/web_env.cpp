@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/secret_store.h"
+
 namespace webtest {
 namespace fs = std::filesystem;
 
@@ -34,22 +36,77 @@ std::string ReadAll(const std::string& path) {
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
+// The session bus and the keyring on it, started at the first call and shared by every test of
+// the program: the process's connection to its session bus lives as long as the process (a
+// session bus that goes away under it ends the process), so the bus must too. Both stay children
+// of the test program (no forking away): they end with it, also when it fails or is killed. The
+// bus address, or "" with the reason in why.
+std::string SharedBus(std::string& why) {
+  struct Bus {
+    std::string address, why;
+    std::vector<int> pids;
+    bool started = false;
+    ~Bus() {
+      for (auto it = pids.rbegin(); it != pids.rend(); ++it) testsupport::StopChild(*it);
+    }
+  };
+  static Bus bus;
+  if (!bus.started) {
+    bus.started = true;
+    Bus& b = bus;
+    const std::string dir = testsupport::ScratchDir("web-bus");
+    for (const char* sub : {"home", "data", "runtime", "services"}) fs::create_directories(dir + "/" + sub);
+    chmod((dir + "/runtime").c_str(), 0700);
+    // Only the services started here: nothing is activated on it (an accessibility bus would
+    // outlive the test).
+    WriteText(dir + "/bus.conf",
+              "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+              "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+              "<busconfig><type>session</type><listen>unix:dir=" + dir + "/runtime</listen>"
+              "<auth>EXTERNAL</auth><servicedir>" + dir + "/services</servicedir>"
+              "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+              "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    const std::string busFile = dir + "/bus.txt";
+    b.pids.push_back(testsupport::SpawnChild("dbus-daemon --config-file='" + dir + "/bus.conf' --nofork --print-address=1", busFile));
+    for (int i = 0; i < 200 && b.address.empty(); ++i) {
+      std::istringstream lines(ReadAll(busFile));
+      std::string line;
+      while (b.address.empty() && std::getline(lines, line)) {
+        if (line.rfind("unix:", 0) == 0) b.address = line;
+      }
+      if (b.address.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    if (b.address.empty()) {
+      b.why = "dbus-daemon gave no address (see " + busFile + ")";
+      why = b.why;
+      return "";
+    }
+    // The keyring, unlocked with a throwaway password, keeps its files in the bus's folder.
+    WriteText(dir + "/pw", "throwaway");
+    const std::string env = "env HOME='" + dir + "/home' XDG_DATA_HOME='" + dir + "/data' XDG_RUNTIME_DIR='" + dir +
+                            "/runtime' DBUS_SESSION_BUS_ADDRESS='" + b.address + "' ";
+    const std::string keyringLog = dir + "/keyring.log";
+    b.pids.push_back(testsupport::SpawnChild(
+        env + "gnome-keyring-daemon --foreground --unlock --components=secrets <'" + dir + "/pw'", keyringLog));
+    bool up = false;
+    for (int i = 0; i < 50 && !up; ++i) {
+      up = Run(env + "sh -c 'printf probe | timeout 5 secret-tool store --label=probe snapquiltest probe'", keyringLog) == 0;
+      if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!up) {
+      b.address.clear();
+      b.why = "the keyring did not answer (see " + keyringLog + ")";
+    }
+    Run(env + "secret-tool clear snapquiltest probe", keyringLog);
+  }
+  why = bus.why;
+  return bus.address;
+}
+
 }  // namespace
 
 int WebEnv::Spawn(const std::string& cmd, const std::string& logFile) {
-  const std::string line = "exec " + cmd;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int fd = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (fd >= 0) {
-      dup2(fd, 1);
-      dup2(fd, 2);
-    }
-    // Nothing of the test's own (its output pipe above all) stays open in the child.
-    for (int i = 3; i < 1024; ++i) close(i);
-    execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const int pid = testsupport::SpawnChild(cmd, logFile);
   if (pid > 0) mPids.push_back(pid);
   return pid;
 }
@@ -73,65 +130,34 @@ WebEnv::WebEnv() {
   set("XDG_DATA_HOME", mDir + "/data");
   set("XDG_RUNTIME_DIR", mDir + "/runtime");
 
-  // A session bus of this test, and the keyring on it, unlocked with a throwaway password.
-  const std::string busFile = mDir + "/bus.txt";
-  // Only the services started here: nothing is activated on it (an accessibility bus would
-  // outlive the test).
-  fs::create_directories(mDir + "/services");
-  WriteText(mDir + "/bus.conf",
-            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-            "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-            "<busconfig><type>session</type><listen>unix:dir=" + mDir + "/runtime</listen>"
-            "<auth>EXTERNAL</auth><servicedir>" + mDir + "/services</servicedir>"
-            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-  if (Run("dbus-daemon --config-file='" + mDir + "/bus.conf' --fork --print-address=1 --print-pid=1 >'" + busFile + "'",
-          log) != 0) {
-    Fail("dbus-daemon did not start (see " + log + ")");
-    return;
-  }
-  std::istringstream bus(ReadAll(busFile));
-  std::string address;
-  int busPid = 0;
-  bus >> address >> busPid;
-  if (address.empty() || busPid <= 0) {
-    Fail("dbus-daemon gave no address");
+  // The session bus with the keyring on it, one for the whole test program, emptied of this
+  // program's secrets for each test.
+  std::string why;
+  const std::string address = SharedBus(why);
+  if (address.empty()) {
+    Fail(why);
     return;
   }
   set("DBUS_SESSION_BUS_ADDRESS", address);
-  {
-    std::ofstream pw(mDir + "/pw");
-    pw << "throwaway";
-  }
-  mPids.push_back(busPid);
-  // The daemon returns once its keyring is unlocked; it ends with the bus.
-  if (Run("gnome-keyring-daemon --unlock --daemonize --components=secrets <'" + mDir + "/pw'", log) != 0) {
-    Fail("gnome-keyring-daemon did not start (see " + log + ")");
-    return;
-  }
-  bool up = false;
-  for (int i = 0; i < 20 && !up; ++i) {
-    up = Run("printf probe | timeout 5 secret-tool store --label=probe snapquiltest probe", log) == 0;
-    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  if (!up) {
-    Fail("the keyring did not answer (see " + log + ")");
-    return;
-  }
-  Run("secret-tool clear snapquiltest probe", log);
+  Run("secret-tool clear xdg:schema SnapquilVaxil.Credential", log);
 
-  // The throwaway authority and the fakes' certificate for 127.0.0.1; the web view trusts the
+  // The throwaway authority and the fakes' certificate for 127.0.0.1, made once for the program
+  // (the web engine reads its certificate store once, at its start); the web view trusts the
   // authority through the certificate store of the scratch HOME.
+  static const std::string shared = [&] {
+    const std::string d = testsupport::ScratchDir("web-ca");
+    const bool ok =
+        Run("cd '" + d + "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 "
+            "-subj '/CN=Snapquil test authority' -addext 'basicConstraints=critical,CA:TRUE' "
+            "-addext 'keyUsage=critical,keyCertSign,cRLSign' && "
+            "openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj '/CN=127.0.0.1' && "
+            "printf 'subjectAltName=IP:127.0.0.1\\nbasicConstraints=CA:FALSE\\nextendedKeyUsage=serverAuth\\n' > ext && "
+            "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 -extfile ext",
+            log) == 0;
+    return ok ? d : std::string();
+  }();
   const std::string ca = mDir + "/ca";
-  const bool made =
-      Run("cd '" + ca + "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 "
-          "-subj '/CN=Snapquil test authority' -addext 'basicConstraints=critical,CA:TRUE' "
-          "-addext 'keyUsage=critical,keyCertSign,cRLSign' && "
-          "openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj '/CN=127.0.0.1' && "
-          "printf 'subjectAltName=IP:127.0.0.1\\nbasicConstraints=CA:FALSE\\nextendedKeyUsage=serverAuth\\n' > ext && "
-          "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 -extfile ext",
-          log) == 0;
-  if (!made) {
+  if (shared.empty() || Run("cp '" + shared + "'/ca.pem '" + shared + "'/server.pem '" + shared + "'/server.key '" + ca + "'/", log) != 0) {
     Fail("openssl could not make the test certificates (see " + log + ")");
     return;
   }
@@ -146,19 +172,7 @@ WebEnv::WebEnv() {
 }
 
 WebEnv::~WebEnv() {
-  for (auto it = mPids.rbegin(); it != mPids.rend(); ++it) {
-    kill(*it, SIGTERM);
-    bool gone = false;
-    for (int i = 0; i < 50 && !gone; ++i) {
-      // The bus daemon forked away is no child of ours: gone once it no longer answers a signal.
-      gone = waitpid(*it, nullptr, WNOHANG) != 0 || kill(*it, 0) != 0;
-      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (!gone) {
-      kill(*it, SIGKILL);
-      waitpid(*it, nullptr, 0);
-    }
-  }
+  for (auto it = mPids.rbegin(); it != mPids.rend(); ++it) testsupport::StopChild(*it);
   mEnv.clear();
   std::error_code ec;
   fs::remove_all(mDir, ec);

@@ -95,6 +95,8 @@ TEST_F(ListWindow, PressProtocol) {
   wt::ShowAndWait(w);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // The handlers of the previous pass hold its counters, which are gone by now.
+    list.OnChange = nullptr;
     list.SetListIndex(-1);
     int downs = 0, drags = 0, ups = 0, cellClicks = 0, changes = 0, clickedRow = -1;
     list.OnMouseDown = [&](int, int) {
@@ -126,6 +128,11 @@ TEST_F(ListWindow, PressProtocol) {
     EXPECT_EQ(ups, c.wantUps);
     Settle(500);  // the next click is no double click
   }
+  list.OnMouseDown = nullptr;
+  list.OnMouseDrag = nullptr;
+  list.OnMouseUp = nullptr;
+  list.OnCellClick = nullptr;
+  list.OnChange = nullptr;
 }
 
 TEST_F(ListWindow, AnInPlaceEditEndsInCellLostFocusWithoutADoubleClick) {
