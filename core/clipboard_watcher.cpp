@@ -73,9 +73,35 @@ ClipboardTimer::ClipboardTimer() {
   SetPeriod(700);
 }
 
+void ClipboardTimer::StartWatching() {
+  mAnnounced = platform::ClipboardChangesAnnounced();
+  if (!mAnnounced) {
+    SetMode(ModeMultiple);
+    return;
+  }
+  platform::SetClipboardChangeListener([this] { Notice(); });
+  SetMode(ModeSingle);
+}
+
+void ClipboardTimer::Notice() { Again(0); }
+
+void ClipboardTimer::Again(int milliseconds) {
+  SetPeriod(milliseconds);
+  SetMode(ModeSingle);
+}
+
 void ClipboardTimer::Action() {
-  if (!gActivated || !gCbt) return;
-  if (gCbt->State() == platform::Thread::kNotRunning) gCbt->Start();
+  if (!gActivated || !gCbt) {
+    // Announced: a change seen while the link is off waits for it as the repeating timer would.
+    if (mAnnounced) Again(700);
+    return;
+  }
+  if (gCbt->State() == platform::Thread::kNotRunning) {
+    gCbt->Start();
+  } else if (mAnnounced) {
+    // The running pass may have read the marker before this change: one more pass after it.
+    Again(20);
+  }
 }
 
 ClipboardCheckThread::ClipboardCheckThread() { SetName("ClipboardCheckThread"); }

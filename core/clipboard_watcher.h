@@ -36,8 +36,19 @@ class ClipboardTimer : public platform::Timer {
   int32_t mCheckFolderNum = 0;
   int32_t mClipCheckCounter = 0;
 
+  // Starts the watching: where the desktop announces each change, a check runs as soon as one is
+  // announced (and once at the first period, for what the clipboard holds at start); elsewhere
+  // the timer repeats every period.
+  void StartWatching();
+  // An announced change: the check runs at once.
+  void Notice();
+
  protected:
   void Action() override;
+
+ private:
+  void Again(int milliseconds);
+  bool mAnnounced = false;
 };
 
 class ClipboardCheckThread : public platform::Thread {

@@ -96,7 +96,7 @@ void Init() {
     gCbt = std::make_shared<ClipboardCheckThread>();
     gClipboardTimer = std::make_shared<ClipboardTimer>();
     gClipboardTimer->SetPeriod(700);
-    gClipboardTimer->SetMode(platform::Timer::ModeMultiple);
+    gClipboardTimer->StartWatching();
     // The service tables, the link check (armed once), the activation timer and both sockets.
     InitLinkState();
 
@@ -120,7 +120,10 @@ void SaveForQuit() {
 
 void ReleaseStartObjects() {
   StopDataSaving();
-  if (gClipboardTimer) gClipboardTimer->SetMode(platform::Timer::ModeOff);
+  if (gClipboardTimer) {
+    platform::SetClipboardChangeListener({});
+    gClipboardTimer->SetMode(platform::Timer::ModeOff);
+  }
   if (gClipPasteTimer) gClipPasteTimer->SetMode(platform::Timer::ModeOff);
   platform::StopAllThreads();
   gCpt.clear();

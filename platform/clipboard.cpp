@@ -3,6 +3,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <X11/Xlib.h>
 
 #include "platform/exceptions.h"
 #include "platform/picture_qt.h"
@@ -12,6 +15,7 @@ namespace platform {
 namespace {
 int32_t gChanges = 1;
 bool gWatching = false;
+std::function<void()> gListener;
 
 QClipboard* Desktop() {
   auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
@@ -21,6 +25,11 @@ QClipboard* Desktop() {
     gWatching = true;
     QObject::connect(cb, &QClipboard::dataChanged, app, [] {
       gChanges = gChanges == INT32_MAX ? 1 : gChanges + 1;
+      if (gListener) {
+        // A copy: the listener may replace itself.
+        std::function<void()> listener = gListener;
+        listener();
+      }
     });
   }
   return cb;
@@ -43,6 +52,20 @@ std::string ClipboardFlavourMime(const std::string& type) {
       mime += '_';
   }
   return mime;
+}
+
+bool ClipboardChangesAnnounced() {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (!app || QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+  auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+  Display* dpy = x11 ? x11->display() : nullptr;
+  int opcode = 0, event = 0, error = 0;
+  return dpy && XQueryExtension(dpy, "XFIXES", &opcode, &event, &error);
+}
+
+void SetClipboardChangeListener(std::function<void()> listener) {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) Desktop();
+  gListener = std::move(listener);
 }
 
 int32_t ClipboardChangeCount() {

@@ -3,6 +3,7 @@
 // desktop's current content. Writes collect in the object and reach the desktop together, replacing
 // whatever it held, when the object is closed (or released while open).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,13 @@ class Clipboard {
 // It starts at 1 and never becomes 0. Our own write moves it once, before Close returns, so a
 // writer can note the value its write produced.
 int32_t ClipboardChangeCount();
+
+// Whether the desktop announces every change of the clipboard's owner as it happens (X11 with the
+// XFIXES extension), so that a watcher can look at once instead of polling.
+bool ClipboardChangesAnnounced();
+// Called on the event loop after each announced change, once the marker has moved (ours included).
+// One listener; an empty function removes it.
+void SetClipboardChangeListener(std::function<void()> listener);
 
 // The MIME type that holds a private flavour.
 std::string ClipboardFlavourMime(const std::string& type);
