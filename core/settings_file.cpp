@@ -134,10 +134,11 @@ bool SnapquilInfoWrite() {
     WriteBoolean(*out, gEvernotePasteKeyOption);
     WriteBoolean(*out, gEvernotePasteKeyShift);
     for (int i = 0; i < 5; ++i) out->WriteLine("");
-    // Only folders that still exist; a path that would break the line layout is left out too.
+    // A folder that is not there now stays (a drive that is not mounted); a path that would break
+    // the line layout is left out.
     std::vector<const SpecificFolderClass*> folders;
     for (const auto& f : gSpecificFolder)
-      if (f && f->Exists() && !HasControlCharacters(f->mPath)) folders.push_back(f.get());
+      if (f && f->mFile && !HasControlCharacters(f->mPath)) folders.push_back(f.get());
     out->WriteLine(std::to_string(static_cast<long long>(folders.size()) - 1));
     for (const SpecificFolderClass* f : folders) {
       out->WriteLine(f->mPath);
@@ -210,7 +211,7 @@ void SnapquilInfoRead() {
         Skip(*in, 1);
         auto when = platform::Date::FromSQL(date);
         auto folder = std::make_shared<SpecificFolderClass>(path, when ? when->TotalSeconds() : 0);
-        if (folder->mFile && folder->mFile->Exists()) gSpecificFolder.push_back(folder);
+        if (folder->mFile) gSpecificFolder.push_back(folder);  // missing now or not
       }
       Skip(*in, 1);
       if (in->EndOfFile()) return;

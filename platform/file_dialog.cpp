@@ -2,8 +2,12 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QString>
+
+#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -59,42 +63,6 @@ FolderItemPtr AskOpenOnMain(const std::string& filter) {
   return FolderItem::FromPath(info.absoluteFilePath().toStdString());
 }
 
-// A save dialog over the filters; the chosen path and the filter it was chosen under.
-std::pair<std::string, int> AskSave(const QString& title, const std::vector<std::string>& filters,
-                                    const std::string& defaultName) {
-  QFileDialog dialog(nullptr, title);
-  Common(dialog);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  QStringList names;
-  for (const auto& f : filters) names << QString::fromStdString(f);
-  if (!names.isEmpty()) dialog.setNameFilters(names);
-  dialog.setDirectory(LastFolder());
-  dialog.selectFile(QString::fromStdString(defaultName));
-  dialog.setObjectName(QStringLiteral("SaveDialog"));
-  if (dialog.exec() != QDialog::Accepted) return {"", -1};
-  const QStringList chosen = dialog.selectedFiles();
-  if (chosen.isEmpty()) return {"", -1};
-  const QFileInfo info(chosen.first());
-  if (info.isDir()) return {"", -1};
-  LastFolder() = info.absolutePath();
-  return {info.absoluteFilePath().toStdString(), static_cast<int>(names.indexOf(dialog.selectedNameFilter()))};
-}
-
-struct ExportFormat {
-  const char* filter;
-  const char* extension;
-  PictureFormat format;
-};
-const std::vector<ExportFormat>& ExportFormats() {
-  static const std::vector<ExportFormat> formats = {
-      {"PNG (*.png)", ".png", PictureFormat::PNG},   {"JPEG (*.jpg *.jpeg)", ".jpg", PictureFormat::JPEG},
-      {"BMP (*.bmp)", ".bmp", PictureFormat::BMP},   {"TIFF (*.tif *.tiff)", ".tif", PictureFormat::TIFF},
-      {"PSD (*.psd)", ".psd", PictureFormat::PSD},
-  };
-  return formats;
-}
-
 bool EndsWith(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
@@ -103,6 +71,127 @@ std::string Lower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
+}
+
+struct ExportFormat {
+  const char* filter;
+  std::vector<std::string> extensions;  // the first is the one added to a name without one
+  PictureFormat format;
+};
+const std::vector<ExportFormat>& ExportFormats() {
+  static const std::vector<ExportFormat> formats = {
+      {"PNG (*.png)", {".png"}, PictureFormat::PNG},
+      {"JPEG (*.jpg *.jpeg)", {".jpg", ".jpeg"}, PictureFormat::JPEG},
+      {"GIF (*.gif)", {".gif"}, PictureFormat::GIF},
+      {"BMP (*.bmp)", {".bmp"}, PictureFormat::BMP},
+      {"TIFF (*.tif *.tiff)", {".tif", ".tiff"}, PictureFormat::TIFF},
+      {"PSD (*.psd)", {".psd"}, PictureFormat::PSD},
+  };
+  return formats;
+}
+
+// The export format a name's extension names; nullptr for none.
+const ExportFormat* FormatOfName(const std::string& path) {
+  const std::string lower = Lower(path);
+  for (const auto& f : ExportFormats())
+    for (const auto& e : f.extensions)
+      if (EndsWith(lower, e)) return &f;
+  return nullptr;
+}
+
+// The name a save of the type writes: the typed name when it ends with the type's extension (or
+// one naming the same kind of file: ".jpeg" for ".jpg"), else the name with the extension added.
+std::string WithExtension(const std::string& path, const std::string& extension) {
+  if (extension.empty()) return path;
+  std::vector<std::string> same = {Lower(extension)};
+  for (const auto& f : ExportFormats())
+    if (f.extensions.front() == same.front()) same = f.extensions;
+  const std::string lower = Lower(path);
+  for (const auto& e : same)
+    if (EndsWith(lower, e)) return path;
+  return path + extension;
+}
+
+// The name an export writes: a name whose extension names a format keeps it (and that format is
+// written), any other takes the chosen format's extension.
+std::pair<std::string, const ExportFormat*> ExportTarget(const std::string& path, int chosenFilter) {
+  if (const ExportFormat* named = FormatOfName(path)) return {path, named};
+  const auto& formats = ExportFormats();
+  const ExportFormat* chosen = &formats[chosenFilter >= 0 && chosenFilter < static_cast<int>(formats.size())
+                                            ? static_cast<std::size_t>(chosenFilter)
+                                            : 0];
+  return {path + chosen->extensions.front(), chosen};
+}
+
+// The save dialog whose questions are asked for the name that will be written: the name as
+// typed, with the extension the type adds. Replacing a file is asked for that name.
+class SaveDialog : public QFileDialog {
+ public:
+  using Final = std::function<std::string(const std::string& typed, int filter)>;
+  SaveDialog(const QString& title, Final final) : QFileDialog(nullptr, title), mFinal(std::move(final)) {
+    Common(*this);
+    setAcceptMode(QFileDialog::AcceptSave);
+    setFileMode(QFileDialog::AnyFile);
+    setOption(QFileDialog::DontConfirmOverwrite, true);  // asked below, for the final name
+    setObjectName(QStringLiteral("SaveDialog"));
+  }
+  const std::string& Chosen() const { return mChosen; }
+  int ChosenFilter() const { return mFilter; }
+
+ protected:
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (files.isEmpty()) return;
+    const QFileInfo typed(files.first());
+    if (typed.isDir()) {
+      QFileDialog::accept();  // moves into the folder
+      return;
+    }
+    const int filter = static_cast<int>(nameFilters().indexOf(selectedNameFilter()));
+    const std::string final = mFinal(typed.absoluteFilePath().toStdString(), filter);
+    const QString finalPath = QString::fromStdString(final);
+    const QFileInfo info(finalPath);
+    const QByteArray encoded = QFile::encodeName(info.fileName());
+    const long nameMax = ::pathconf(QFile::encodeName(info.absolutePath()).constData(), _PC_NAME_MAX);
+    if (encoded.size() > (nameMax > 0 ? nameMax : 255)) {
+      QMessageBox::warning(this, windowTitle(), QStringLiteral("The name \u201c%1\u201d is too long.").arg(info.fileName()));
+      return;
+    }
+    if (info.isDir()) {
+      QMessageBox::warning(this, windowTitle(), QStringLiteral("\u201c%1\u201d is a folder.").arg(info.fileName()));
+      return;
+    }
+    if (info.exists() || info.isSymLink()) {
+      if (QMessageBox::warning(this, windowTitle(),
+                               QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(info.fileName()),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    }
+    mChosen = final;
+    mFilter = filter;
+    QFileDialog::accept();
+  }
+
+ private:
+  Final mFinal;
+  std::string mChosen;
+  int mFilter = -1;
+};
+
+// A save dialog over the filters, the one at initial chosen; the path to write (final of the
+// typed name and the chosen filter) and that filter's index, {"", -1} on Cancel.
+std::pair<std::string, int> AskSave(const QString& title, const std::vector<std::string>& filters, int initial,
+                                    const std::string& defaultName, const SaveDialog::Final& final) {
+  SaveDialog dialog(title, final);
+  QStringList names;
+  for (const auto& f : filters) names << QString::fromStdString(f);
+  if (!names.isEmpty()) dialog.setNameFilters(names);
+  if (initial >= 0 && initial < names.size()) dialog.selectNameFilter(names[initial]);
+  dialog.setDirectory(LastFolder());
+  dialog.selectFile(QString::fromStdString(defaultName));
+  if (dialog.exec() != QDialog::Accepted || dialog.Chosen().empty()) return {"", -1};
+  LastFolder() = QFileInfo(QString::fromStdString(dialog.Chosen())).absolutePath();
+  return {dialog.Chosen(), dialog.ChosenFilter()};
 }
 
 }  // namespace
@@ -121,14 +210,17 @@ std::string FileTypeFilter(const std::string& name) {
 
 FolderItemPtr GetSaveFolderItem(const std::string& fileTypeName, const std::string& defaultName) {
   const std::string filter = FileTypeFilter(fileTypeName);
+  const auto type = FileTypes().find(fileTypeName);
+  const std::string extension = type == FileTypes().end() ? std::string() : type->second;
   if (Responder()) {
     const std::string path = Responder()("save", filter, defaultName);
-    return path.empty() ? nullptr : FolderItem::FromPath(path);
+    return path.empty() ? nullptr : FolderItem::FromPath(WithExtension(path, extension));
   }
-  return OnMain<FolderItemPtr>([filter, defaultName]() -> FolderItemPtr {
+  return OnMain<FolderItemPtr>([filter, extension, defaultName]() -> FolderItemPtr {
     std::vector<std::string> filters;
     if (!filter.empty()) filters.push_back(filter);
-    const auto chosen = AskSave(QStringLiteral("Save"), filters, defaultName);
+    const auto chosen = AskSave(QStringLiteral("Save"), filters, 0, defaultName,
+                                [extension](const std::string& typed, int) { return WithExtension(typed, extension); });
     return chosen.first.empty() ? nullptr : FolderItem::FromPath(chosen.first);
   });
 }
@@ -153,40 +245,52 @@ FolderItemPtr SelectFolder(const std::string& prompt) {
   });
 }
 
-bool ExportPicture(const Picture& picture, const std::string& defaultName) {
+bool ExportPicture(const Picture& picture, const std::string& defaultName, PictureFormat initial,
+                   const std::function<std::string(const Picture&)>& encodeGif) {
   std::vector<std::string> filters;
-  for (const auto& f : ExportFormats()) filters.push_back(f.filter);
+  int initialFilter = 0;
+  for (const auto& f : ExportFormats()) {
+    if (f.format == PictureFormat::GIF && !encodeGif) continue;
+    if (f.format == initial) initialFilter = static_cast<int>(filters.size());
+    filters.push_back(f.filter);
+  }
+  // The filter index among the offered ones to the index in ExportFormats().
+  const auto formatIndex = [&filters](int filter) {
+    if (filter < 0 || filter >= static_cast<int>(filters.size())) return -1;
+    for (std::size_t i = 0; i < ExportFormats().size(); ++i)
+      if (filters[static_cast<std::size_t>(filter)] == ExportFormats()[i].filter) return static_cast<int>(i);
+    return -1;
+  };
+  const std::string offered =
+      defaultName + ExportFormats()[static_cast<std::size_t>(formatIndex(initialFilter))].extensions.front();
   std::string path;
-  int chosenFilter = -1;
+  int chosenFilter = initialFilter;
   if (Responder()) {
     std::string joined;
     for (const auto& f : filters) joined += (joined.empty() ? "" : ";;") + f;
-    path = Responder()("export", joined, defaultName);
+    path = Responder()("export", joined, offered);
   } else {
-    const auto chosen = OnMain<std::pair<std::string, int>>(
-        [filters, defaultName] { return AskSave(QStringLiteral("Export"), filters, defaultName); });
+    const auto chosen = OnMain<std::pair<std::string, int>>([filters, initialFilter, offered, formatIndex] {
+      return AskSave(QStringLiteral("Export"), filters, initialFilter, offered,
+                     [formatIndex](const std::string& typed, int filter) {
+                       return ExportTarget(typed, formatIndex(filter)).first;
+                     });
+    });
     path = chosen.first;
     chosenFilter = chosen.second;
   }
   if (path.empty()) return false;
 
-  // The name's extension picks the format; a name without a known one takes the chosen filter's
-  // format and extension.
-  const ExportFormat* format = nullptr;
-  const std::string lower = Lower(path);
-  for (const auto& f : ExportFormats())
-    if (EndsWith(lower, f.extension) || (f.format == PictureFormat::JPEG && EndsWith(lower, ".jpeg")) ||
-        (f.format == PictureFormat::TIFF && EndsWith(lower, ".tiff")))
-      format = &f;
-  if (!format) {
-    format = &ExportFormats()[chosenFilter >= 0 && chosenFilter < static_cast<int>(ExportFormats().size())
-                                  ? chosenFilter
-                                  : 0];
-    path += format->extension;
+  const auto [target, format] = ExportTarget(path, formatIndex(chosenFilter));
+  const std::string bytes = format->format == PictureFormat::GIF
+                                ? (encodeGif ? encodeGif(picture) : std::string())
+                                : EncodePicture(picture, format->format);
+  if (bytes.empty()) throw IOException(target + "\nThe picture could not be encoded in that format.");
+  try {
+    WriteDocumentFile(target, bytes);
+  } catch (const IOException& e) {
+    throw IOException(target + "\n" + e.what());
   }
-  const std::string bytes = EncodePicture(picture, format->format);
-  if (bytes.empty()) throw IOException("the picture could not be encoded");
-  WriteFileAtomically(path, bytes, 0644);
   return true;
 }
 

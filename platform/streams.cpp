@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <random>
 
 #include "platform/exceptions.h"
 #include "platform/log.h"
@@ -20,7 +21,11 @@ std::function<bool(test_hooks::WriteStep)>& FaultHook() {
   return hook;
 }
 
-bool Fault(test_hooks::WriteStep step) { return FaultHook() && FaultHook()(step); }
+bool Fault(test_hooks::WriteStep step) {
+  if (!FaultHook() || !FaultHook()(step)) return false;
+  errno = EIO;
+  return true;
+}
 
 std::string FolderOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -46,16 +51,114 @@ bool FolderExists(const FolderItemPtr& file) {
   return parent && parent->Directory() && !file->Directory();
 }
 
+// The most bytes a name in the folder may have.
+std::size_t NameMax(const std::string& folder) {
+  const long max = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return max > 0 ? static_cast<std::size_t>(max) : 255;
+}
+
+// Creates ".<name>.XXXXXX" (six letters or digits) beside path, exclusively, with the given
+// creation mode (the umask and the folder's default permissions apply). The name is cut, at a
+// whole character, so that the temporary name fits the folder. The descriptor, or -1 (errno set).
+int CreateTemporaryBeside(const std::string& path, mode_t mode, std::string& temp) {
+  using test_hooks::WriteStep;
+  if (Fault(WriteStep::CreateTemporary)) return -1;
+  const std::string folder = FolderOf(path);
+  const std::size_t slash = path.rfind('/');
+  std::string stem = slash == std::string::npos ? path : path.substr(slash + 1);
+  constexpr std::size_t kExtra = 8;  // the dot before, the dot and six places after
+  const std::size_t room = NameMax(folder) > kExtra ? NameMax(folder) - kExtra : 1;
+  if (stem.size() > room) {
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+    stem.resize(cut);
+  }
+  static const char kPlaces[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 random(std::random_device{}() ^ (static_cast<uint64_t>(::getpid()) << 32));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string suffix(6, 'x');
+    for (char& c : suffix) c = kPlaces[random() % (sizeof kPlaces - 1)];
+    temp = (folder == "/" ? std::string() : folder) + "/." + stem + "." + suffix;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+void SyncFolder(const std::string& folder) {
+  // Makes a rename durable; a failure here leaves the new file in place.
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+// A failure as the user reads it.
+std::string Reason(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT: return "There is no room left on the disk.";
+    case EACCES:
+    case EPERM: return "You do not have permission to write there.";
+    case EROFS: return "The disk is read-only.";
+    case ENAMETOOLONG: return "The name is too long.";
+    case ENOENT:
+    case ENOTDIR: return "The folder does not exist.";
+    default: return std::string("The system reported: ") + std::strerror(error) + ".";
+  }
+}
+
+// Rewrites the file itself (its other names, owner and mode stay). Room for a longer file is
+// taken first, so a full disk fails before a byte is changed.
+void WriteInPlace(const std::string& path, std::string_view bytes) {
+  using test_hooks::WriteStep;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) throw IOException(Reason(errno));
+  const auto fail = [fd](const std::string& what) {
+    ::close(fd);
+    throw IOException(what);
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) fail(Reason(errno));
+  if (!S_ISREG(st.st_mode)) fail("It is not a plain file.");
+  const auto old = static_cast<std::size_t>(st.st_size);
+  if (bytes.size() > old) {
+    const int rc = ::posix_fallocate(fd, static_cast<off_t>(old), static_cast<off_t>(bytes.size() - old));
+    if (rc != 0) {
+      if (::ftruncate(fd, static_cast<off_t>(old)) != 0) {
+        // The length stays as the failed call left it; the old bytes are untouched.
+      }
+      fail(Reason(rc));
+    }
+  }
+  const auto damaged = [&](int error) {
+    fail(Reason(error) + " The file was written in part.");
+  };
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    if (Fault(WriteStep::WriteBytes)) damaged(EIO);
+    const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      damaged(errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) damaged(errno);
+  if (Fault(WriteStep::Sync) || ::fsync(fd) != 0) damaged(errno);
+  if (::close(fd) != 0) throw IOException(Reason(errno));
+}
+
 }  // namespace
 
 void test_hooks::SetWriteFaultHook(std::function<bool(WriteStep)> hook) { FaultHook() = std::move(hook); }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
   using test_hooks::WriteStep;
-  const std::string folder = FolderOf(path);
-  std::size_t slash = path.rfind('/');
-  std::string temp = folder + "/." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".XXXXXX";
-  int fd = Fault(WriteStep::CreateTemporary) ? -1 : ::mkostemp(temp.data(), O_CLOEXEC);
+  std::string temp;
+  int fd = CreateTemporaryBeside(path, 0600, temp);
   if (fd < 0) throw IOException("cannot create a file beside " + path);
   const auto fail = [&](const std::string& what) {
     ::close(fd);
@@ -73,12 +176,69 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, unsign
     ::unlink(temp.c_str());
     throw IOException("cannot replace " + path);
   }
-  // Make the rename itself durable; a failure here leaves the new file in place.
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  SyncFolder(FolderOf(path));
+}
+
+void WriteDocumentFile(const std::string& path, std::string_view bytes) {
+  using test_hooks::WriteStep;
+  // A link is saved through: its target is written, the link stays.
+  std::string target = path;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) throw IOException("It is a link to a file that does not exist.");
+    target = real;
+    std::free(real);
   }
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) throw IOException(Reason(errno));
+  if (exists && !S_ISREG(st.st_mode)) throw IOException("It is not a plain file.");
+  // Another name shares this file: a new file renamed over it would part them.
+  if (exists && st.st_nlink > 1) return WriteInPlace(target, bytes);
+
+  std::string temp;
+  // A new file takes the folder's default (0666 less the umask); a replacement is private until
+  // it has the old file's owner and mode.
+  int fd = CreateTemporaryBeside(target, exists ? 0600 : 0666, temp);
+  if (fd < 0) {
+    const int error = errno;
+    // A folder that takes no new file may still hold a file that can be written.
+    if (exists && (error == EACCES || error == EPERM) && ::access(target.c_str(), W_OK) == 0)
+      return WriteInPlace(target, bytes);
+    throw IOException(Reason(error));
+  }
+  const auto fail = [&](int error) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw IOException(Reason(error));
+  };
+  if (Fault(WriteStep::WriteBytes) || !WriteAll(fd, bytes)) fail(errno);
+  if (exists) {
+    struct stat made {};
+    if (::fstat(fd, &made) != 0) fail(errno);
+    if (made.st_uid != st.st_uid || made.st_gid != st.st_gid) {
+      if (::fchown(fd, made.st_uid == st.st_uid ? static_cast<uid_t>(-1) : st.st_uid,
+                   made.st_gid == st.st_gid ? static_cast<gid_t>(-1) : st.st_gid) != 0) {
+        // Another owner's file that we may write: keep it theirs by writing into it.
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return WriteInPlace(target, bytes);
+      }
+    }
+    if (::fchmod(fd, st.st_mode & 07777) != 0) fail(errno);
+  }
+  if (Fault(WriteStep::Sync) || ::fsync(fd) != 0) fail(errno);
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    throw IOException(Reason(error));
+  }
+  if (Fault(WriteStep::Rename) || ::rename(temp.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    throw IOException(Reason(error));
+  }
+  SyncFolder(FolderOf(target));
 }
 
 std::string ReadWholeFile(const std::string& path) {

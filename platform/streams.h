@@ -13,9 +13,18 @@
 
 namespace platform {
 
-// Replaces the file at path with bytes (temporary file in the same folder, fsync, rename).
-// Throws IOException on failure; the old file is then unchanged.
+// Replaces the file at path with bytes (temporary file in the same folder, fsync, rename), with
+// exactly the given mode: for the program's own files. Throws IOException on failure; the old
+// file is then unchanged.
 void WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0600);
+// Writes a file the user chose (a saved or exported clip). A new file gets the folder's default
+// permissions (0666 less the umask); a replaced file keeps its mode and owner, and stays whole
+// until the new one is complete. Saving over a symbolic link writes its target. A file with other
+// hard links, one whose owner cannot be kept, or one in a folder that takes no new file is
+// rewritten in place, so that every name sees the new bytes (room is taken first: a full disk
+// changes nothing). Throws IOException whose text is a sentence for the user saying why (a link
+// to nothing, not a plain file, no permission, a full disk...).
+void WriteDocumentFile(const std::string& path, std::string_view bytes);
 // The whole contents of a regular file; IOException when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
 

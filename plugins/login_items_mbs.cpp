@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cstdlib>
@@ -39,6 +40,13 @@ bool NeedsQuotes(const std::string& s) {
   for (char c : s)
     if (std::string(" \t\n\"'\\><~|&;$*?#()`").find(c) != std::string::npos) return true;
   return false;
+}
+
+// The whole text of our entry, as this version writes it and as earlier versions did.
+std::string EntryText(const std::string& exec, bool withKey) {
+  return "[Desktop Entry]\nType=Application\nName=SnapquilVaxil\nExec=" + exec +
+         "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n" +
+         (withKey ? std::string(LoginItemsMBS::kOwnKey) + "=true\n" : std::string());
 }
 
 bool HasControlCharacters(const std::string& s) {
@@ -138,9 +146,10 @@ void LoginItemsMBS::Read() {
     QFile f(dir.filePath(name));
     if (!f.open(QIODevice::ReadOnly)) continue;
     if (f.size() > 1 << 20) continue;  // no autostart entry is that long
-    bool inEntry = false, hidden = false;
+    bool inEntry = false, hidden = false, keyed = false;
     std::string exec;
-    for (const QByteArray& raw : f.readAll().split('\n')) {
+    const QByteArray text = f.readAll();
+    for (const QByteArray& raw : text.split('\n')) {
       const std::string line = raw.trimmed().toStdString();
       if (line.empty() || line[0] == '#') continue;
       if (line[0] == '[') {
@@ -155,9 +164,15 @@ void LoginItemsMBS::Read() {
       while (!value.empty() && value.front() == ' ') value.erase(0, 1);
       if (key == "Exec") exec = value;
       if (key == "Hidden") hidden = value == "true";
+      if (key == kOwnKey) keyed = value == "true";
     }
     // A hidden entry starts nothing at login.
-    mEntries.push_back({dir.filePath(name).toStdString(), hidden ? "" : ProgramOfExec(exec)});
+    Entry e{dir.filePath(name).toStdString(), hidden ? "" : ProgramOfExec(exec)};
+    if (name == QLatin1String(kEntryName)) {
+      e.earlier = text.toStdString() == EntryText(exec, false);
+      e.ours = keyed || e.earlier;
+    }
+    mEntries.push_back(e);
   }
 }
 
@@ -174,6 +189,9 @@ std::string LoginItemsMBS::EntryPath(int index) const {
   return mEntries[index].path;
 }
 
+bool LoginItemsMBS::Ours(int index) const { return index >= 0 && index < Count() && mEntries[index].ours; }
+bool LoginItemsMBS::Earlier(int index) const { return index >= 0 && index < Count() && mEntries[index].earlier; }
+
 bool LoginItemsMBS::AddFile(const platform::FolderItemPtr& file, bool) {
   if (!file) return false;
   const std::string path = file->NativePath();
@@ -186,9 +204,18 @@ bool LoginItemsMBS::AddFile(const platform::FolderItemPtr& file, bool) {
     platform::DebugLog("LoginItemsMBS: the autostart folder cannot be made: " + folder.toStdString());
     return false;
   }
-  const std::string text = "[Desktop Entry]\nType=Application\nName=SnapquilVaxil\nExec=" + ExecValue(path) +
-                           "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
-  QSaveFile f(QDir(folder).filePath(kEntryName));
+  const QString entry = QDir(folder).filePath(kEntryName);
+  if (QFileInfo(entry).exists() || QFileInfo(entry).isSymLink()) {
+    bool ours = false;
+    for (const Entry& e : mEntries) ours = ours || (e.path == entry.toStdString() && e.ours);
+    if (!ours) {
+      platform::DebugLog("LoginItemsMBS: an autostart entry \"" + std::string(kEntryName) +
+                         "\" that this program did not write is in the way; it stays");
+      return false;
+    }
+  }
+  const std::string text = EntryText(ExecValue(path), true);
+  QSaveFile f(entry);
   if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), static_cast<qint64>(text.size())) != qint64(text.size()) ||
       !f.commit()) {
     platform::DebugLog("LoginItemsMBS: the autostart entry cannot be written: " + f.errorString().toStdString());
@@ -203,7 +230,7 @@ bool LoginItemsMBS::RemoveFile(const platform::FolderItemPtr& file) {
   if (!file) return false;
   bool found = false, ok = true;
   for (const Entry& e : mEntries) {
-    if (e.program != file->NativePath()) continue;
+    if (!e.ours || e.program != file->NativePath()) continue;
     found = true;
     if (!QFile::remove(QString::fromStdString(e.path))) {
       platform::DebugLog("LoginItemsMBS: the autostart entry cannot be removed: " + e.path);
@@ -215,7 +242,7 @@ bool LoginItemsMBS::RemoveFile(const platform::FolderItemPtr& file) {
 }
 
 bool LoginItemsMBS::RemoveEntry(int index) {
-  if (index < 0 || index >= Count()) return false;
+  if (!Ours(index)) return false;
   const bool ok = QFile::remove(QString::fromStdString(mEntries[index].path));
   if (!ok) platform::DebugLog("LoginItemsMBS: the autostart entry cannot be removed: " + mEntries[index].path);
   Read();

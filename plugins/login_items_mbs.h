@@ -1,7 +1,8 @@
 #pragma once
 // The user's login items: the desktop's autostart entries ("$XDG_CONFIG_HOME/autostart", else
 // "~/.config/autostart"). An entry's file is the program its Exec line starts; ours is
-// "SnapquilVaxil.desktop", written whole or not at all.
+// "SnapquilVaxil.desktop" carrying the key "X-SnapquilVaxil-LoginItem=true", written whole or not
+// at all. Entries that are not ours (the user's own, another program's) are read, never changed.
 #include <string>
 #include <vector>
 
@@ -19,17 +20,23 @@ class LoginItemsMBS {
   platform::FolderItemPtr File(int index) const;
   // The entry's own file.
   std::string EntryPath(int index) const;
-  // Writes our entry starting the file (replacing an older one of ours); false when it cannot be
-  // written. Hidden entries are written with "Hidden" false all the same: the desktop would skip
-  // them.
+  // Our own entry: the file name and the key of ours, or the exact text an earlier version of
+  // the program wrote there (without the key).
+  bool Ours(int index) const;
+  // Ours, in that earlier form.
+  bool Earlier(int index) const;
+  // Writes our entry starting the file (replacing one of ours); false when it cannot be written,
+  // or when a file of that name that is not ours is in the way (it stays). Hidden entries are
+  // written with "Hidden" false all the same: the desktop would skip them.
   bool AddFile(const platform::FolderItemPtr& file, bool hidden);
-  // Removes every entry that starts the file; false when there was none or one could not go.
+  // Removes our entries that start the file; false when there was none or one could not go.
   bool RemoveFile(const platform::FolderItemPtr& file);
-  // Removes that one entry; false when it could not go.
+  // Removes that entry when it is ours; false when it is not or could not go.
   bool RemoveEntry(int index);
 
   static std::string AutostartFolder();
   static constexpr const char* kEntryName = "SnapquilVaxil.desktop";
+  static constexpr const char* kOwnKey = "X-SnapquilVaxil-LoginItem";
   // The Exec value for a program path: quoted when it must be, "%" doubled, then escaped as a
   // desktop entry string.
   static std::string ExecValue(const std::string& path);
@@ -40,6 +47,7 @@ class LoginItemsMBS {
   struct Entry {
     std::string path;     // the .desktop file
     std::string program;  // its first Exec argument
+    bool ours = false, earlier = false;
   };
   std::vector<Entry> mEntries;
   void Read();

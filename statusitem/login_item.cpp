@@ -15,13 +15,6 @@ std::string kDelLoginItem(const std::string& language) {
 
 namespace {
 
-bool IsOurs(const plugins::LoginItemsMBS& items, int i) {
-  const std::string path = items.EntryPath(i);
-  const std::string name = plugins::LoginItemsMBS::kEntryName;
-  return path.size() > name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0 &&
-         path[path.size() - name.size() - 1] == '/';
-}
-
 bool Starts(const plugins::LoginItemsMBS& items, int i, const std::string& program) {
   auto file = items.File(i);
   return file && file->NativePath() == program;
@@ -29,7 +22,7 @@ bool Starts(const plugins::LoginItemsMBS& items, int i, const std::string& progr
 
 bool Present(const plugins::LoginItemsMBS& items, const std::string& program) {
   for (int i = 0; i < items.Count(); ++i)
-    if (IsOurs(items, i) && Starts(items, i, program)) return true;
+    if (items.Ours(i) && Starts(items, i, program)) return true;
   return false;
 }
 
@@ -41,17 +34,13 @@ bool CheckLoginItem(int32_t mode) {
   const std::string program = exe->NativePath();
   plugins::LoginItemsMBS items;
 
-  // An entry of an older version under another name becomes ours, once.
-  bool older = false;
-  for (int i = 0; i < items.Count(); ++i)
-    if (!IsOurs(items, i) && Starts(items, i, program)) older = true;
-  if (older) {
-    if (Present(items, program) || items.AddFile(exe, false)) {
-      for (int i = items.Count() - 1; i >= 0; --i)
-        if (!IsOurs(items, i) && Starts(items, i, program)) items.RemoveEntry(i);
-    } else {
-      platform::DebugLog("CheckLoginItem: the older autostart entry stays; ours could not be written");
-    }
+  // Our entry as an earlier version wrote it becomes the entry of today, once. Every other
+  // entry, one that starts this program included, is the user's and stays as it is.
+  for (int i = 0; i < items.Count(); ++i) {
+    if (!items.Earlier(i) || !Starts(items, i, program)) continue;
+    if (!items.AddFile(exe, false))
+      platform::DebugLog("CheckLoginItem: the earlier autostart entry stays; ours could not be written");
+    break;
   }
 
   const bool present = Present(items, program);
@@ -63,7 +52,7 @@ bool CheckLoginItem(int32_t mode) {
     case 2:
       if (!present) return false;
       for (int i = items.Count() - 1; i >= 0; --i)
-        if (IsOurs(items, i) && Starts(items, i, program)) return items.RemoveEntry(i);
+        if (items.Ours(i) && Starts(items, i, program)) return items.RemoveEntry(i);
       return false;
     default:
       return false;

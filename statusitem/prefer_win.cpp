@@ -53,6 +53,9 @@ std::string PreferWin::kClipTextDisconnect(const std::string& language) {
   return platform::SystemGetLocalizedString("PreferWin.kClipTextDisconnect", "Clip of text in disconnect state:",
                                             language);
 }
+std::string PreferWin::kFolderMissing(const std::string& language) {
+  return platform::SystemGetLocalizedString("PreferWin.kFolderMissing", "(missing)", language);
+}
 std::string PreferWin::kRegularExpression(const std::string& language) {
   return platform::SystemGetLocalizedString("PreferWin.kRegularExpression", "Regular expression:", language);
 }
@@ -104,6 +107,7 @@ PreferWin::PreferWin() : platform::Window(Frame::MovableModal) {
   FvGrp->SetCaption(kFavoriteFolder());
   fvb = &Add<platform::Listbox>("fvb", 509, 56, 328, 120);
   fvb->SetHasHeading(false);
+  fvb->SetColumnCount(2);  // the path, and a mark for a folder that is not there
   TwGrp = &Add<platform::GroupBox>("TwGrp", 497, -49, 419, 60);
   TwGrp->SetCaption(kTwitterAccount());
   twcc = &Add<TwitterAccountCC>("twcc", 512, -27, 240, 32);
@@ -144,10 +148,11 @@ void PreferWin::FillFromSettings() {
 
 void PreferWin::fvb_Open() {
   fvb->DeleteAllRows();
+  // Every folder, the ones that are not there now (an unmounted drive) marked as missing.
   const auto folders = gSpecificFolder;  // a copy: the walk gives way
   for (const auto& f : folders) {
-    if (f && f->Exists()) {
-      fvb->AddRow(f->mPath);
+    if (f) {
+      fvb->AddRow(std::vector<std::string>{f->mPath, f->Exists() ? std::string() : kFolderMissing()});
       char seconds[64];
       std::snprintf(seconds, sizeof seconds, "%.17g", f->mLastCheck);
       fvb->SetRowTag(fvb->LastIndex(), seconds);
@@ -206,14 +211,15 @@ void PreferWin::OKBtn_Action() {
       changed = true;
     }
 
-    // The favourite folders: the gone ones leave the list and the array; the array follows the list.
+    // The favourite folders: a folder that is not there now stays (it may be on a drive that is
+    // not mounted); only rows that name no folder at all go. The array follows the list.
     for (int row = fvb->LastIndex(); row >= 0; --row) {
       SpecificFolderClass probe(fvb->Cell(row, 0), 0);
-      if (!probe.Exists()) fvb->RemoveRow(row);
+      if (!probe.mFile) fvb->RemoveRow(row);
       platform::DoEvents();
     }
     for (int i = static_cast<int>(gSpecificFolder.size()) - 1; i >= 0; --i) {
-      if (i < static_cast<int>(gSpecificFolder.size()) && (!gSpecificFolder[i] || !gSpecificFolder[i]->Exists()))
+      if (i < static_cast<int>(gSpecificFolder.size()) && !gSpecificFolder[i])
         gSpecificFolder.erase(gSpecificFolder.begin() + i);
       platform::DoEvents();
     }

@@ -20,6 +20,7 @@ class PreferWin : public platform::Window {
 
   static std::string kClipTextDisconnect(const std::string& language = "");
   static std::string kRegularExpression(const std::string& language = "");
+  static std::string kFolderMissing(const std::string& language = "");  // "(missing)"
 
   platform::GroupBox *GnGrp = nullptr, *EvGrp = nullptr, *LsGrp = nullptr, *FvGrp = nullptr, *TwGrp = nullptr;
   platform::CheckBox *GnSndCB = nullptr, *GnAutoSendCB = nullptr, *GnClipCB = nullptr;

@@ -229,6 +229,41 @@ TEST_F(SaveCommands, OtherPictureTypesGoToTheExport) {
   EXPECT_TRUE(asked.empty());
 }
 
+// The name written is the name typed with the type's extension added when it has not got it
+// (".jpeg" counts for ".jpg"); the export writes the format a name's extension names, else the
+// one the dialog starts on: the clip's own for GIF, PSD and BMP clips, PNG for "Export...".
+TEST_F(SaveCommands, ATypedNameGetsTheTypesExtension) {
+  const std::string jpeg = platform::EncodePicture(*platform::Picture::New(6, 4), platform::PictureFormat::JPEG);
+  ASSERT_EQ(std::system(("convert -size 4x4 xc:red " + scratch + "/in.gif").c_str()), 0) << "ImageMagick missing?";
+  Seed({PictureClip(Read(scratch + "/in.gif"), "anim"), PictureClip(jpeg, "photo"), TextClip("words", "notes")});
+  struct Case {
+    int row;
+    const char* command;
+    std::string typed, written, format;  // format: ImageMagick's name for it, or the bytes for a text
+  };
+  const std::vector<Case> cases = {
+      {0, "Save...", "notes", "notes.txt", "words"},
+      {0, "Save...", "notes.md", "notes.md.txt", "words"},
+      {1, "Save...", "copy.JPEG", "copy.JPEG", "JPEG"},
+      {1, "Save...", "copy.png", "copy.png.jpg", "JPEG"},
+      {2, "Save...", "anim", "anim.gif", "GIF"},
+      {2, "Save...", "anim.v2", "anim.v2.gif", "GIF"},
+      {2, "Save...", "still.tiff", "still.tiff", "TIFF"},
+      {2, "Export...", "exported", "exported.png", "PNG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string folder = scratch + "/" + std::to_string(&c - cases.data());
+    ASSERT_EQ(std::system(("mkdir -p " + folder).c_str()), 0);
+    Answer(folder + "/" + c.typed);
+    Choose(c.row, c.command);
+    EXPECT_EQ(testsupport::ShellOutput("ls " + folder), c.written + "\n");
+    const std::string path = folder + "/" + c.written;
+    EXPECT_EQ(c.row == 0 ? Read(path) : testsupport::ShellOutput("identify -format %m " + path), c.format);
+  }
+  EXPECT_TRUE(told.empty());
+}
+
 TEST_F(SaveCommands, AFailedWriteIsToldAndNothingChanges) {
   // A place no one can write to, root included: below a plain file.
   platform::WriteFileAtomically(scratch + "/plainfile", "old contents");
@@ -237,6 +272,7 @@ TEST_F(SaveCommands, AFailedWriteIsToldAndNothingChanges) {
   Choose(0, "Save...");
   ASSERT_EQ(told.size(), 1u);
   EXPECT_NE(told[0].find("could not be saved"), std::string::npos);
+  EXPECT_NE(told[0].find("The folder does not exist."), std::string::npos) << told[0];  // and why
   EXPECT_EQ(Read(scratch + "/plainfile"), "old contents");
 }
 

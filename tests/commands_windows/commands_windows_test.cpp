@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProcess>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -374,6 +376,128 @@ TEST_F(CommandWindows, PasteAfterAnotherProgramSetTheClipboard) {
   EXPECT_TRUE(gData[0]->mTitle.empty());
   other.kill();
   other.waitForFinished(3000);
+}
+
+}  // namespace
+
+namespace {
+
+// What a user does in the save dialog and in its question before replacing a file, in order.
+struct DialogStep {
+  enum Kind { Name, Cancel, Yes, No } kind;
+  std::string path;  // typed in the name field (Name)
+};
+struct DialogLog {
+  std::string offered;                // the name field when the dialog first came up
+  std::vector<std::string> filters;   // the dialog's file types
+  std::vector<std::string> questions; // what each question asked
+};
+// Plays the steps as they become possible: a name typed with Return, or Escape, once the file
+// dialog is up; a click on Yes or No once its question is up. The steps not played yet (the
+// caller empties it when the command is over, which ends the player).
+std::shared_ptr<std::vector<DialogStep>> PlayDialog(DialogLog& log, std::vector<DialogStep> steps) {
+  auto* timer = new QTimer;
+  timer->setInterval(100);
+  auto left = std::make_shared<std::vector<DialogStep>>(std::move(steps));
+  QObject::connect(timer, &QTimer::timeout, [timer, &log, left] {
+    if (left->empty()) {
+      timer->stop();
+      timer->deleteLater();
+      return;
+    }
+    const DialogStep step = left->front();
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible() || !modal->isActiveWindow()) return;
+    const auto xdo = [](const std::string& args) { testsupport::ShellOutput("xdotool " + args); };
+    if (step.kind == DialogStep::Yes || step.kind == DialogStep::No) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QAbstractButton* button =
+          box ? box->button(step.kind == DialogStep::Yes ? QMessageBox::Yes : QMessageBox::No) : nullptr;
+      if (!button) return;
+      log.questions.push_back(box->text().toStdString());
+      left->erase(left->begin());
+      const QPoint at = button->mapToGlobal(button->rect().center());
+      xdo("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+      return;
+    }
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog) return;
+    if (log.filters.empty()) {
+      for (const QString& f : dialog->nameFilters()) log.filters.push_back(f.toStdString());
+      if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) log.offered = edit->text().toStdString();
+    }
+    left->erase(left->begin());
+    if (step.kind == DialogStep::Cancel) {
+      xdo("key Escape");
+    } else {
+      xdo("key ctrl+a");
+      xdo("type --delay 2 '" + step.path + "'");
+      xdo("key Return");
+    }
+  });
+  timer->start();
+  return left;
+}
+
+// The name written is the name the user confirmed: a name typed without the type's extension
+// gets it, and replacing a file is asked for that final name. GIF clips export as GIF.
+TEST_F(CommandWindows, SaveAndExportAskForTheNameWritten) {
+  const std::string out = testsupport::ScratchDir("asked");
+  const auto fromShell = [](const std::string& cmd) {
+    const std::string b64 = testsupport::ShellOutput(cmd + " | base64 -w0");
+    return QByteArray::fromBase64(QByteArray::fromStdString(b64)).toStdString();
+  };
+  const std::string png = fromShell("convert -size 16x8 xc:blue png:-");
+  const std::string gif = fromShell("convert -size 4x4 xc:red gif:-");
+  ASSERT_FALSE(png.empty()) << "ImageMagick missing?";
+  gData = {std::make_shared<DataClass>(DataValue(), png, "", "shot", "", ""),
+           std::make_shared<DataClass>(DataValue(), gif, "", "anim", "", "")};
+  SnapquilDataStore(false);
+  std::ofstream(out + "/photo.png") << "OLD";
+  const std::string ref = testsupport::ScratchDir("asked-ref") + "/clip.png";
+  std::ofstream(ref, std::ios::binary) << png;
+  const std::string identify = "identify -format '%m %wx%h' ";
+
+  struct Case {
+    const char* what;
+    int row;
+    const char* command;
+    std::vector<DialogStep> steps;
+    std::string offered;
+    std::vector<std::string> questions;
+    std::string check, expected;  // a shell command and what it prints afterwards
+  };
+  const std::vector<Case> cases = {
+      {"a PNG clip saved under a name without extension", 0, "Save...", {{DialogStep::Name, out + "/save-jpeg"}},
+       "shot.png", {}, "cmp " + ref + " " + out + "/save-jpeg.png && ls " + out + " | grep -c '^save-jpeg$'",
+       "0\n"},
+      {"export over an existing photo.png, answered No", 0, "Export...",
+       {{DialogStep::Name, out + "/photo"}, {DialogStep::No, ""}, {DialogStep::Cancel, ""}}, "shot.png",
+       {"photo.png already exists.\nDo you want to replace it?"}, "cat " + out + "/photo.png", "OLD"},
+      {"export over an existing photo.png, answered Yes", 0, "Export...",
+       {{DialogStep::Name, out + "/photo"}, {DialogStep::Yes, ""}}, "shot.png",
+       {"photo.png already exists.\nDo you want to replace it?"}, identify + out + "/photo.png", "PNG 16x8"},
+      {"a GIF clip goes to the export, which writes GIF", 1, "Save...", {{DialogStep::Name, out + "/anim"}},
+       "anim.gif", {}, identify + out + "/anim.gif", "GIF 4x4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DialogLog log;
+    const auto left = PlayDialog(log, c.steps);
+    ChooseOnRow(*win, c.row, c.command);
+    EXPECT_TRUE(left->empty()) << left->size() << " steps never came";
+    left->clear();
+    Settle(300);
+    EXPECT_EQ(log.offered, c.offered);
+    EXPECT_EQ(log.questions, c.questions);
+    EXPECT_EQ(testsupport::ShellOutput(c.check), c.expected);
+  }
+  // Every file type of the export, GIF among them.
+  DialogLog log;
+  (void)PlayDialog(log, {{DialogStep::Cancel, ""}});
+  ChooseOnRow(*win, 0, "Export...");
+  EXPECT_EQ(log.filters, (std::vector<std::string>{"PNG (*.png)", "JPEG (*.jpg *.jpeg)", "GIF (*.gif)", "BMP (*.bmp)",
+                                                   "TIFF (*.tif *.tiff)", "PSD (*.psd)"}));
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST_F(SettingsFile, LayoutAndRoundTrip) {
                      std::make_shared<SpecificFolderClass>("/gone/away", 0)};
   ASSERT_TRUE(SnapquilInfoWrite());
   lines = storetest::Lines(storetest::ReadFile(Path("info.txt")));
-  EXPECT_EQ(lines.size(), 43u + 2 + 4 + 3);
+  EXPECT_EQ(lines.size(), 43u + 2 + 4 + 2 * 3);  // the folder not there now is kept
   EXPECT_EQ(lines[2], "PhoneX");
 
   ResetState();
@@ -79,8 +79,9 @@ TEST_F(SettingsFile, LayoutAndRoundTrip) {
   EXPECT_EQ(gSyncWinPosX, -40);
   EXPECT_EQ(gClipTextType, 2);
   EXPECT_EQ(gClipTextRegEx, "a|b");
-  ASSERT_EQ(gSpecificFolder.size(), 1u);
+  ASSERT_EQ(gSpecificFolder.size(), 2u);
   EXPECT_EQ(gSpecificFolder[0]->mPath, mHome);
+  EXPECT_EQ(gSpecificFolder[1]->mPath, "/gone/away");
   ASSERT_TRUE(gRegEx);
   EXPECT_EQ(gRegEx->SearchPattern, "a|b");
 }
@@ -97,7 +98,8 @@ TEST_F(SettingsFile, OlderVersionsAndRepairs) {
   EXPECT_TRUE(gPlaySound == false && gShowList == false && gClipCheck == true);
   EXPECT_EQ(gSyncWinPosY, -7);
   EXPECT_EQ(gEvernotePasteKeyCharcode, 99);
-  EXPECT_TRUE(gSpecificFolder.empty());
+  ASSERT_EQ(gSpecificFolder.size(), 1u);  // kept while it is not there
+  EXPECT_EQ(gSpecificFolder[0]->mPath, "/no/such/folder");
   EXPECT_TRUE(gShowScrollIndicator);
   EXPECT_EQ(gClipTextRegEx, "@|http://|https://|ftp://");
 

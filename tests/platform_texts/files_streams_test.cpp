@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <stdexcept>
 #include <set>
@@ -238,6 +241,130 @@ TEST(Streams, FailedRewriteKeepsTheOldFile) {
   WriteFileAtomically(path, "new", 0600);
   EXPECT_EQ(Get(path), "new");
   EXPECT_EQ(Names(dir), std::set<std::string>{"clipdata001"});
+}
+
+// A file as Python's os module sees it: "mode uid:gid links kind contents" (mode in octal, of
+// the name itself, a link not followed; contents through the name, "-" when it is no plain file),
+// or "absent".
+std::string Look(const std::string& path) {
+  return testsupport::ShellOutput(
+      "/usr/bin/python3 -c 'import os, stat, sys\n"
+      "p = sys.argv[1]\n"
+      "try: st = os.lstat(p)\n"
+      "except FileNotFoundError: print(\"absent\"); sys.exit()\n"
+      "kind = \"link\" if stat.S_ISLNK(st.st_mode) else \"file\" if stat.S_ISREG(st.st_mode) else \"other\"\n"
+      "plain = os.path.isfile(p)\n"
+      "body = open(p).read() if plain else \"-\"\n"
+      "print(\"%o %d:%d %d %s %s\" % (st.st_mode & 0o777, st.st_uid, st.st_gid, st.st_nlink, kind, body))' '" +
+      path + "'");
+}
+
+TEST(Streams, WrittenFilesKeepTheirOwnersPermissions) {
+  enum Writer { Document, Private };
+  struct Case {
+    const char* what;
+    Writer writer;
+    mode_t umask;
+    std::string setup;  // shell commands in the folder, before the write
+    std::string name;   // the name written
+    bool asNobody;      // written by another user than the files' owner (root)
+    std::string look;   // Look(name) afterwards
+    std::string other;  // "other" (another name, a link's target) afterwards, "" when none
+    std::string refusal;  // part of the refusal's text; "" when the write succeeds
+  };
+  const std::string longName = std::string(251, 'n') + ".txt";
+  const std::vector<Case> cases = {
+      {"a new file, umask 022", Document, 022, "", "f", false, "644 0:0 1 file new", "", ""},
+      {"a new file, umask 077", Document, 077, "", "f", false, "600 0:0 1 file new", "", ""},
+      {"a private file stays private", Document, 022, "printf old > f; chmod 600 f", "f", false,
+       "600 0:0 1 file new", "", ""},
+      {"another owner's file keeps owner and mode", Document, 022,
+       "printf old > f; chmod 640 f; chown 65534:65534 f", "f", false, "640 65534:65534 1 file new", "", ""},
+      {"a link: its target is written, the link stays", Document, 022,
+       "printf old > other; chmod 600 other; ln -s other f", "f", false, "777 0:0 1 link new",
+       "600 0:0 1 file new", ""},
+      {"a hard link: both names see the new bytes", Document, 022, "printf old > f; chmod 640 f; ln f other", "f",
+       false, "640 0:0 2 file new", "640 0:0 2 file new", ""},
+      {"a name of 255 bytes", Document, 022, "", longName, false, "644 0:0 1 file new", "", ""},
+      {"a folder that takes no new file: written in place", Document, 022,
+       "printf old > f; chmod 666 f; chmod 755 .", "f", true, "666 0:0 1 file new", "", ""},
+      {"an owner that cannot be kept: written in place", Document, 022,
+       "printf old > f; chmod 666 f; chmod 777 .", "f", true, "666 0:0 1 file new", "", ""},
+      {"a link to nothing is refused", Document, 022, "ln -s other f", "f", false, "777 0:0 1 link -", "absent",
+       "does not exist"},
+      {"a pipe is refused", Document, 022, "mkfifo -m 600 f", "f", false, "600 0:0 1 other -", "",
+       "not a plain file"},
+      {"the program's own file is 0600 whatever was there", Private, 022, "printf old > f; chmod 644 f", "f",
+       false, "600 0:0 1 file new", "", ""},
+      {"the program's own file with a name of 255 bytes", Private, 022, "", longName, false,
+       "600 0:0 1 file new", "", ""},
+  };
+  const std::string dir = testsupport::ScratchDir("owners");
+  ::chmod(fs::path(dir).parent_path().c_str(), 0755);  // others reach it, whatever the umask
+  const mode_t before = ::umask(022);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    ::chmod(dir.c_str(), 0755);
+    ASSERT_EQ(std::system(("cd '" + dir + "' && { " + (c.setup.empty() ? ":" : c.setup) + "; }").c_str()), 0);
+    const std::string path = dir + "/" + c.name;
+    const auto write = [&] {
+      if (c.writer == Private) WriteFileAtomically(path, "new");
+      else WriteDocumentFile(path, "new");
+    };
+    std::string refusal;
+    if (c.asNobody) {
+      // The write as another user, in a child process of its own.
+      int pipefd[2];
+      ASSERT_EQ(::pipe(pipefd), 0);
+      const pid_t child = ::fork();
+      if (child == 0) {
+        ::close(pipefd[0]);
+        std::string what;
+        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+          ::umask(c.umask);
+          try {
+            write();
+          } catch (const IOException& e) {
+            what = std::string("refused: ") + e.what();
+          }
+        } else {
+          what = "refused: cannot become another user";
+        }
+        (void)!::write(pipefd[1], what.data(), what.size());
+        ::_exit(0);
+      }
+      ::close(pipefd[1]);
+      char buf[512];
+      ssize_t n;
+      while ((n = ::read(pipefd[0], buf, sizeof buf)) > 0) refusal.append(buf, static_cast<std::size_t>(n));
+      ::close(pipefd[0]);
+      int status = 0;
+      ::waitpid(child, &status, 0);
+    } else {
+      ::umask(c.umask);
+      try {
+        write();
+      } catch (const IOException& e) {
+        refusal = std::string("refused: ") + e.what();
+      }
+      ::umask(022);
+    }
+    if (c.refusal.empty()) {
+      EXPECT_EQ(refusal, "");
+    } else {
+      EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+    }
+    EXPECT_EQ(Look(path), c.look + "\n");
+    if (!c.other.empty()) {
+      EXPECT_EQ(Look(dir + "/other"), c.other + "\n");
+    }
+    // Nothing is left beside the file.
+    for (const auto& n : Names(dir)) EXPECT_NE(n[0], '.') << n;
+  }
+  ::umask(before);
+  ::chmod(dir.c_str(), 0755);
 }
 
 TEST(MemoryBlock, ByteOrderAndBounds) {

@@ -19,6 +19,7 @@
 #include "platform/log.h"
 #include "platform/regex.h"
 #include "statusitem/prefer_win.h"
+#include "statusitem/specific_folder.h"
 #include "tests/support/core_state_reset.h"
 #include "tests/support/test_support.h"
 
@@ -157,6 +158,33 @@ TEST_F(Preferences, CancelChangesNothing) {
   EXPECT_EQ(gEvernotePasteKeyCharcode, 118);
   EXPECT_EQ(gClipTextType, 0);
   EXPECT_FALSE(std::filesystem::exists(mInfo));
+}
+
+
+// A favourite folder that is not there (a drive not mounted, a folder gone while the window is
+// open) is listed as missing and kept, in memory and in "info.txt".
+TEST_F(Preferences, FavouriteFoldersNotThereAreKept) {
+  const std::string here = mHome + "/here", gone = mHome + "/gone while open", unmounted = "/media/usb/photos";
+  std::filesystem::create_directories(here);
+  std::filesystem::create_directories(gone);
+  gSpecificFolder = {std::make_shared<SpecificFolderClass>(here, 0),
+                     std::make_shared<SpecificFolderClass>(gone, 0),
+                     std::make_shared<SpecificFolderClass>(unmounted, 0)};
+  PreferWin& w = Open();
+  ASSERT_EQ(w.fvb->ListCount(), 3);
+  const std::vector<std::pair<std::string, std::string>> rows = {{here, ""}, {gone, ""}, {unmounted, "(missing)"}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(w.fvb->Cell(i, 0), rows[static_cast<std::size_t>(i)].first);
+    EXPECT_EQ(w.fvb->Cell(i, 1), rows[static_cast<std::size_t>(i)].second);
+  }
+  std::filesystem::remove(gone);
+  w.GnSndCB->SetValue(!gPlaySound);  // a change, so that "info.txt" is written
+  w.OKBtn_Action();
+  std::vector<std::string> kept;
+  for (const auto& f : gSpecificFolder) kept.push_back(f->mPath);
+  EXPECT_EQ(kept, (std::vector<std::string>{here, gone, unmounted}));
+  const auto lines = Lines(mInfo);
+  for (const auto& path : kept) EXPECT_NE(std::find(lines.begin(), lines.end(), path), lines.end()) << path;
 }
 
 }  // namespace

@@ -212,18 +212,52 @@ TEST_F(StatusMenu, LoginItemAddsAndRemovesOurEntry) {
   EXPECT_TRUE(LoginItemModule::CheckLoginItem(2));
   EXPECT_FALSE(std::filesystem::exists(entry));
   EXPECT_FALSE(LoginItemModule::CheckLoginItem(0));
+}
 
-  // An entry of an older version that starts this program becomes ours once; others stay.
+// Only the entry the program wrote is ever changed: by its name and our key, or in the exact
+// text an earlier version wrote. The user's own entries that start the program stay byte for
+// byte, whatever the mode, and are not the program's login item.
+TEST_F(StatusMenu, LoginItemTouchesOnlyItsOwnEntry) {
   const std::string exe = plugins::ApplicationFileMBS()->NativePath();
-  std::filesystem::create_directories(Autostart());
-  std::ofstream(Autostart() + "/older.desktop") << "[Desktop Entry]\nType=Application\nName=Old\nExec="
-                                                 << plugins::LoginItemsMBS::ExecValue(exe) << " --flag\n";
-  std::ofstream(Autostart() + "/other.desktop") << "[Desktop Entry]\nType=Application\nName=Other\nExec=/bin/true\n";
-  EXPECT_TRUE(LoginItemModule::CheckLoginItem(0));
-  EXPECT_FALSE(std::filesystem::exists(Autostart() + "/older.desktop"));
-  EXPECT_TRUE(std::filesystem::exists(entry));
-  EXPECT_TRUE(std::filesystem::exists(Autostart() + "/other.desktop"));
-  EXPECT_FALSE(LoginItemModule::CheckLoginItem(1));
+  const std::string exec = plugins::LoginItemsMBS::ExecValue(exe);
+  const std::string earlier = "[Desktop Entry]\nType=Application\nName=SnapquilVaxil\nExec=" + exec +
+                              "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
+  struct Case {
+    const char* what;
+    std::string file, text;
+    bool ours;  // the program's login item (mode 0 true) and rewritten with our key
+  };
+  const std::vector<Case> cases = {
+      {"the user's entry under another name", "mine.desktop",
+       "[Desktop Entry]\nType=Application\nName=Mine\nExec=" + exec + " --flag\n", false},
+      {"the user's entry under our name", "SnapquilVaxil.desktop",
+       "[Desktop Entry]\nType=Application\nName=Clips\nExec=" + exec + "\n", false},
+      {"our entry as an earlier version wrote it", "SnapquilVaxil.desktop", earlier, true},
+  };
+  const std::string entry = Autostart() + "/SnapquilVaxil.desktop";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Autostart());
+    std::filesystem::create_directories(Autostart());
+    const std::string path = Autostart() + "/" + c.file;
+    std::ofstream(path) << c.text;
+    EXPECT_EQ(LoginItemModule::CheckLoginItem(0), c.ours);
+    if (c.ours) {
+      EXPECT_EQ(ReadAll(entry), earlier + "X-SnapquilVaxil-LoginItem=true\n");
+      EXPECT_TRUE(LoginItemModule::CheckLoginItem(2));
+      EXPECT_FALSE(std::filesystem::exists(entry));
+      continue;
+    }
+    // Ours is added beside it, or refused while the user's file holds our name; removing takes
+    // only ours.
+    const bool beside = c.file != "SnapquilVaxil.desktop";
+    EXPECT_EQ(LoginItemModule::CheckLoginItem(1), beside);
+    EXPECT_EQ(ReadAll(path), c.text);
+    EXPECT_EQ(LoginItemModule::CheckLoginItem(2), beside);
+    EXPECT_EQ(ReadAll(path), c.text);
+    EXPECT_EQ(Logged("did not write is in the way"), !beside);
+    mLog.clear();
+  }
 }
 
 TEST_F(StatusMenu, LoginItemThatCannotBeWrittenIsNotClaimed) {

@@ -10,11 +10,13 @@
 #include "platform/date.h"
 #include "platform/exceptions.h"
 #include "platform/file_dialog.h"
+#include "platform/picture_codecs.h"
 #include "platform/localized.h"
 #include "platform/log.h"
 #include "platform/message_dialog.h"
 #include "platform/streams.h"
 #include "platform/text.h"
+#include "plugins/picture_encoders.h"
 #include "sync/picture_types.h"
 #include "ui/commands/save_names.h"
 #include "ui/main/sync_win.h"
@@ -32,24 +34,29 @@ std::string SaveFailedText() {
   return platform::SystemGetLocalizedString("SyncWin.kSaveFailed", "The file could not be saved.");
 }
 
-// Writes the bytes in one go (a temporary file renamed over the old one); a failure is told and
-// leaves any old file whole.
+// Writes the bytes in one go; a failure is told with its reason and leaves any old file whole.
 void WriteOrTell(const platform::FolderItemPtr& file, const std::string& bytes) {
   try {
-    platform::WriteFileAtomically(file->NativePath(), bytes, 0644);
-  } catch (const platform::RuntimeException&) {
+    platform::WriteDocumentFile(file->NativePath(), bytes);
+  } catch (const platform::RuntimeException& e) {
     platform::DebugLog("SaveFile: the file could not be written");
-    platform::MsgBox(SaveFailedText() + "\n" + file->NativePath());
+    platform::MsgBox(SaveFailedText() + "\n" + file->NativePath() + "\n" + e.what());
   }
 }
 
-void ExportOrTell(const platform::PicturePtr& picture, const std::string& name) {
+// The export's GIF: the image library's encoder, as the Format > GIF transform writes it.
+std::string EncodeGif(const platform::Picture& picture) {
+  return plugins::PictureToStringMBS(picture.Clone(), nullptr, "gif ", 1024, 24);
+}
+
+void ExportOrTell(const platform::PicturePtr& picture, const std::string& name,
+                  platform::PictureFormat initial = platform::PictureFormat::PNG) {
   if (!picture) return;
   try {
-    platform::ExportPicture(*picture, name);
-  } catch (const platform::RuntimeException&) {
+    platform::ExportPicture(*picture, name, initial, EncodeGif);
+  } catch (const platform::RuntimeException& e) {
     platform::DebugLog("ExportPicture: the picture could not be written");
-    platform::MsgBox(SaveFailedText());
+    platform::MsgBox(SaveFailedText() + "\n" + e.what());
   }
 }
 
@@ -117,7 +124,12 @@ void SyncWin::SaveImageData(const std::string& bytes, const platform::PicturePtr
   } else if (code == "TIFF") {
     fileType = "TIFFile", extension = ".tif";
   } else {
-    ExportOrTell(picture, name);
+    // The export starts on the clip's own format.
+    const auto initial = code == "GIFf"   ? platform::PictureFormat::GIF
+                         : code == "8BPS" ? platform::PictureFormat::PSD
+                         : code == "BMPf" ? platform::PictureFormat::BMP
+                                          : platform::PictureFormat::PNG;
+    ExportOrTell(picture, name, initial);
     return;
   }
   const std::string kept = bytes;
