@@ -58,6 +58,8 @@ NSStatusItemMBS::NSStatusItemMBS() : d(std::make_unique<Impl>()) {
       d->tray.show();
     }
     d->trayThere = there;
+    // Once docked, the platform itself docks the icon again in a tray that restarts.
+    if (there) d->watch.stop();
   });
 }
 
@@ -73,7 +75,8 @@ bool NSStatusItemMBS::CreateMenuRight(float) {
   d->trayThere = QSystemTrayIcon::isSystemTrayAvailable();
   if (!d->trayThere) platform::DebugLog("NSStatusItemMBS: no tray yet; the icon docks when one appears");
   d->tray.show();
-  d->watch.start();
+  // Looking for a tray every second costs a wake-up each time: only while there is none.
+  if (!d->trayThere) d->watch.start();
   return d->trayThere;
 }
 
