@@ -233,19 +233,7 @@ class WindowWidgetImpl : public QWidget {
     if (!*mAlive || mImpl->closed) return;
     mImpl->self->Close();
   }
-  void keyPressEvent(QKeyEvent* e) override {
-    if (*mAlive && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape)) {
-      const bool cancel = e->key() == Qt::Key_Escape;
-      for (QPushButton* b : findChildren<QPushButton*>()) {
-        auto* pb = dynamic_cast<PushButton*>(FindControl(b));
-        if (pb && (cancel ? pb->Cancel() : pb->Default()) && b->isVisibleTo(this) && b->isEnabled()) {
-          pb->Push();
-          return;
-        }
-      }
-    }
-    QWidget::keyPressEvent(e);
-  }
+  void keyPressEvent(QKeyEvent* e) override;
 
   // Raises a window event once the window has opened (and until it closes).
   void Raise(const char* event);
@@ -261,6 +249,7 @@ class WindowWidgetImpl : public QWidget {
 }  // namespace
 
 struct WindowAccess {
+  static bool KeyDown(Window& w, const std::string& key) { return w.KeyDown(key); }
   static void ApplyLocks(Window& w, int dx, int dy) { w.ApplyLocks(dx, dy); }
   static void DropObject(Window& w, DragItem& obj) { w.DropObject(obj); }
   static void Raise(Window& w, const std::string& event) {
@@ -283,6 +272,27 @@ void WindowWidgetImpl::dropEvent(QDropEvent* e) {
   item.DropTop = e->position().toPoint().y();
   Window* w = mImpl->self;
   CatchAndLog(w->Name() + ".DropObject", [&] { WindowAccess::DropObject(*w, item); });
+}
+
+void WindowWidgetImpl::keyPressEvent(QKeyEvent* e) {
+  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter, cancel = e->key() == Qt::Key_Escape;
+  if (*mAlive && (enter || cancel)) {
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+      auto* pb = dynamic_cast<PushButton*>(FindControl(b));
+      if (pb && (cancel ? pb->Cancel() : pb->Default()) && b->isVisibleTo(this) && b->isEnabled()) {
+        pb->Push();
+        return;
+      }
+    }
+  }
+  const std::string key = cancel ? "\x1B" : enter ? "\r" : e->text().toStdString();
+  if (*mAlive && mImpl->opened && !mImpl->closed && !key.empty()) {
+    bool handled = false;
+    Window* w = mImpl->self;
+    CatchAndLog(w->Name() + ".KeyDown", [&] { handled = WindowAccess::KeyDown(*w, key); });
+    if (handled) return;
+  }
+  QWidget::keyPressEvent(e);
 }
 
 void WindowWidgetImpl::resizeEvent(QResizeEvent* e) {
@@ -414,7 +424,18 @@ void Window::DropObject(DragItem& obj) {
 void Window::EnableMenuItems() {
   if (OnEnableMenuItems) OnEnableMenuItems();
 }
-bool Window::MenuAction(const std::string& item) { return OnMenuAction ? OnMenuAction(item) : false; }
+void Window::AddMenuHandler(const std::string& item, std::function<bool()> handler) {
+  d->menuHandlers.emplace_back(item, std::move(handler));
+}
+bool Window::HasMenuHandler(const std::string& item) const {
+  return std::any_of(d->menuHandlers.begin(), d->menuHandlers.end(), [&](const auto& h) { return h.first == item; });
+}
+bool Window::MenuAction(const std::string& item) {
+  for (const auto& [name, handler] : d->menuHandlers)
+    if (name == item && handler && handler()) return true;
+  return OnMenuAction ? OnMenuAction(item) : false;
+}
+bool Window::KeyDown(const std::string& key) { return OnKeyDown ? OnKeyDown(key) : false; }
 
 Window* Window::Active() {
   QWidget* w = QApplication::activeWindow();
@@ -810,6 +831,22 @@ class WindowGrave : public QObject {
   std::unique_ptr<Window> mWindow;
 };
 }  // namespace
+
+bool CloseAllWindows() {
+  // One at a time: a Close event may open, close or release other windows.
+  for (;;) {
+    Window* next = nullptr;
+    if (auto* modal = dynamic_cast<WindowWidgetImpl*>(QApplication::activeModalWidget())) next = modal->Owner();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (next) break;
+      if (auto* ours = dynamic_cast<WindowWidgetImpl*>(w)) next = ours->Owner();
+    }
+    if (!next) return true;
+    std::shared_ptr<bool> alive = next->impl().alive;
+    next->Close();
+    if (*alive && !next->IsClosed()) return false;
+  }
+}
 
 void DeleteWindowLater(std::unique_ptr<Window> window) {
   if (!window) return;
