@@ -233,7 +233,23 @@ class WindowWidgetImpl : public QWidget {
     if (!*mAlive || mImpl->closed) return;
     mImpl->self->Close();
   }
-  void keyPressEvent(QKeyEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override {
+    if (*mAlive && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape)) {
+      const bool cancel = e->key() == Qt::Key_Escape;
+      for (QPushButton* b : findChildren<QPushButton*>()) {
+        auto* pb = dynamic_cast<PushButton*>(FindControl(b));
+        if (pb && (cancel ? pb->Cancel() : pb->Default()) && b->isVisibleTo(this) && b->isEnabled()) {
+          pb->Push();
+          return;
+        }
+      }
+    }
+    const bool escape = e->key() == Qt::Key_Escape, enter = e->key() == Qt::Key_Enter;
+    if (RaiseKeyDown(escape ? "\x1B" : enter ? "\r" : e->text().toStdString())) return;
+    QWidget::keyPressEvent(e);
+  }
+  // The window's KeyDown for a key no control took; true when handled.
+  bool RaiseKeyDown(const std::string& key);
 
   // Raises a window event once the window has opened (and until it closes).
   void Raise(const char* event);
@@ -274,25 +290,12 @@ void WindowWidgetImpl::dropEvent(QDropEvent* e) {
   CatchAndLog(w->Name() + ".DropObject", [&] { WindowAccess::DropObject(*w, item); });
 }
 
-void WindowWidgetImpl::keyPressEvent(QKeyEvent* e) {
-  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter, cancel = e->key() == Qt::Key_Escape;
-  if (*mAlive && (enter || cancel)) {
-    for (QPushButton* b : findChildren<QPushButton*>()) {
-      auto* pb = dynamic_cast<PushButton*>(FindControl(b));
-      if (pb && (cancel ? pb->Cancel() : pb->Default()) && b->isVisibleTo(this) && b->isEnabled()) {
-        pb->Push();
-        return;
-      }
-    }
-  }
-  const std::string key = cancel ? "\x1B" : enter ? "\r" : e->text().toStdString();
-  if (*mAlive && mImpl->opened && !mImpl->closed && !key.empty()) {
-    bool handled = false;
-    Window* w = mImpl->self;
-    CatchAndLog(w->Name() + ".KeyDown", [&] { handled = WindowAccess::KeyDown(*w, key); });
-    if (handled) return;
-  }
-  QWidget::keyPressEvent(e);
+bool WindowWidgetImpl::RaiseKeyDown(const std::string& key) {
+  if (!*mAlive || !mImpl->opened || mImpl->closed || key.empty()) return false;
+  bool handled = false;
+  Window* w = mImpl->self;
+  CatchAndLog(w->Name() + ".KeyDown", [&] { handled = WindowAccess::KeyDown(*w, key); });
+  return handled;
 }
 
 void WindowWidgetImpl::resizeEvent(QResizeEvent* e) {

@@ -257,8 +257,8 @@ class Window {
  private:
   friend class Control;
   friend class MenuBar;
-  bool HasMenuHandler(const std::string& item) const;
   friend struct WindowAccess;
+  bool HasMenuHandler(const std::string& item) const;
   void Adopt(std::unique_ptr<Control> control, const std::string& name, int left, int top,
              int width, int height);
   void RaiseOpen();
