@@ -12,7 +12,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/../support/program.sh"
 program_init --wm xdotool xclip xwininfo import /usr/bin/python3
 data=$PROGRAM_DATA
-mkdir -p -m 700 "$data"
+(umask 077 && mkdir -p "$data")
 /usr/bin/python3 "$here/../clip_edit/make_clip_file.py" "$data/clipdata001" "clip " 3
 
 # A first run writes "info.txt"; "Clip (always)" off there keeps the texts the test copies out of
