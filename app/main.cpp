@@ -7,6 +7,7 @@
 
 int main(int argc, char** argv) {
   App app(argc, argv);
+  InstallMenu();
   // The start-up opens the main window on its pairing panel: at first use after "Yes", and in App
   // mode without a partner.
   App::gShowPairingPanel = [] {

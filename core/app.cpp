@@ -6,6 +6,7 @@
 #include "core/text_constants.h"
 #include "link/activation.h"
 #include "platform/log.h"
+#include "platform/menu.h"
 #include "platform/message_dialog.h"
 #include "web/google_translate.h"
 #include "statusitem/status_item.h"
@@ -66,6 +67,13 @@ const std::vector<MenuEntry>& MenuEntries() {
       {"Edit", "EditClear", "Clear", "", false},
   };
   return entries;
+}
+
+void InstallMenu() {
+  // File, then Edit; the menus' own rows and the separator are no items of their own here.
+  for (const MenuEntry& e : MenuEntries())
+    if (!e.menu.empty() && e.text != "-") platform::MenuBar::AddItem(e.name, e.shortcut, e.autoEnable);
+  platform::MenuBar::SetQuitItem("FileQuit");
 }
 
 const std::vector<FileTypeEntry>& FileTypes1() {

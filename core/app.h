@@ -29,6 +29,9 @@ struct MenuEntry {
   bool autoEnable;
 };
 const std::vector<MenuEntry>& MenuEntries();
+// The menu bar, installed at launch: its items become the keys of every window, "FileQuit" the
+// platform's quit item. No bar is shown.
+void InstallMenu();
 
 // The file types of save dialogs and drops.
 struct FileTypeEntry {

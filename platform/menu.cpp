@@ -2,16 +2,22 @@
 #include "platform/menu_qt.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QShortcut>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <algorithm>
 #include <map>
 
+#include "platform/application.h"
 #include "platform/exceptions.h"
 #include "platform/fonts_qt.h"
 #include "platform/log.h"
@@ -115,6 +121,7 @@ namespace {
 struct BarItem {
   std::string name;
   QKeySequence key;
+  bool autoEnable = true;
   bool enabled = true;
 };
 
@@ -123,6 +130,7 @@ struct Bar {
   std::vector<QPointer<QWidget>> windows;
   std::vector<QPointer<QShortcut>> shortcuts;
   std::function<bool(const std::string&)> fallback;
+  std::string quitItem;
 };
 
 Bar& TheBar() {
@@ -164,6 +172,36 @@ BarItem* FindItem(const std::string& name) {
   return nullptr;
 }
 
+// The Edit items of a text control, as the platform handles them on its text: whether it can do
+// the item now, and (run) doing it.
+template <class Edit>
+bool TextTakes(Edit* f, const std::string& item, bool run, bool selected, bool undoable,
+               const std::function<void()>& clear) {
+  const bool editable = !f->isReadOnly();
+  bool can = false;
+  std::function<void()> act;
+  if (item == "EditUndo") can = editable && undoable, act = [f] { f->undo(); };
+  else if (item == "EditCut") can = editable && selected, act = [f] { f->cut(); };
+  else if (item == "EditCopy") can = selected, act = [f] { f->copy(); };
+  else if (item == "EditPaste") can = editable, act = [f] { f->paste(); };
+  else if (item == "EditClear") can = editable && selected, act = clear;
+  else if (item == "EditSelectAll") can = true, act = [f] { f->selectAll(); };
+  if (can && run) act();
+  return can;
+}
+
+bool FocusedTextTakes(const std::string& item, bool run) {
+  QWidget* focus = QApplication::focusWidget();
+  if (auto* f = qobject_cast<QLineEdit*>(focus))
+    return TextTakes(f, item, run, f->hasSelectedText(), f->isUndoAvailable(), [f] { f->del(); });
+  if (auto* f = qobject_cast<QPlainTextEdit*>(focus))
+    return TextTakes(f, item, run, f->textCursor().hasSelection(), f->document()->isUndoAvailable(), [f] {
+      QTextCursor c = f->textCursor();
+      c.removeSelectedText();
+    });
+  return false;
+}
+
 }  // namespace
 
 void InstallMenuShortcuts(QWidget* window) {
@@ -171,14 +209,17 @@ void InstallMenuShortcuts(QWidget* window) {
   for (const BarItem& item : TheBar().items) AddShortcut(window, item);
 }
 
-void MenuBar::AddItem(const std::string& name, const std::string& key) {
+void MenuBar::AddItem(const std::string& name, const std::string& key, bool autoEnable) {
   if (BarItem* i = FindItem(name)) {
     i->key = KeyOf(key);
+    i->autoEnable = i->enabled = autoEnable;
   } else {
-    TheBar().items.push_back(BarItem{name, KeyOf(key), true});
+    TheBar().items.push_back(BarItem{name, KeyOf(key), autoEnable, autoEnable});
   }
   RebuildShortcuts();
 }
+
+void MenuBar::SetQuitItem(const std::string& name) { TheBar().quitItem = name; }
 
 void MenuBar::SetEnabled(const std::string& name, bool enabled) {
   if (BarItem* i = FindItem(name)) i->enabled = enabled;
@@ -195,18 +236,27 @@ void MenuBar::SetFallback(std::function<bool(const std::string& name)> handler) 
 
 bool MenuBar::Invoke(const std::string& name) {
   Window* active = Window::Active();
+  for (BarItem& i : TheBar().items)
+    i.enabled = i.autoEnable || (active && active->HasMenuHandler(i.name)) || FocusedTextTakes(i.name, false);
   if (active) CatchAndLog(active->Name() + ".EnableMenuItems", [&] { active->EnableMenuItems(); });
   if (!Enabled(name)) return false;
+  if (FocusedTextTakes(name, true)) return true;
   bool handled = false;
   active = Window::Active();  // the handler may have closed it
   if (active) CatchAndLog(active->Name() + ".MenuAction", [&] { handled = active->MenuAction(name); });
   if (!handled && TheBar().fallback) CatchAndLog("MenuBar " + name, [&] { handled = TheBar().fallback(name); });
+  if (!handled && !name.empty() && name == TheBar().quitItem) {
+    handled = true;
+    if (CloseAllWindows())
+      if (Application* app = Application::Current()) app->Quit(0);
+  }
   return handled;
 }
 
 void MenuBar::RemoveAll() {
   TheBar().items.clear();
   TheBar().fallback = nullptr;
+  TheBar().quitItem.clear();
   RebuildShortcuts();
 }
 

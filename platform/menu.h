@@ -44,13 +44,20 @@ class MenuItem : public std::enable_shared_from_this<MenuItem> {
 };
 
 // The menu bar. Linux shows none; each of its items with a key is a shortcut of every window
-// (Command in a key is Control). A shortcut first raises EnableMenuItems on the active window, then
-// offers the item to that window's MenuAction, then to the fallback handler (the application's).
-// A focused text control that uses the key itself (Control+C with a selection) takes it first.
+// (Command in a key is Control). A shortcut first decides what is enabled: the items enabled
+// automatically, those the active window has bound a handler to, the Edit items the focused text
+// control can do, then whatever the active window's EnableMenuItems changes. An enabled item goes
+// to the focused text control ("EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear",
+// "EditSelectAll" on its text), then to the active window's MenuAction, then to the fallback
+// handler (the application's); the quit item nobody took quits. An editable text control with the
+// focus keeps the keys it uses itself (Control+C, X, V, Z) before any shortcut sees them.
 class MenuBar {
  public:
-  // key: "Cmd+C", "Cmd+Shift+V", "" for none. Adding a name again replaces its key.
-  static void AddItem(const std::string& name, const std::string& key);
+  // key: "Cmd+C", "Cmd+Shift+V", "" for none. Adding a name again replaces its key and flag.
+  static void AddItem(const std::string& name, const std::string& key, bool autoEnable = true);
+  // The platform's quit item: taken by no one, it closes the open windows (their Close events run;
+  // one that refuses to close stops the quit) and ends the application's run.
+  static void SetQuitItem(const std::string& name);
   static void SetEnabled(const std::string& name, bool enabled);
   static bool Enabled(const std::string& name);
   static void SetFallback(std::function<bool(const std::string& name)> handler);

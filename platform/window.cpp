@@ -244,8 +244,12 @@ class WindowWidgetImpl : public QWidget {
         }
       }
     }
+    const bool escape = e->key() == Qt::Key_Escape, enter = e->key() == Qt::Key_Enter;
+    if (RaiseKeyDown(escape ? "\x1B" : enter ? "\r" : e->text().toStdString())) return;
     QWidget::keyPressEvent(e);
   }
+  // The window's KeyDown for a key no control took; true when handled.
+  bool RaiseKeyDown(const std::string& key);
 
   // Raises a window event once the window has opened (and until it closes).
   void Raise(const char* event);
@@ -261,6 +265,7 @@ class WindowWidgetImpl : public QWidget {
 }  // namespace
 
 struct WindowAccess {
+  static bool KeyDown(Window& w, const std::string& key) { return w.KeyDown(key); }
   static void ApplyLocks(Window& w, int dx, int dy) { w.ApplyLocks(dx, dy); }
   static void DropObject(Window& w, DragItem& obj) { w.DropObject(obj); }
   static void Raise(Window& w, const std::string& event) {
@@ -283,6 +288,14 @@ void WindowWidgetImpl::dropEvent(QDropEvent* e) {
   item.DropTop = e->position().toPoint().y();
   Window* w = mImpl->self;
   CatchAndLog(w->Name() + ".DropObject", [&] { WindowAccess::DropObject(*w, item); });
+}
+
+bool WindowWidgetImpl::RaiseKeyDown(const std::string& key) {
+  if (!*mAlive || !mImpl->opened || mImpl->closed || key.empty()) return false;
+  bool handled = false;
+  Window* w = mImpl->self;
+  CatchAndLog(w->Name() + ".KeyDown", [&] { handled = WindowAccess::KeyDown(*w, key); });
+  return handled;
 }
 
 void WindowWidgetImpl::resizeEvent(QResizeEvent* e) {
@@ -414,7 +427,18 @@ void Window::DropObject(DragItem& obj) {
 void Window::EnableMenuItems() {
   if (OnEnableMenuItems) OnEnableMenuItems();
 }
-bool Window::MenuAction(const std::string& item) { return OnMenuAction ? OnMenuAction(item) : false; }
+void Window::AddMenuHandler(const std::string& item, std::function<bool()> handler) {
+  d->menuHandlers.emplace_back(item, std::move(handler));
+}
+bool Window::HasMenuHandler(const std::string& item) const {
+  return std::any_of(d->menuHandlers.begin(), d->menuHandlers.end(), [&](const auto& h) { return h.first == item; });
+}
+bool Window::MenuAction(const std::string& item) {
+  for (const auto& [name, handler] : d->menuHandlers)
+    if (name == item && handler && handler()) return true;
+  return OnMenuAction ? OnMenuAction(item) : false;
+}
+bool Window::KeyDown(const std::string& key) { return OnKeyDown ? OnKeyDown(key) : false; }
 
 Window* Window::Active() {
   QWidget* w = QApplication::activeWindow();
@@ -810,6 +834,22 @@ class WindowGrave : public QObject {
   std::unique_ptr<Window> mWindow;
 };
 }  // namespace
+
+bool CloseAllWindows() {
+  // One at a time: a Close event may open, close or release other windows.
+  for (;;) {
+    Window* next = nullptr;
+    if (auto* modal = dynamic_cast<WindowWidgetImpl*>(QApplication::activeModalWidget())) next = modal->Owner();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (next) break;
+      if (auto* ours = dynamic_cast<WindowWidgetImpl*>(w)) next = ours->Owner();
+    }
+    if (!next) return true;
+    std::shared_ptr<bool> alive = next->impl().alive;
+    next->Close();
+    if (*alive && !next->IsClosed()) return false;
+  }
+}
 
 void DeleteWindowLater(std::unique_ptr<Window> window) {
   if (!window) return;

@@ -223,6 +223,11 @@ class Window {
   std::function<bool()> OnCancelClose;
   std::function<void()> OnEnableMenuItems;
   std::function<bool(const std::string& item)> OnMenuAction;
+  std::function<bool(const std::string& key)> OnKeyDown;
+
+  // Binds a menu-bar item to a handler of this window (true: handled; false: passed on to the
+  // application). While the window is active the item is enabled and its choice reaches the handler.
+  void AddMenuHandler(const std::string& item, std::function<bool()> handler);
 
   // The active window, nullptr when none of ours is.
   static Window* Active();
@@ -242,13 +247,18 @@ class Window {
   virtual void RestoreEvent();
   virtual void DropObject(DragItem& obj);
   virtual void EnableMenuItems();
-  // A menu-bar item chosen (by its shortcut) while this window is active; true: handled.
+  // A menu-bar item chosen (by its shortcut) while this window is active; true: handled. By
+  // default the handler bound to the item, then OnMenuAction.
   virtual bool MenuAction(const std::string& item);
+  // A key that reached the window itself (no control used it, no default or cancel button took
+  // it): the character it types, "\x1B" for Escape and "\r" for Return; true: handled.
+  virtual bool KeyDown(const std::string& key);
 
  private:
   friend class Control;
   friend class MenuBar;
   friend struct WindowAccess;
+  bool HasMenuHandler(const std::string& item) const;
   void Adopt(std::unique_ptr<Control> control, const std::string& name, int left, int top,
              int width, int height);
   void RaiseOpen();
@@ -257,6 +267,10 @@ class Window {
   std::unique_ptr<Impl> d;
   std::vector<std::unique_ptr<Control>> mControls;
 };
+
+// Closes every open window, the modal ones first, as the platform's quit does: each one's
+// CancelClose and Close events run. False when one refuses to close (the ones closed stay closed).
+bool CloseAllWindows();
 
 // Destroys a window once the event loop is back at the level it runs at now: never inside a nested
 // loop or a handler that still uses it.

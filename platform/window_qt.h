@@ -7,8 +7,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/controls.h"
@@ -86,6 +88,8 @@ struct Window::Impl {
   QSize laidOut;
   QEventLoop* modalLoop = nullptr;
   int dropKinds = 0;
+  // The menu-bar items bound to handlers of the window.
+  std::vector<std::pair<std::string, std::function<bool()>>> menuHandlers;
 };
 
 // The drop kinds (bits as in Control::Impl::dropKinds) that a drag's data offers.

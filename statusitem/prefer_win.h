@@ -2,8 +2,8 @@
 // The preferences: sound, clipboard taking, automatic sending, the filter for texts taken while no
 // device is connected, the keys "Paste to Evernote" presses, and the list's scroll arrows. The
 // window shows the stored values each time it opens; OK writes back what differs (and "info.txt"
-// when something did), Cancel applies nothing. A movable modal dialog without close box; neither
-// button answers Return or Escape.
+// when something did), Cancel applies nothing. A movable modal dialog without close box; Escape
+// presses Cancel, Return no button.
 #include <string>
 
 #include "platform/controls.h"

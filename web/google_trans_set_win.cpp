@@ -67,11 +67,12 @@ GoogleTransSetWin::GoogleTransSetWin() : platform::Window(Frame::MovableModal) {
   popup(SrcPM, "SrcPM", 2, 20);
   popup(TransPM, "TransPM", 2, 160);
 
-  // Neither button is the default or the cancel button: Return and Escape press nothing.
+  // Escape presses Cancel; Return presses nothing.
   Okbtn = &Add<platform::PushButton>("Okbtn", 200, 180, 80, 20);
   Okbtn->SetCaption("OK");
   Cancelbtn = &Add<platform::PushButton>("Cancelbtn", 102, 180, 80, 20);
   Cancelbtn->SetCaption(SnapquilModule::kCancel());
+  Cancelbtn->SetCancel(true);
 
   for (int k = 0; k < kRows; ++k) {
     SrcPM[static_cast<std::size_t>(k)]->OnOpen = [this, k] { SrcPM_Open(k); };

@@ -1,7 +1,8 @@
 #pragma once
 // The proxy dialog: the address and port of the HTTP proxy that the posting, upload and
 // shortening requests use. At most one exists (ProxyWin::Get); it is shown modally by the account
-// chooser's proxy box, and OK alone changes the values and writes the proxy file.
+// chooser's proxy box, and OK alone changes the values and writes the proxy file. Escape presses
+// Cancel.
 #include "platform/controls.h"
 #include "platform/window.h"
 

@@ -69,6 +69,12 @@ TweetWin::TweetWin() : platform::Window(Frame::Document) {
   PostOptionPM->OnOpen = [this] { PostOptionPM_Open(); };
   PostOptionPM->OnChange = [this] { PostOptionPM_Change(); };
   twcc->OnFinishOAuth = [this] { twcc_FinishOAuth(); };
+  // Escape leaves the window as its close box does.
+  OnKeyDown = [this](const std::string& key) {
+    if (key != "\x1B") return false;
+    Close();
+    return true;
+  };
 }
 
 TweetWin& TweetWin::Get() {

@@ -3,7 +3,8 @@
 // (Effect, Value) on the right, both fitted into 300-pixel-wide canvases. OK computes the result
 // at full size on a cooperative thread; meanwhile the dialog takes no input, drop or close, and
 // the rest of the program goes on. A picture file dropped on the dialog becomes the working
-// picture (read under the platform's decode limits; anything else is ignored).
+// picture (read under the platform's decode limits; anything else is ignored). Escape presses
+// Cancel.
 #include <memory>
 #include <string>
 

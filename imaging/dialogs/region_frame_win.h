@@ -3,8 +3,8 @@
 // controls, a slider (`rsld`) with its caption `StaticText1`, arrows `rotUD` and value label `rval`
 // in the first row, the size line (`StaticText2`, `sizeST`) in the second, OK and Cancel, and
 // `Timer1`, which writes the size line once, 500 ms after the window is built. Movable modal and
-// resizable; neither button is the default or the cancel button, so Return and Escape press none,
-// and a close by the window manager cancels.
+// resizable; Escape presses Cancel, Return neither button, and a close by the window manager
+// cancels.
 //
 // A dialog adds the controls through the builders in its own order (which is also the order the
 // keyboard focus takes), then calls Connect; it says what the slider drives and how the editor

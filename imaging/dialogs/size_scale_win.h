@@ -3,8 +3,8 @@
 // at the source's aspect ratio (the partner field is rewritten 10 ms after an edit), one-pixel
 // arrows beside each and a pop-up of percentages of the source width. OK leaves the size in
 // ProcessingModule::gSx and gSy, and takes only sizes the picture operations can make: any other
-// beeps and the dialog stays. Movable modal; Return and Escape press no button, and a close by
-// the window manager cancels.
+// beeps and the dialog stays. Movable modal; Escape presses Cancel, Return no button, and a close
+// by the window manager cancels.
 #include <cstdint>
 #include <string>
 

@@ -4,7 +4,8 @@
 // worker meanwhile), so the window keeps answering; a change during an update is remembered and one
 // more update with the values then on show follows. Once the values have stood still for a moment
 // (the end of a drag), a running update for older values is given up at once so that the next one
-// starts; during a drag the updates run to their end, so the preview follows the slider.
+// starts; during a drag the updates run to their end, so the preview follows the slider. Escape
+// presses Cancel.
 #include <cstdint>
 #include <memory>
 #include <string>

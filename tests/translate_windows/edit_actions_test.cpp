@@ -23,10 +23,9 @@ class EditActions : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(env.ok) << env.why;
+    // Not enabled automatically, as the application's Edit items: the window enables them.
     for (const char* item : {"EditClear", "EditCopy", "EditCut", "EditPaste", "EditSelectAll"})
-      platform::MenuBar::AddItem(item, "");
-    for (const char* item : {"EditClear", "EditCopy", "EditCut", "EditPaste", "EditSelectAll"})
-      platform::MenuBar::SetEnabled(item, false);
+      platform::MenuBar::AddItem(item, "", false);
   }
   void TearDown() override {
     if (GoogleTransWin* w = GoogleTransWin::Existing()) w->Close();

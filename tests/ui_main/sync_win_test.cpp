@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clip/data_class.h"
+#include "core/app.h"
 #include "core/clip_catalogue.h"
 #include "core/clip_list_rows.h"
 #include "core/clip_store.h"
@@ -20,6 +21,7 @@
 #include "platform/message_dialog.h"
 #include "platform/thread.h"
 #include "tests/support/core_state_reset.h"
+#include "tests/support/desktop_support.h"
 #include "tests/support/test_support.h"
 #include "tests/support/window_support.h"
 #include "ui/main/sync_win.h"
@@ -306,7 +308,9 @@ TEST_F(MainWindow, CloseWritesTheClipFileThenTheSettingsEvenWhenTheClipFileFails
 }
 
 TEST_F(MainWindow, EditCopyTakesOnlyARowThatHoldsAClip) {
-  platform::MenuBar::AddItem("EditCopy", "Cmd+C");
+  // The application's own menu bar, whose Copy is not enabled automatically: the window's binding
+  // enables it.
+  InstallMenu();
   int passedOn = 0;
   platform::MenuBar::SetFallback([&](const std::string&) {
     ++passedOn;
@@ -338,13 +342,17 @@ TEST_F(MainWindow, EditCopyTakesOnlyARowThatHoldsAClip) {
     w.mClipMyData = nullptr;
     log.clear();
     passedOn = 0;
+    testsupport::XclipServer before({"-selection", "clipboard"}, "before");
+    Settle(200);
     wt::Xdo("key ctrl+c");
     Settle(300);
-    // A copy taken keeps the row's clip for Paste (and puts its text on the clipboard).
+    // A copy taken keeps the row's clip for Paste and puts its text on the clipboard.
     ASSERT_EQ(w.mClipMyData != nullptr, c.taken);
+    const std::string text = c.taken ? (c.pressedRow == 0 ? "newest" : "oldest") : "before";
     if (c.taken) {
-      EXPECT_EQ(std::get<std::string>(w.mClipMyData->mData), c.pressedRow == 0 ? "newest" : "oldest");
+      EXPECT_EQ(std::get<std::string>(w.mClipMyData->mData), text);
     }
+    EXPECT_EQ(testsupport::XclipOut().toStdString(), text);
     EXPECT_EQ(passedOn, c.taken ? 0 : 1);
   }
 }

@@ -66,7 +66,11 @@ bool PreviewFunctionCC::ActionCV_MouseDown(platform::Canvas& member, int, int) {
 }
 
 bool PreviewFunctionCC::CancelCV_MouseDown(int, int) {
+  Cancel();
+  return true;
+}
+
+void PreviewFunctionCC::Cancel() {
   SnapquilModule::PlaySound(SnapquilModule::data_cell_selected_m());
   SetVisible(false);
-  return true;
 }

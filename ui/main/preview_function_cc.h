@@ -21,6 +21,8 @@ class PreviewFunctionCC : public platform::ContainerControl {
   platform::Canvas* ActionCV(int index) const;
 
   std::function<void(int32_t index)> OnMouseDownAction;
+  // What the cancel row does: the selection sound, and the palette hides.
+  void Cancel();
 
  private:
   bool CancelCV_MouseDown(int x, int y);

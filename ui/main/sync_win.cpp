@@ -18,6 +18,7 @@
 #include "platform/message_dialog.h"
 #include "platform/thread.h"
 #include "statusitem/status_item.h"
+#include "ui/main/preview_function_cc.h"
 #include "web/google_trans_hv.h"
 
 namespace {
@@ -70,6 +71,7 @@ struct SyncWin::Rows : SnapquilModule::ClipListRows {
 SyncWin::SyncWin() {
   Layout();
   CreateControls();
+  AddMenuHandlers();
   mFitTimer = std::make_unique<platform::Timer>([this] { FitListToWindow(); });
   mFitTimer->SetName("SyncWin.FitList");
   mFitTimer->SetPeriod(0);
@@ -102,11 +104,21 @@ void SyncWin::MinimizeEvent() { Event_Minimize(); }
 void SyncWin::Activate() { Event_Activate(); }
 void SyncWin::EnableMenuItems() { Event_EnableMenuItems(); }
 
+void SyncWin::AddMenuHandlers() {
+  AddMenuHandler("EditCopy", [this] { return EditCopy_Action(); });
+}
+
 bool SyncWin::MenuAction(const std::string& item) {
   // The translation viewer takes the Edit menu's items while it has the focus.
   if (gthv && gthv->EditMenuAction(item)) return true;
-  if (item == "EditCopy") return EditCopy_Action();
-  return false;
+  return Window::MenuAction(item);
+}
+
+bool SyncWin::KeyDown(const std::string& key) {
+  // Only a palette on the page shown: one left open on the preview page waits there.
+  if (key != "\x1B" || !pfc->Visible() || PreviewPanel->Value() != 1) return false;
+  pfc->Cancel();
+  return true;
 }
 
 void SyncWin::Resized() {

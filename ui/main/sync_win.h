@@ -119,6 +119,8 @@ class SyncWin : public platform::Window {
   void Event_Minimize();
   void Event_Activate();
   void Event_EnableMenuItems();
+  // Binds Edit > Copy to EditCopy_Action (once, while the window is made).
+  void AddMenuHandlers();
   // Edit > Copy; true when handled.
   bool EditCopy_Action();
   void MinimizeTimer_Action();
@@ -378,6 +380,8 @@ class SyncWin : public platform::Window {
   void Activate() override;
   void EnableMenuItems() override;
   bool MenuAction(const std::string& item) override;
+  // Escape closes the preview's action palette, as its cancel row does.
+  bool KeyDown(const std::string& key) override;
   void Resized() override;
 
  private:
