@@ -83,12 +83,18 @@ TEST_F(Requests, SignInStoresTheAccountOnlyWhenTheExchangeWorks) {
     }
   }
 
-  // A second sign-in whose reply is empty stores nothing and keeps alice current.
+  // A second sign-in whose reply is empty stores nothing and keeps alice current and active.
   const std::string before = ReadFile(AccountsFile());
+  const std::string aliceToken = TwitterOAuth::gOAuth_Access_Token;
   fake.SetConfig({{"access_token_reply", ""}});
   TwitterOAuth::RequestToken();
   EXPECT_FALSE(TwitterOAuth::ExchangePin("1234567"));
-  EXPECT_FALSE(TwitterOAuth::CredentialsComplete());
+  EXPECT_EQ(TwitterOAuth::gScreen_Name, "alice");
+  EXPECT_EQ(TwitterOAuth::gOAuth_Verifier, "1234567");
+  EXPECT_EQ(TwitterOAuth::gOAuth_Access_Token, aliceToken);
+  EXPECT_TRUE(TwitterOAuth::CredentialsComplete());
+  EXPECT_NE(TwitterOAuth::LastFailure().find("the service gave no access token"), std::string::npos)
+      << TwitterOAuth::LastFailure();
   EXPECT_EQ(ReadFile(AccountsFile()), before);
   EXPECT_EQ(RavNetInfo::gTwitterTargetAcount, "alice");
   // The spent request token is not offered again.
