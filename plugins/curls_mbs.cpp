@@ -18,6 +18,7 @@ namespace {
 std::string gCAFile;
 int64_t gConnectMS = 15000;
 int64_t gTotalMS = 300000;
+int64_t gLowSpeedTime = 30;
 int64_t gBodyCap = 8 << 20;
 bool gDebugLogging = false;
 // The verbose output one transfer keeps for its DebugMessage events.
@@ -88,7 +89,11 @@ struct CURLSMBS::Impl {
 };
 
 CURLSMBS::CURLSMBS()
-    : ConnectTimeoutMS(gConnectMS), TimeoutMS(gTotalMS), BodyCap(gBodyCap), mImpl(std::make_unique<Impl>()) {
+    : ConnectTimeoutMS(gConnectMS),
+      TimeoutMS(gTotalMS),
+      LowSpeedTime(gLowSpeedTime),
+      BodyCap(gBodyCap),
+      mImpl(std::make_unique<Impl>()) {
   GlobalInit();
   mImpl->t->handle = curl_easy_init();
 }
@@ -289,6 +294,7 @@ void CURLSMBS::SetDefaultTimeouts(int64_t connectMS, int64_t totalMS) {
   gConnectMS = connectMS;
   gTotalMS = totalMS;
 }
+void CURLSMBS::SetDefaultLowSpeedTime(int64_t seconds) { gLowSpeedTime = seconds; }
 void CURLSMBS::SetDefaultBodyCap(int64_t bytes) { gBodyCap = bytes; }
 void CURLSMBS::SetDebugLogging(bool on) { gDebugLogging = on; }
 bool CURLSMBS::DebugLogging() { return gDebugLogging; }

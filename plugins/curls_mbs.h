@@ -44,9 +44,9 @@ class CURLSMBS {
   int64_t ConnectTimeoutMS;
   int64_t TimeoutMS;
   // A transfer slower than LowSpeedLimit bytes per second for LowSpeedTime seconds ends with the
-  // time-out code (28).
+  // time-out code (28). Defaults: 1 byte per second, SetDefaultLowSpeedTime (30 s).
   int64_t LowSpeedLimit = 1;
-  int64_t LowSpeedTime = 30;
+  int64_t LowSpeedTime;
   // The most reply-body bytes this request takes; a longer reply ends the transfer with the
   // write error (23). Default from SetDefaultBodyCap.
   int64_t BodyCap;
@@ -80,6 +80,7 @@ class CURLSMBS {
   // Installation-wide defaults.
   static void SetDefaultCAFile(const std::string& path);  // empty: the system's store
   static void SetDefaultTimeouts(int64_t connectMS, int64_t totalMS);
+  static void SetDefaultLowSpeedTime(int64_t seconds);
   static void SetDefaultBodyCap(int64_t bytes);
   // Whether libcurl's informational text may go to the debug log at all (off by default).
   static void SetDebugLogging(bool on);
