@@ -174,7 +174,7 @@ void TwitterAccountCC::ProxyCB_Action() {
 }
 
 void TwitterAccountCC::DoOAuth() {
-  bool cancelled = false, closed = false;
+  bool cancelled = false;
   {
     // The request goes with the host window: its Cancel or close box ends it.
     WebTransfer::Running run(TrueWindow());
@@ -183,9 +183,9 @@ void TwitterAccountCC::DoOAuth() {
     TwitterOAuth::gOAuth_Request_Token_Secret.clear();
     TwitterOAuth::RequestToken();
     cancelled = run.Cancelled();
-    closed = run.OwnerClosed();
   }
   if (cancelled || TwitterOAuth::gOAuth_Request_Token.empty() || TwitterOAuth::gOAuth_Request_Token_Secret.empty()) {
+    // Also when the host window closed meanwhile: the chooser (gone with it, perhaps) is left alone.
     platform::DebugLog("TwitterAccountCC.DoOAuth: no request token (status " +
                        std::to_string(TwitterOAuth::gOAuthStatus) + ")");
     TwitterOAuth::gOAuth_Request_Token.clear();
@@ -194,8 +194,6 @@ void TwitterAccountCC::DoOAuth() {
     platform::MsgBox(why.empty() || cancelled ? "The sign-in could not start: it was cancelled." : why);
     return;
   }
-  // The chooser is gone with its window (the window cannot be closed without cancelling).
-  if (closed) return;
   // The active credentials stay those of the account in use until the new one is granted.
   mFailedAtStart = OAuthWin::FailedSignIns();
   mGrantedAtStart = OAuthWin::GrantedSignIns();

@@ -464,16 +464,16 @@ void ApplyProxy(plugins::CURLSMBS& request) {
 std::string kProxyWithoutAddress() {
   return platform::SystemGetLocalizedString(
       "RavNetInfo.kProxyWithoutAddress",
-      "The proxy is switched on but has no address, so nothing was sent. Tick \"Proxy\" and enter the "
-      "proxy's address and port, or untick \"Proxy\" to connect directly.");
+      "The proxy is switched on but has no address, so nothing was sent. Enter its address and port in the "
+      "Proxy dialog (untick and tick \"Proxy\" beside the account), or untick \"Proxy\" to connect directly.");
 }
 
 std::string kProxyPortOutOfRange(int32_t port) {
   return WebTransfer::FillIn(
       platform::SystemGetLocalizedString(
           "RavNetInfo.kProxyPortOutOfRange",
-          "The proxy's port <XXXXX> is no port (0 to 65535), so nothing was sent. Tick \"Proxy\" and enter "
-          "the proxy's port, or untick \"Proxy\" to connect directly."),
+          "The proxy's port <XXXXX> is no port (0 to 65535), so nothing was sent. Enter its port in the Proxy "
+          "dialog (untick and tick \"Proxy\" beside the account), or untick \"Proxy\" to connect directly."),
       std::to_string(port));
 }
 

@@ -67,16 +67,25 @@ namespace {
 
 std::string gFailure;
 
-// The installation setting whose address an address starts with.
+// The installation setting whose address an address starts with (by its path when the setting
+// is empty).
 std::string SettingOf(const std::string& address) {
-  const std::pair<const std::string*, const char*> settings[] = {
-      {&gTwitter_Api_Url, "TwitterApiUrl"},
-      {&gTwitter_Secure_Api_Url, "TwitterSecureApiUrl"},
-      {&gTwitter_Web_Url, "TwitterWebUrl"},
-      {&gTwitPic_Api_Url, "TwitPicApiUrl"},
+  const struct {
+    const std::string* value;
+    const char* name;
+    const char* path;
+  } settings[] = {
+      {&gTwitter_Web_Url, "TwitterWebUrl", "/statuses/"},
+      {&gTwitPic_Api_Url, "TwitPicApiUrl", "/2/upload"},
+      {&gTwitter_Secure_Api_Url, "TwitterSecureApiUrl", "/1/account/"},
+      {&gTwitter_Api_Url, "TwitterApiUrl", ""},
   };
-  for (const auto& [value, name] : settings)
-    if (!value->empty() && address.rfind(*value, 0) == 0) return name;
+  auto starts = [&](const std::string& value) { return !value.empty() && address.rfind(value, 0) == 0; };
+  auto fits = [&](const char* path) { return address.find(path) != std::string::npos; };
+  for (const auto& s : settings)
+    if (starts(*s.value) && fits(s.path)) return s.name;
+  for (const auto& s : settings)
+    if (starts(*s.value) || (s.value->empty() && fits(s.path))) return s.name;
   return "TwitterApiUrl";
 }
 
