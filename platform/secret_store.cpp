@@ -41,7 +41,7 @@ bool SessionBusKnown() {
 void LogRefusal(const char* why) {
   if (gRefusalLogged) return;
   gRefusalLogged = true;
-  DebugLog(std::string("SecretStore: secrets cannot be stored (") + why + "); they are kept for this run only");
+  DebugLog(std::string("SecretStore: secrets cannot be stored (") + why + "); the store keeps none this run");
 }
 
 }  // namespace

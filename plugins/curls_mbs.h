@@ -1,8 +1,10 @@
 #pragma once
 // The plug-in pack's HTTP request class on one libcurl easy handle. Options are collected and
-// applied by Perform, which runs the whole exchange synchronously. Every transfer has a connect
-// and a total time-out, its reply body is capped, and certificates are always verified (against
-// the CA file set here when there is one, else the system's store).
+// applied by Perform, which runs the whole exchange for its caller: the transfer itself runs on a
+// worker while the caller waits the way DoEvents does (the event loop, or from a cooperative
+// thread the other threads, go on). Every transfer has a connect and a total time-out and a
+// low-speed limit, its reply body is capped, and certificates are always verified (against the CA
+// file set here when there is one, else the system's store).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +25,8 @@ class CURLSMBS {
   std::string OptionCustomRequest;  // "GET", "POST" or empty
   std::string OptionProxy;          // empty: no proxy
   int64_t OptionProxyPort = 0;      // applied only with OptionProxy; 1..65535
+  std::string OptionProxyUsername;  // applied only with OptionProxy; empty: none
+  std::string OptionProxyPassword;
   // Setting true makes the request a GET again; OptionPostFields afterwards makes it a POST.
   void SetOptionGet(bool get);
   // A POST with these bytes as its body (copied).
@@ -39,21 +43,36 @@ class CURLSMBS {
   // Time-outs of this request in milliseconds (defaults from SetDefaultTimeouts).
   int64_t ConnectTimeoutMS;
   int64_t TimeoutMS;
+  // A transfer slower than LowSpeedLimit bytes per second for LowSpeedTime seconds ends with the
+  // time-out code (28). Defaults: 1 byte per second, SetDefaultLowSpeedTime (30 s).
+  int64_t LowSpeedLimit = 1;
+  int64_t LowSpeedTime;
   // The most reply-body bytes this request takes; a longer reply ends the transfer with the
   // write error (23). Default from SetDefaultBodyCap.
   int64_t BodyCap;
 
+  // Marks the request as one that must not go out: Perform then sends nothing and returns
+  // CURLE_FAILED_INIT (2), with the (first) reason as its error text.
+  void Refuse(const std::string& why);
+  bool Refused() const { return !mRefusal.empty(); }
+
   // Runs the exchange; 0 when it completed (whatever the HTTP status), else the libcurl code.
-  // A POST without body or form sends "Content-Length: 0".
+  // A POST without body or form sends "Content-Length: 0". While it waits, Progress is asked
+  // every few milliseconds (on the caller's thread); true ends the wait at once with
+  // CURLE_ABORTED_BY_CALLBACK (42), and the transfer stops on its worker soon after.
   int Perform();
+  // Whether the last Perform was ended by Progress.
+  bool Aborted() const { return mAborted; }
   // The HTTP status of the last Perform (0 when none arrived).
   int64_t ResponseCode() const { return mResponseCode; }
   // libcurl's text for the last Perform's code (empty when it was 0).
   std::string LastErrorText() const { return mErrorText; }
 
-  // Events. Write gets each piece of the reply body and returns the bytes it took (fewer stops
-  // the transfer). DebugMessage gets the verbose output while OptionVerbose is on: kind 0 is
-  // libcurl's informational text, 1 to 6 headers and data. Progress returns true to abort.
+  // Events, all raised on the caller's thread. Write gets the reply body once the transfer has
+  // ended and returns the bytes it took (fewer gives the write error, 23). DebugMessage gets the
+  // verbose output while OptionVerbose is on (kind 0 is libcurl's informational text, 1 to 6
+  // headers and data), also once the transfer has ended. Progress (the amounts so far) returns
+  // true to abort.
   virtual int Write(const std::string& data);
   virtual void DebugMessage(int kind, const std::string& text);
   virtual bool Progress(int64_t dlTotal, int64_t dlNow, int64_t ulTotal, int64_t ulNow);
@@ -61,6 +80,7 @@ class CURLSMBS {
   // Installation-wide defaults.
   static void SetDefaultCAFile(const std::string& path);  // empty: the system's store
   static void SetDefaultTimeouts(int64_t connectMS, int64_t totalMS);
+  static void SetDefaultLowSpeedTime(int64_t seconds);
   static void SetDefaultBodyCap(int64_t bytes);
   // Whether libcurl's informational text may go to the debug log at all (off by default).
   static void SetDebugLogging(bool on);
@@ -75,6 +95,8 @@ class CURLSMBS {
   std::unique_ptr<Impl> mImpl;
   int64_t mResponseCode = 0;
   std::string mErrorText;
+  std::string mRefusal;
+  bool mAborted = false;
 };
 
 }  // namespace plugins

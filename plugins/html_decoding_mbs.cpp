@@ -91,10 +91,22 @@ bool IsDigit(char c, bool hex) {
   return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
 }
 
-// Decodes the reference starting at s[i] == '&'; 0 when there is none (the '&' stays).
+// The longest reference taken, from its '&' to its ';'.
+constexpr size_t kMaxReference = 40;
+
+// What a reference's body is made of: a name's letters and digits, or '#' and a number.
+bool BodyChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#';
+}
+
+// Decodes the reference starting at s[i] == '&'; 0 when there is none (the '&' stays). Its ';' is
+// looked for only as far as a reference can reach and only across characters a reference holds,
+// so a text of many '&' decodes in linear time.
 size_t Reference(std::string_view s, size_t i, std::string& out) {
-  size_t semi = s.find(';', i + 1);
-  if (semi == std::string_view::npos || semi - i > 40) return 0;
+  const size_t limit = std::min(s.size(), i + 1 + kMaxReference);
+  size_t semi = i + 1;
+  while (semi < limit && BodyChar(s[semi])) ++semi;
+  if (semi >= limit || s[semi] != ';') return 0;
   std::string_view body = s.substr(i + 1, semi - i - 1);
   if (body.empty()) return 0;
   if (body[0] == '#') {

@@ -1,6 +1,7 @@
 #include "plugins/json_mbs.h"
 
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace plugins {
 
@@ -9,7 +10,7 @@ namespace {
 // Builds the node tree from the parser's events, so members keep their order and duplicates.
 class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
  public:
-  explicit TreeBuilder(int maxDepth) : mMaxDepth(maxDepth) {}
+  TreeBuilder(int maxDepth, size_t maxNodes) : mMaxDepth(maxDepth), mMaxNodes(maxNodes) {}
   std::shared_ptr<JSONMBS> root;
   std::string error;
 
@@ -49,11 +50,19 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     }
     return node;
   }
+  // Stops the parse once the values would pass their budget.
+  bool Counted() {
+    if (++mNodes <= mMaxNodes) return true;
+    error = std::string(JSONMBS::kOverBudget) + "more than " + std::to_string(mMaxNodes) + " values";
+    return false;
+  }
   bool Add(JSONMBS::Kind kind, std::string text) {
+    if (!Counted()) return false;
     Node(kind, std::move(text));
     return true;
   }
   bool Open(JSONMBS::Kind kind) {
+    if (!Counted()) return false;
     if (static_cast<int>(mStack.size()) >= mMaxDepth) {
       error = "nested too deeply";
       return false;
@@ -67,14 +76,21 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
   }
 
   int mMaxDepth;
+  size_t mMaxNodes;
+  size_t mNodes = 0;
   std::string mKey;
   std::vector<std::shared_ptr<JSONMBS>> mStack;
 };
 
 }  // namespace
 
-std::shared_ptr<JSONMBS> JSONMBS::Parse(const std::string& text, std::string* error, int maxDepth) {
-  TreeBuilder builder(maxDepth);
+std::shared_ptr<JSONMBS> JSONMBS::Parse(const std::string& text, std::string* error, int maxDepth,
+                                        size_t maxBytes, size_t maxNodes) {
+  if (text.size() > maxBytes) {
+    if (error) *error = std::string(kOverBudget) + "longer than " + std::to_string(maxBytes) + " bytes";
+    return nullptr;
+  }
+  TreeBuilder builder(maxDepth, maxNodes);
   bool ok = false;
   try {
     ok = nlohmann::json::sax_parse(text, &builder, nlohmann::json::input_format_t::json, true, false);

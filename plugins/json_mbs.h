@@ -1,6 +1,7 @@
 #pragma once
 // The plug-in pack's JSON reader: a tree of nodes in document order. Object members keep their
 // order and duplicates (the walker decides which one counts). Parsing never throws.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,10 +13,17 @@ class JSONMBS {
  public:
   enum Kind { kNull, kBoolean, kNumber, kString, kArray, kObject };
 
-  // The document's root; nullptr when the text is not JSON (or nests deeper than maxDepth), with
-  // the reason in *error when given.
+  // What a reply may cost: its size in bytes and the values it holds (each member and item one).
+  static constexpr size_t kMaxBytes = size_t{1} << 20;
+  static constexpr size_t kMaxNodes = 100000;
+  // How the error of a text refused for its size or its values begins.
+  static constexpr const char* kOverBudget = "over budget: ";
+
+  // The document's root; nullptr when the text is not JSON, nests deeper than maxDepth, is longer
+  // than maxBytes or holds more than maxNodes values, with the reason in *error when given.
   static std::shared_ptr<JSONMBS> Parse(const std::string& text, std::string* error = nullptr,
-                                        int maxDepth = 512);
+                                        int maxDepth = 512, size_t maxBytes = kMaxBytes,
+                                        size_t maxNodes = kMaxNodes);
 
   Kind Type() const { return mKind; }
   bool IsObject() const { return mKind == kObject; }

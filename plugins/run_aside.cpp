@@ -1,6 +1,9 @@
 #include "plugins/run_aside.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -68,6 +71,57 @@ bool RunAsideUnless(std::function<void()> call, const std::function<bool()>& giv
     if (giveUp && giveUp()) return false;
     platform::Thread::Sleep(1);
   }
+  if (state->failure) std::rethrow_exception(state->failure);
+  return true;
+}
+
+bool RunAsideWhileEventsRun(std::function<void()> call, const std::function<bool()>& giveUp) {
+  if (platform::CurrentThreadIsFiber()) return RunAsideUnless(std::move(call), giveUp);
+  struct State {
+    std::function<void()> call;
+    std::exception_ptr failure;
+    std::atomic<bool> done{false};
+  };
+  auto state = std::make_shared<State>();
+  state->call = std::move(call);
+  StartWorker([state] {
+    try {
+      state->call();
+    } catch (...) {
+      state->failure = std::current_exception();
+    }
+    state->call = nullptr;
+    state->done.store(true, std::memory_order_release);
+  });
+  auto ended = [&state] { return state->done.load(std::memory_order_acquire); };
+  bool gaveUp = false;
+  std::exception_ptr askFailure;
+  auto ask = [&] {
+    try {
+      gaveUp = giveUp && giveUp();
+    } catch (...) {
+      askFailure = std::current_exception();
+      gaveUp = true;
+    }
+    return gaveUp;
+  };
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() == app->thread()) {
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(2);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+      if (ended() || ask()) loop.quit();
+    });
+    tick.start();
+    if (!ended() && !ask()) loop.exec();
+    // The loop also ends when the application quits: the call is given up then.
+    if (!ended()) gaveUp = true;
+  } else {
+    while (!ended() && !ask()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (askFailure) std::rethrow_exception(askFailure);
+  if (gaveUp) return false;
   if (state->failure) std::rethrow_exception(state->failure);
   return true;
 }

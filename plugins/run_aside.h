@@ -16,6 +16,13 @@ void RunAside(std::function<void()> call);
 // call has ended.
 bool RunAsideUnless(std::function<void()> call, const std::function<bool()>& giveUp);
 
+// The same, also for the main context, whose wait runs the event loop (as DoEvents does) until
+// the call has ended or giveUp says so (asked every few milliseconds on the waiting side), giving
+// false; the call then goes on to its end on its own copies. The wait also gives up when the
+// application quits. From a cooperative thread this is RunAsideUnless; without an application
+// object the caller sleeps between the questions. A failure of giveUp ends the wait and is rethrown.
+bool RunAsideWhileEventsRun(std::function<void()> call, const std::function<bool()>& giveUp);
+
 // The same, split: call(part, stopped) for every part from 0 to parts - 1, side by side on workers
 // of their own, from a cooperative thread or not. The waiting thread asks stop (when given) every
 // millisecond and, once it says so, sets stopped for the parts to read; the parts end as they

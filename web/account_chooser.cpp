@@ -4,10 +4,12 @@
 
 #include "platform/localized.h"
 #include "platform/log.h"
+#include "platform/message_dialog.h"
 #include "web/oauth_win.h"
 #include "web/proxy_win.h"
 #include "web/rav_net_info.h"
 #include "web/twitter_oauth.h"
+#include "web/web_transfer.h"
 
 std::string kAddNewAccount() {
   return platform::SystemGetLocalizedString("TwitterAccountCC.kAddNewAccount", "Add new account");
@@ -15,8 +17,29 @@ std::string kAddNewAccount() {
 std::string kRemoveThisAccount() {
   return platform::SystemGetLocalizedString("TwitterAccountCC.kRemoveThisAccount", "Remove this account");
 }
+std::string kSecretsInClearFile(const std::string& path) {
+  return WebTransfer::FillIn(
+      platform::SystemGetLocalizedString(
+          "TwitterAccountCC.kSecretsInClearFile",
+          "No keyring answers, so the tokens of your accounts stay in clear text in the file \"<XXXXX>\", "
+          "as an older version wrote them. Start the desktop's keyring (Secret Service): at the next start they "
+          "move into it and out of the file."),
+      path);
+}
+std::string kSecretsForThisRunOnly(const std::string& account) {
+  return WebTransfer::FillIn(
+      platform::SystemGetLocalizedString(
+          "TwitterAccountCC.kSecretsForThisRunOnly",
+          "No keyring answers, so the account \"<XXXXX>\" is kept for this run only: after a restart you "
+          "will be asked to sign in again. Start the desktop's keyring (Secret Service), then sign in again "
+          "to keep it."),
+      account);
+}
 
 namespace {
+
+// Told once per run: where the accounts' tokens are kept when no keyring answers.
+bool gToldWhereSecretsAre = false;
 
 void ClearCredentials() {
   TwitterOAuth::gScreen_Name.clear();
@@ -68,7 +91,21 @@ void TwitterAccountCC::CreateControls() {
   ProxyCB->OnOpen = [this] { ProxyCB_Open(); };
 }
 
-void TwitterAccountCC::AccountPM_Open() { AccountMenuMake(); }
+void TwitterAccountCC::AccountPM_Open() {
+  AccountMenuMake();
+  // The selection above has rewritten the accounts file: its outcome is known now.
+  if (gToldWhereSecretsAre) return;
+  const std::string inClear = RavNetInfo::AccountWhoseSecretsAre(RavNetInfo::SecretsKept::ClearFile);
+  const std::string runOnly = RavNetInfo::AccountWhoseSecretsAre(RavNetInfo::SecretsKept::ThisRunOnly);
+  if (!inClear.empty()) {
+    gToldWhereSecretsAre = true;
+    platform::FolderItemPtr file = RavNetInfo::GetRaveloInternetSettingFile(RavNetInfo::GetTargetAppName(), "Twitter");
+    platform::MsgBox(kSecretsInClearFile(file ? file->NativePath() : RavNetInfo::GetTargetAppName() + ".txt"));
+  } else if (!runOnly.empty()) {
+    gToldWhereSecretsAre = true;
+    platform::MsgBox(kSecretsForThisRunOnly(runOnly));
+  }
+}
 
 void TwitterAccountCC::AccountMenuMake() {
   const int n = static_cast<int>(RavNetInfo::gTwitterAcount.size());
@@ -102,8 +139,7 @@ void TwitterAccountCC::AccountPM_Change() {
   if (row < 0) return;
   const std::string tag = AccountPM->RowTag(row);
   if (tag == kTagAdd) {
-    TwitterOAuth::gScreen_Name.clear();
-    TwitterOAuth::gOAuth_Verifier.clear();
+    // The account in use stays until the new one is granted.
     DoOAuth();
   } else if (tag == kTagRemove) {
     RavNetInfo::DeleteTwitterInfo(TwitterOAuth::gScreen_Name);
@@ -138,29 +174,43 @@ void TwitterAccountCC::ProxyCB_Action() {
 }
 
 void TwitterAccountCC::DoOAuth() {
-  TwitterOAuth::gOAuth_Request_Token.clear();
-  TwitterOAuth::gOAuth_Request_Token_Secret.clear();
-  TwitterOAuth::RequestToken();
-  if (TwitterOAuth::gOAuth_Request_Token.empty() || TwitterOAuth::gOAuth_Request_Token_Secret.empty()) {
+  bool cancelled = false;
+  {
+    // The request goes with the host window: its Cancel or close box ends it.
+    WebTransfer::Running run(TrueWindow());
+    if (!run.Started()) return;
+    TwitterOAuth::gOAuth_Request_Token.clear();
+    TwitterOAuth::gOAuth_Request_Token_Secret.clear();
+    TwitterOAuth::RequestToken();
+    cancelled = run.Cancelled();
+  }
+  if (cancelled || TwitterOAuth::gOAuth_Request_Token.empty() || TwitterOAuth::gOAuth_Request_Token_Secret.empty()) {
+    // Also when the host window closed meanwhile: the chooser (gone with it, perhaps) is left alone.
     platform::DebugLog("TwitterAccountCC.DoOAuth: no request token (status " +
                        std::to_string(TwitterOAuth::gOAuthStatus) + ")");
+    TwitterOAuth::gOAuth_Request_Token.clear();
+    TwitterOAuth::gOAuth_Request_Token_Secret.clear();
+    const std::string& why = TwitterOAuth::LastFailure();
+    platform::MsgBox(why.empty() || cancelled ? "The sign-in could not start: it was cancelled." : why);
     return;
   }
-  ClearCredentials();
+  // The active credentials stay those of the account in use until the new one is granted.
   mFailedAtStart = OAuthWin::FailedSignIns();
+  mGrantedAtStart = OAuthWin::GrantedSignIns();
   MenuCheckTimer->SetMode(platform::Timer::ModeMultiple);
   OAuthWin::Get().RequestTolken();
 }
 
 void TwitterAccountCC::MenuCheckTimer_Action() {
-  if (TwitterOAuth::CredentialsComplete()) {
+  if (OAuthWin::GrantedSignIns() != mGrantedAtStart) {
     MenuCheckTimer->SetMode(platform::Timer::ModeOff);
     AccountMenuMake();
     FinishOAuth();
     return;
   }
-  if (OAuthWin::FailedSignIns() != mFailedAtStart) {
-    // The exchange failed: the poll ends and the store's current account is active again.
+  if (OAuthWin::FailedSignIns() != mFailedAtStart || !OAuthWin::Existing()) {
+    // The exchange failed, or the sign-in window was closed: the poll ends, and the popup shows
+    // the store's current account (still the active one) again.
     MenuCheckTimer->SetMode(platform::Timer::ModeOff);
     AccountMenuMake();
   }

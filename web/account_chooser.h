@@ -2,8 +2,9 @@
 // The account chooser: the popup of the stored microblog accounts (with "Add new account" and
 // "Remove this account") and the proxy box. It keeps no account data of its own: a choice acts on
 // the settings store and on the OAuth client's credentials. A sign-in it starts is followed by its
-// poll alone (every 500 ms): complete credentials raise FinishOAuth, a failed exchange ends the
-// poll and puts the current account back.
+// poll alone (every 500 ms): a granted account raises FinishOAuth; a failed exchange or a sign-in
+// window closed ends the poll. The account in use stays active until a new one is granted. When
+// no keyring answers, the first chooser that opens says once where the accounts' tokens are kept.
 //
 // The host adds the chooser and then calls CreateControls.
 #include <cstdint>
@@ -50,9 +51,14 @@ class TwitterAccountCC : public platform::ContainerControl {
   virtual void FinishOAuth();
 
  private:
-  // FailedSignIns of the sign-in window when this chooser's sign-in began.
+  // The sign-in window's counts when this chooser's sign-in began.
   int32_t mFailedAtStart = 0;
+  int32_t mGrantedAtStart = 0;
 };
 
 std::string kAddNewAccount();
 std::string kRemoveThisAccount();
+// The notes when no keyring answers: the tokens kept in the clear file (its path), or an account
+// kept for this run only.
+std::string kSecretsInClearFile(const std::string& path);
+std::string kSecretsForThisRunOnly(const std::string& account);

@@ -33,7 +33,11 @@ void GoogleTransHV::DoTranslation(const std::string& text, int32_t tagNum, int32
 }
 
 std::string GoogleTransHV::TranslatedTextOf(const std::string& reply) {
-  auto root = plugins::JSONMBS::Parse(reply);
+  // A reply past the JSON reader's size or value budget is not read.
+  std::string error;
+  auto root = plugins::JSONMBS::Parse(reply, &error);
+  if (!root && error.rfind(plugins::JSONMBS::kOverBudget, 0) == 0)
+    platform::DebugLog("GoogleTransHV: the reply is not read (" + error + ")");
   if (!root || !root->IsObject()) return {};
   for (auto member = root->ChildNode(); member; member = member->NextNode()) {
     if (member->Name() != "responseData") continue;

@@ -1,10 +1,15 @@
 #include "web/oauth_win.h"
 
 #include "platform/log.h"
+#include "platform/message_dialog.h"
+#include "web/account_chooser.h"
+#include "web/rav_net_info.h"
 #include "web/twitter_oauth.h"
+#include "web/web_transfer.h"
 
 namespace {
 int32_t gFailedSignIns = 0;
+int32_t gGrantedSignIns = 0;
 }  // namespace
 
 OAuthWin::OAuthWin() : platform::Window(Frame::Document) {
@@ -31,6 +36,13 @@ OAuthWin::OAuthWin() : platform::Window(Frame::Document) {
 OAuthWin& OAuthWin::Get() { return platform::SingleWindow<OAuthWin>::Get(); }
 OAuthWin* OAuthWin::Existing() { return platform::SingleWindow<OAuthWin>::Existing(); }
 int32_t OAuthWin::FailedSignIns() { return gFailedSignIns; }
+int32_t OAuthWin::GrantedSignIns() { return gGrantedSignIns; }
+
+// Closing the window ends the exchange under way.
+void OAuthWin::CloseEvent() {
+  WebTransfer::Cancel(this, true);
+  platform::Window::CloseEvent();
+}
 
 void OAuthWin::RequestTolken() {
   mPinTaken = false;
@@ -52,19 +64,33 @@ void OAuthWin::TakePageText(const std::string& text) {
   if (pin.empty()) return;
   mPinTaken = true;
 
-  Hide();
-  // Stores the account only when the exchange gave a token, its secret and a screen name.
-  const bool stored = TwitterOAuth::ExchangePin(pin);
-  StaticText1->SetText(std::to_string(TwitterOAuth::gOAuthStatus));
-  if (!stored) {
-    // Nothing is stored: the current account stays as it was. The window comes back with the
-    // outcome, and the chooser's poll ends on the count.
-    ++gFailedSignIns;
-    platform::DebugLog("OAuthWin: the access token was not granted (status " +
-                       std::to_string(TwitterOAuth::gOAuthStatus) + ")");
-    StaticText1->SetText("Sign-in failed: " + std::to_string(TwitterOAuth::gOAuthStatus));
-    Show();
+  // The window stays while the exchange runs, so that its close box can end it.
+  StaticText1->SetText("Signing in...");
+  bool stored = false, closed = false;
+  {
+    WebTransfer::Running run(this);
+    if (!run.Started()) {
+      mPinTaken = false;  // the next page load tries again
+      return;
+    }
+    // Stores the account only when the exchange gave a token, its secret and a screen name.
+    stored = TwitterOAuth::ExchangePin(pin);
+    closed = run.OwnerClosed();
+  }
+  if (stored) {
+    ++gGrantedSignIns;
+    const std::string name = TwitterOAuth::gScreen_Name;
+    if (!closed) Close();
+    // Without a keyring the new account lasts for this run only: the user is told what to do.
+    if (RavNetInfo::AccountSecretsKept(name) == RavNetInfo::SecretsKept::ThisRunOnly)
+      platform::MsgBox(kSecretsForThisRunOnly(name));
     return;
   }
-  Close();
+  // Nothing is stored: the current account stays as it was. The chooser's poll ends on the count.
+  ++gFailedSignIns;
+  platform::DebugLog("OAuthWin: the access token was not granted (status " +
+                     std::to_string(TwitterOAuth::gOAuthStatus) + ")");
+  const std::string why = TwitterOAuth::LastFailure();
+  if (!closed) StaticText1->SetText("Sign-in failed: " + std::to_string(TwitterOAuth::gOAuthStatus));
+  platform::MsgBox(why.empty() ? "The sign-in did not complete: it was cancelled." : why);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The sign-in window: the service's authorisation page for the request token in a web view. It
 // reads the PIN from the page itself once the user has allowed access, exchanges it for the access
-// token and stores the account as the current one. It never calls the account chooser that opened
-// it: the chooser's poll sees the completed credentials, or the failure this window records.
+// token and stores the account as the current one. It stays on screen while the exchange runs, so
+// that its close box can end it. It never calls the account chooser that opened it: the chooser's
+// poll sees the counts of granted and failed sign-ins this window keeps.
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,11 @@ class OAuthWin : public platform::Window {
   // How many sign-ins of this run ended in a failed access-token exchange. The chooser that started
   // one compares it with the count at its start.
   static int32_t FailedSignIns();
+  // How many sign-ins of this run were granted (the account stored as current).
+  static int32_t GrantedSignIns();
+
+ protected:
+  void CloseEvent() override;
 
  private:
   // Looks for the PIN in the text of the page that finished loading.

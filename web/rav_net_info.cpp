@@ -2,12 +2,14 @@
 
 #include <map>
 
+#include "platform/localized.h"
 #include "platform/log.h"
 #include "platform/secret_store.h"
 #include "platform/streams.h"
 #include "platform/thread.h"
 #include "plugins/curls_mbs.h"
 #include "web/twitter_oauth.h"
+#include "web/web_transfer.h"
 
 namespace RavNetInfo {
 
@@ -38,6 +40,13 @@ constexpr size_t kMaxSettingsFile = 1 << 20;
 
 // What this run knows the credential store holds, so unchanged secrets are not stored again.
 std::map<std::string, std::string> gKnownSecrets;
+// Secrets an older file held in clear that no keyring has taken yet (by SecretKey): they stay in
+// their file until one does, so no account and no proxy password is lost for want of a keyring.
+std::map<std::string, std::string> gClearSecrets;
+// Where the last write of the accounts file left each account's tokens.
+std::map<std::string, SecretsKept> gAccountSecrets;
+bool gToldAccountsInClear = false;
+bool gToldProxyInClear = false;
 
 std::string SecretKey(const std::string& app, const std::string& account, const std::string& kind) {
   return app + '\n' + account + '\n' + kind;
@@ -146,18 +155,30 @@ std::string OneLine(const std::string& value) {
   return out;
 }
 
-// Stores the tokens of every account with a screen name; false when one could not be stored.
-bool StoreAccountSecrets() {
-  bool all = true;
-  auto store = [&](const std::string& name, const std::string& token, const std::string& secret) {
-    if (name.empty()) return;
-    // An empty value is no reason to drop what the store holds: only a removal clears it.
-    if (!token.empty()) all = StoreSecret(gTargetAppName, name, kTokenKind, token) && all;
-    if (!secret.empty()) all = StoreSecret(gTargetAppName, name, kTokenSecretKind, secret) && all;
-  };
-  for (size_t i = 0; i < gTwitterAcount.size(); ++i) store(gTwitterAcount[i], gTwitterToken[i], gTwitterSecret[i]);
-  store(gTwitterTargetAcount, gTwitterTargetToken, gTwitterTargetSecret);
-  return all;
+// Remembers a secret that a settings file held in clear.
+void NoteClearSecret(const std::string& app, const std::string& account, const std::string& kind,
+                     const std::string& value) {
+  if (!value.empty()) gClearSecrets[SecretKey(app, account, kind)] = value;
+}
+
+// The line of a secret in its settings file: empty once the credential store holds it (an empty
+// value is no reason to drop what the store holds); the value itself while an older file held it in
+// clear and no keyring takes it. how tells where the secret is kept then.
+std::string SecretLine(const std::string& app, const std::string& account, const std::string& kind,
+                       const std::string& value, SecretsKept& how) {
+  if (value.empty()) return "";
+  const std::string key = SecretKey(app, account, kind);
+  if (StoreSecret(app, account, kind, value)) {
+    gClearSecrets.erase(key);
+    return "";
+  }
+  auto clear = gClearSecrets.find(key);
+  if (clear != gClearSecrets.end() && clear->second == value) {
+    if (how == SecretsKept::Keyring) how = SecretsKept::ClearFile;
+    return OneLine(value);
+  }
+  how = SecretsKept::ThisRunOnly;
+  return "";
 }
 
 }  // namespace
@@ -207,21 +228,33 @@ void ReadHttpProxy() {
     return;
   }
   // An older file holds the password itself: it moves to the credential store, and the file is
-  // rewritten without it at once (only once the store has it).
+  // rewritten without it at once; without a keyring it stays in the file.
   gHttpProxyPassword = clear;
-  if (StoreSecret(kProxySecretApp, "", kProxyPasswordKind, gHttpProxyPassword)) WriteHttpProxy();
+  NoteClearSecret(kProxySecretApp, "", kProxyPasswordKind, clear);
+  WriteHttpProxy();
 }
 
 void WriteHttpProxy() {
   platform::FolderItemPtr file = GetRaveloInternetSettingFile("HttpProxy", "");
   if (!file) return;
+  SecretsKept how = SecretsKept::Keyring;
+  std::string passwordLine;
+  if (gHttpProxyPassword.empty()) {
+    StoreSecret(kProxySecretApp, "", kProxyPasswordKind, "");  // no password: no entry
+  } else {
+    passwordLine = SecretLine(kProxySecretApp, "", kProxyPasswordKind, gHttpProxyPassword, how);
+  }
   if (!WriteLines(file,
                   {BoolToStr(gHttpProxyUse), OneLine(gHttpProxyAdress), std::to_string(gHttpProxyPort),
-                   OneLine(gHttpProxyName), ""},
+                   OneLine(gHttpProxyName), passwordLine},
                   "WriteHttpProxy")) {
     return;
   }
-  StoreSecret(kProxySecretApp, "", kProxyPasswordKind, gHttpProxyPassword);
+  if (how == SecretsKept::ClearFile && !gToldProxyInClear) {
+    gToldProxyInClear = true;
+    platform::DebugLog("RavNetInfo: no keyring answers, so the proxy password stays in the clear file " +
+                       file->NativePath() + " until one does");
+  }
 }
 
 namespace {
@@ -257,10 +290,15 @@ void ReadTwitterInfo(const std::string& targetAppName) {
     gTwitterToken.push_back(Line(lines, at + 2));
     gTwitterSecret.push_back(Line(lines, at + 3));
   }
-  bool clearSecrets = !gTwitterTargetToken.empty() || !gTwitterTargetSecret.empty();
-  for (size_t i = 0; i < gTwitterAcount.size(); ++i) {
-    clearSecrets = clearSecrets || !gTwitterToken[i].empty() || !gTwitterSecret[i].empty();
-  }
+  bool clearSecrets = false;
+  auto noteClear = [&](const std::string& name, const std::string& token, const std::string& secret) {
+    clearSecrets = clearSecrets || !token.empty() || !secret.empty();
+    if (name.empty()) return;
+    NoteClearSecret(targetAppName, name, kTokenKind, token);
+    NoteClearSecret(targetAppName, name, kTokenSecretKind, secret);
+  };
+  noteClear(gTwitterTargetAcount, gTwitterTargetToken, gTwitterTargetSecret);
+  for (size_t i = 0; i < gTwitterAcount.size(); ++i) noteClear(gTwitterAcount[i], gTwitterToken[i], gTwitterSecret[i]);
   auto fill = [&](const std::string& name, std::string& token, std::string& secret) {
     if (name.empty()) return;
     if (token.empty()) token = LookupSecret(targetAppName, name, kTokenKind);
@@ -269,24 +307,54 @@ void ReadTwitterInfo(const std::string& targetAppName) {
   fill(gTwitterTargetAcount, gTwitterTargetToken, gTwitterTargetSecret);
   for (size_t i = 0; i < gTwitterAcount.size(); ++i) fill(gTwitterAcount[i], gTwitterToken[i], gTwitterSecret[i]);
   // An older file holds tokens in clear: they move to the credential store and the file is
-  // rewritten without them at once, but only when the store took every one of them.
-  if (clearSecrets && StoreAccountSecrets()) WriteTwitterInfo(targetAppName);
+  // rewritten without them at once; those that no keyring takes stay in the file.
+  if (clearSecrets) WriteTwitterInfo(targetAppName);
 }
 
 void WriteTwitterInfo(const std::string& targetAppName) {
   gTargetAppName = targetAppName;
   platform::FolderItemPtr file = GetRaveloInternetSettingFile(targetAppName, "Twitter");
   if (!file) return;
-  std::vector<std::string> lines = {OneLine(gTwitterTargetAcount), OneLine(gTwitterTargetVerifier), "", "",
-                                    std::to_string(static_cast<int64_t>(gTwitterAcount.size()) - 1)};
-  for (size_t i = 0; i < gTwitterAcount.size(); ++i) {
-    lines.push_back(OneLine(gTwitterAcount[i]));
-    lines.push_back(OneLine(gTwitterVerifier[i]));
-    lines.push_back("");
-    lines.push_back("");
-  }
+  // The secrets go to the credential store first; their lines stay empty unless no keyring takes
+  // a secret that the file held in clear already.
+  std::map<std::string, SecretsKept> kept;
+  std::vector<std::string> lines;
+  auto account = [&](const std::string& name, const std::string& verifier, const std::string& token,
+                     const std::string& secret) {
+    lines.push_back(OneLine(name));
+    lines.push_back(OneLine(verifier));
+    if (name.empty()) {  // an account without a screen name has no entry
+      lines.insert(lines.end(), {"", ""});
+      return;
+    }
+    SecretsKept how = kept.count(name) ? kept[name] : SecretsKept::Keyring;
+    lines.push_back(SecretLine(targetAppName, name, kTokenKind, token, how));
+    lines.push_back(SecretLine(targetAppName, name, kTokenSecretKind, secret, how));
+    kept[name] = how;
+  };
+  account(gTwitterTargetAcount, gTwitterTargetVerifier, gTwitterTargetToken, gTwitterTargetSecret);
+  lines.push_back(std::to_string(static_cast<int64_t>(gTwitterAcount.size()) - 1));
+  for (size_t i = 0; i < gTwitterAcount.size(); ++i)
+    account(gTwitterAcount[i], gTwitterVerifier[i], gTwitterToken[i], gTwitterSecret[i]);
   if (!WriteLines(file, lines, "WriteTwitterInfo")) return;
-  StoreAccountSecrets();
+  gAccountSecrets = kept;
+  for (const auto& [name, how] : kept) {
+    if (how != SecretsKept::ClearFile || gToldAccountsInClear) continue;
+    gToldAccountsInClear = true;
+    platform::DebugLog("RavNetInfo: no keyring answers, so the account tokens stay in the clear file " +
+                       file->NativePath() + " until one does");
+  }
+}
+
+SecretsKept AccountSecretsKept(const std::string& screenName) {
+  auto it = gAccountSecrets.find(screenName);
+  return it == gAccountSecrets.end() ? SecretsKept::Keyring : it->second;
+}
+
+std::string AccountWhoseSecretsAre(SecretsKept how) {
+  for (const std::string& name : gTwitterAcount)
+    if (!name.empty() && AccountSecretsKept(name) == how) return name;
+  return "";
 }
 
 void GetTwitterInfo(std::string& screenName, std::string& verifier, std::string& token, std::string& secret) {
@@ -374,17 +442,39 @@ std::string GetTargetAppName() { return gTargetAppName; }
 
 void ApplyProxy(plugins::CURLSMBS& request) {
   if (!gHttpProxyUse) return;
-  if (gHttpProxyAdress.empty()) {
-    platform::DebugLog("RavNetInfo: the proxy has no address; the request goes direct");
+  // A proxy that cannot be used refuses the request: nothing goes direct behind the user's back.
+  if (gHttpProxyAdress.find_first_not_of(" \t") == std::string::npos) {
+    platform::DebugLog("RavNetInfo: the proxy is on but has no address; the request is not sent");
+    request.Refuse(kProxyWithoutAddress());
     return;
   }
   if (gHttpProxyPort < 0 || gHttpProxyPort > 65535) {
     platform::DebugLog("RavNetInfo: proxy port " + std::to_string(gHttpProxyPort) +
-                       " is outside 0..65535; the request goes direct");
+                       " is outside 0..65535; the request is not sent");
+    request.Refuse(kProxyPortOutOfRange(gHttpProxyPort));
     return;
   }
   request.OptionProxy = gHttpProxyAdress;
   request.OptionProxyPort = gHttpProxyPort;
+  // The user name and password of an authenticating proxy.
+  request.OptionProxyUsername = gHttpProxyName;
+  request.OptionProxyPassword = gHttpProxyName.empty() ? std::string() : gHttpProxyPassword;
+}
+
+std::string kProxyWithoutAddress() {
+  return platform::SystemGetLocalizedString(
+      "RavNetInfo.kProxyWithoutAddress",
+      "The proxy is switched on but has no address, so nothing was sent. Enter its address and port in the "
+      "Proxy dialog (untick and tick \"Proxy\" beside the account), or untick \"Proxy\" to connect directly.");
+}
+
+std::string kProxyPortOutOfRange(int32_t port) {
+  return WebTransfer::FillIn(
+      platform::SystemGetLocalizedString(
+          "RavNetInfo.kProxyPortOutOfRange",
+          "The proxy's port <XXXXX> is no port (0 to 65535), so nothing was sent. Enter its port in the Proxy "
+          "dialog (untick and tick \"Proxy\" beside the account), or untick \"Proxy\" to connect directly."),
+      std::to_string(port));
 }
 
 void ResetForTests() {
@@ -397,6 +487,9 @@ void ResetForTests() {
   gTargetAppName.clear();
   ClearTwitterAccounts();
   gKnownSecrets.clear();
+  gClearSecrets.clear();
+  gAccountSecrets.clear();
+  gToldAccountsInClear = gToldProxyInClear = false;
 }
 
 }  // namespace RavNetInfo

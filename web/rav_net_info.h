@@ -3,7 +3,9 @@
 // accounts with one current account. Both live in text files below the Preferences folder, in
 // "Ravelo Utilities"/"Internet" ("HttpProxy.txt", and "Twitter"/<target application>.txt); tokens,
 // token secrets and the proxy password live in the secure credential store and their lines stay
-// empty. Files are rewritten whole through a temporary file renamed over the old one.
+// empty. A secret that an older file holds in clear moves there at once; while no keyring answers
+// it stays in its file (said once in the log), so nothing is lost. Files are rewritten whole
+// through a temporary file renamed over the old one.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,9 +61,21 @@ void SetTwitterInfo(const std::string& screenName, bool flag);
 void DeleteTwitterInfo(const std::string& screenName);
 std::string GetTargetAppName();
 
-// Applies the proxy to a request while the switch is on (address and port only). A port outside
-// 0..65535 or an empty address skips the proxy with a log line.
+// Applies the proxy to a request while the switch is on: address and port, and the user name
+// and password when a name is set. A switch without an address, or a port outside 0..65535,
+// refuses the request (CURLSMBS::Refuse, its text one of the two below) with a log line.
 void ApplyProxy(plugins::CURLSMBS& request);
+std::string kProxyWithoutAddress();
+std::string kProxyPortOutOfRange(int32_t port);
+
+// Where an account's tokens are kept: in the keyring; still in the clear accounts file (an older
+// file held them so and no keyring answers; they move at the first write a keyring takes); or
+// for this run only (no keyring took them, and they were never in a file).
+enum class SecretsKept { Keyring, ClearFile, ThisRunOnly };
+// As the last write of the accounts file left them (Keyring for an account it did not write).
+SecretsKept AccountSecretsKept(const std::string& screenName);
+// The first stored account that keeps its tokens so ("" when none).
+std::string AccountWhoseSecretsAre(SecretsKept how);
 
 // The secure credential store's application name of the proxy password entry.
 inline constexpr const char* kProxySecretApp = "HttpProxy";

@@ -8,6 +8,7 @@
 #include "plugins/text_mbs.h"
 #include "web/rav_net_info.h"
 #include "web/twitter_oauth.h"
+#include "web/web_transfer.h"
 
 namespace TweetSupport {
 
@@ -39,8 +40,9 @@ std::string ShortLinkFromReply(const std::string& reply) {
   return field;
 }
 
-int ShortenURL(const std::string& longUrl, std::string& link) {
+int ShortenURL(const std::string& longUrl, std::string& link, std::string* failure) {
   link.clear();
+  if (failure) failure->clear();
   TwiterCURL request;
   request.OptionURL = SnapquilModule::InstallationSetting("ShortenerBaseUrl") + "/v3/shorten";
   request.SetOptionGet(true);
@@ -49,7 +51,10 @@ int ShortenURL(const std::string& longUrl, std::string& link) {
                               "&longUrl=" + plugins::EncodingToURLMBS(longUrl));
   RavNetInfo::ApplyProxy(request);
   int code = request.Perform();
-  if (code != 0) return code;
+  if (code != 0) {
+    if (failure && (request.Refused() || request.Aborted())) *failure = WebTransfer::FailureOf(request, code);
+    return code;
+  }
   link = ShortLinkFromReply(request.output);
   // A short link goes into the text box as one line of valid text.
   if (!platform::IsValidUTF8(link) || link.find_first_of("\r\n\t") != std::string::npos) link.clear();

@@ -10,8 +10,8 @@ namespace TweetSupport {
 
 // Shortens longUrl with the shortening service (a form POST through the proxy when it is on).
 // Returns the transfer's code (0 when it completed); link is the short link, "" when the reply
-// held none.
-int ShortenURL(const std::string& longUrl, std::string& link);
+// held none. failure, when given, says why a request was refused or cancelled ("" otherwise).
+int ShortenURL(const std::string& longUrl, std::string& link, std::string* failure = nullptr);
 // The link in a shortening reply: line ends removed, the text after the first "url": " marker up
 // to the next marker, cut before the first quote followed by a comma, "\/" made "/".
 std::string ShortLinkFromReply(const std::string& reply);

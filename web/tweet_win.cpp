@@ -14,6 +14,7 @@
 #include "plugins/picture_plugins.h"
 #include "web/tweet_support.h"
 #include "web/twitter_oauth.h"
+#include "web/web_transfer.h"
 
 namespace {
 
@@ -75,6 +76,21 @@ TweetWin::TweetWin() : platform::Window(Frame::Document) {
     Close();
     return true;
   };
+  // While a web request of this window runs, Post reads Cancel and ends it.
+  WebTransfer::ShowBusyWith(this, [this](bool busy) {
+    post->SetCaption(busy ? SnapquilModule::kCancel() : SnapquilModule::kPost());
+  });
+}
+
+TweetWin::~TweetWin() {
+  WebTransfer::Cancel(this, true);
+  WebTransfer::ShowBusyWith(this, {});
+}
+
+// Closing the window ends its request under way.
+void TweetWin::CloseEvent() {
+  WebTransfer::Cancel(this, true);
+  platform::Window::CloseEvent();
 }
 
 TweetWin& TweetWin::Get() {
@@ -95,6 +111,7 @@ void TweetWin::UpdateCount() {
 }
 
 void TweetWin::post_Action() {
+  if (WebTransfer::Cancel(this)) return;  // the button reads Cancel meanwhile
   if (!TwitterOAuth::CredentialsComplete()) {
     mDoPost = true;
     twcc->DoOAuth();
@@ -109,13 +126,26 @@ void TweetWin::twcc_FinishOAuth() {
 
 void TweetWin::StartTweet() {
   mDoPost = false;
-  // True only for a post the service took (and, with a picture, an upload that gave its link);
-  // nothing to send counts as no post.
-  if (TwitterOAuth::DoTweet(message->Text(), mPicFile, 1)) {
-    Close();
+  // The text and the file as they are now: the window may change while the post runs.
+  const std::string text = message->Text();
+  const platform::FolderItemPtr file = mPicFile;
+  bool posted = false, closed = false;
+  {
+    WebTransfer::Running run(this);
+    if (!run.Started()) return;
+    // True only for a post the service took (and, with a picture, an upload that gave its link);
+    // nothing to send counts as no post.
+    posted = TwitterOAuth::DoTweet(text, file, 1);
+    closed = run.OwnerClosed();
+  }
+  if (posted) {
+    if (!closed) Close();
     return;
   }
-  platform::Beep();
+  // The window, when it is still open, keeps its text and picture for another try.
+  if (!closed) platform::Beep();
+  const std::string& why = TwitterOAuth::LastFailure();
+  platform::MsgBox(why.empty() ? "The post was not sent: it was cancelled." : why);
 }
 
 void TweetWin::PostOptionPM_Open() {
@@ -189,13 +219,21 @@ void TweetWin::SetShortestURL() {
     platform::MsgBox(kNotSelectURL());
     return;
   }
-  std::string link;
-  const int code = TweetSupport::ShortenURL(message->SelText(), link);
+  std::string link, failure;
+  int code = 0;
+  bool closed = false;
+  {
+    WebTransfer::Running run(this);
+    if (!run.Started()) return;
+    code = TweetSupport::ShortenURL(message->SelText(), link, &failure);
+    closed = run.OwnerClosed();
+  }
   if (code != 0) {
-    platform::MsgBox("Error: " + std::to_string(code));
+    // A transfer that failed shows its code; a request refused or cancelled says why.
+    platform::MsgBox(failure.empty() ? "Error: " + std::to_string(code) : "The link was not shortened: " + failure);
     return;
   }
-  if (link.empty()) return;
+  if (link.empty() || closed) return;
   const int start = message->SelStart();
   message->SetSelText(link);
   message->SetSelStart(start);

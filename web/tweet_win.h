@@ -3,7 +3,8 @@
 // with it, the options popup (shorten the selected link, attach a picture file, remove the
 // picture) and the account chooser. Post sends through the microblog client; without complete
 // credentials it starts a sign-in first and posts once the chooser reports it finished. The window
-// closes only after a successful post; otherwise it beeps and keeps its text and picture.
+// closes only after a successful post; otherwise it beeps, says what failed and keeps its text and
+// picture. While a web request of the window runs, Post reads Cancel and ends it, as does closing.
 //
 // At most one exists (TweetWin::Get); the clip commands fill it with SetTweetData.
 #include <string>
@@ -26,6 +27,7 @@ class TweetWin_twcc : public TwitterAccountCC {
 class TweetWin : public platform::Window {
  public:
   TweetWin();
+  ~TweetWin() override;
 
   // The accessor: the open window, or a new one, shown at once.
   static TweetWin& Get();
@@ -84,4 +86,7 @@ class TweetWin : public platform::Window {
   // The preview drawn for a picture (with its mask, when it has one) in a canvas of w x h.
   static platform::PicturePtr PreviewPicture(const platform::PicturePtr& picture, const platform::PicturePtr& mask,
                                              int w, int h);
+
+ protected:
+  void CloseEvent() override;
 };

@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "core/data_add.h"
+#include "platform/localized.h"
 #include "platform/log.h"
 #include "platform/text.h"
 #include "plugins/hmac_mbs.h"
 #include "plugins/json_mbs.h"
 #include "plugins/text_mbs.h"
 #include "web/rav_net_info.h"
+#include "web/web_transfer.h"
 
 namespace {
 
@@ -18,6 +20,8 @@ bool Success2xx(const plugins::CURLSMBS& request) {
 }
 
 }  // namespace
+
+bool TwiterCURL::Progress(int64_t, int64_t, int64_t, int64_t) { return WebTransfer::CancelAsked(); }
 
 int TwiterCURL::Write(const std::string& data) {
   output += data;
@@ -39,7 +43,7 @@ void TwitPicUpCURL::DebugMessage(int kind, const std::string& text) {
   LogCurlText(text);
 }
 
-bool TwitPicUpCURL::Progress(int64_t, int64_t, int64_t, int64_t) { return false; }
+bool TwitPicUpCURL::Progress(int64_t, int64_t, int64_t, int64_t) { return WebTransfer::CancelAsked(); }
 
 namespace TwitterOAuth {
 
@@ -61,6 +65,38 @@ int32_t gOAuthStatus = 0;
 
 namespace {
 
+std::string gFailure;
+
+// The installation setting whose address an address starts with (by its path when the setting
+// is empty).
+std::string SettingOf(const std::string& address) {
+  const struct {
+    const std::string* value;
+    const char* name;
+    const char* path;
+  } settings[] = {
+      {&gTwitter_Web_Url, "TwitterWebUrl", "/statuses/"},
+      {&gTwitPic_Api_Url, "TwitPicApiUrl", "/2/upload"},
+      {&gTwitter_Secure_Api_Url, "TwitterSecureApiUrl", "/1/account/"},
+      {&gTwitter_Api_Url, "TwitterApiUrl", ""},
+  };
+  auto starts = [&](const std::string& value) { return !value.empty() && address.rfind(value, 0) == 0; };
+  auto fits = [&](const char* path) { return address.find(path) != std::string::npos; };
+  for (const auto& s : settings)
+    if (starts(*s.value) && fits(s.path)) return s.name;
+  for (const auto& s : settings)
+    if (starts(*s.value) || (s.value->empty() && fits(s.path))) return s.name;
+  return "TwitterApiUrl";
+}
+
+// A signed request goes to https addresses only: over plain HTTP its token would travel in clear.
+void RequireHttps(plugins::CURLSMBS& request, const std::string& address) {
+  if (platform::TextLower(address.substr(0, 8)) == "https://") return;
+  const std::string setting = SettingOf(address);
+  platform::DebugLog("TwitterOAuth: the setting " + setting + " is no https address; the signed request is not sent");
+  request.Refuse(kNotHttps(setting));
+}
+
 // A uniform draw from 0..n-1 (n <= 256) out of the system's cryptographic random bytes.
 int Draw(int n) {
   const int limit = 256 - 256 % n;
@@ -73,6 +109,7 @@ int Draw(int n) {
 }
 
 // The request object with the common set-up: address, method, proxy, header lines.
+// Every request made here is signed (in its address or, for the upload, in a header).
 template <class Request>
 std::shared_ptr<Request> MakeRequest(const std::string& url, const std::string& method,
                                      const std::vector<std::string>& headers) {
@@ -80,6 +117,7 @@ std::shared_ptr<Request> MakeRequest(const std::string& url, const std::string& 
   request->OptionVerbose = plugins::CURLSMBS::DebugLogging();
   request->OptionURL = url;
   request->OptionCustomRequest = method;
+  RequireHttps(*request, url);
   RavNetInfo::ApplyProxy(*request);
   request->SetOptionHTTPHeader(headers);
   return request;
@@ -112,6 +150,18 @@ int32_t Escape(const std::string& text, size_t at) {
 }
 
 }  // namespace
+
+std::string kNotHttps(const std::string& setting) {
+  return WebTransfer::FillIn(
+      platform::SystemGetLocalizedString(
+          "TwitterOAuth.kNotHttps",
+          "The installation setting \"<XXXXX>\" is no https address, so the signed request was not sent: "
+          "its token would travel in clear. Set it to an https address in the installation's "
+          "\"Installation.txt\"."),
+      setting);
+}
+
+const std::string& LastFailure() { return gFailure; }
 
 bool CredentialsComplete() {
   return !gScreen_Name.empty() && !gOAuth_Verifier.empty() && !gOAuth_Access_Token.empty() &&
@@ -186,14 +236,18 @@ std::shared_ptr<TwiterCURL> RequestToken() {
                                          {"Content-Type: application/x-www-form-urlencoded"});
   gOAuth_Request_Token.clear();
   gOAuth_Request_Token_Secret.clear();
+  gFailure.clear();
   gOAuthStatus = request->Perform();
   if (gOAuthStatus != 0 || !Success2xx(*request)) {
     platform::DebugLog("RequestToken: no request token (transfer " + std::to_string(gOAuthStatus) + ", HTTP " +
                        std::to_string(request->ResponseCode()) + ")");
+    gFailure = "The sign-in could not start: " + WebTransfer::FailureOf(*request, gOAuthStatus);
     return request;
   }
   gOAuth_Request_Token = ReplyValue(request->output, "oauth_token");
   gOAuth_Request_Token_Secret = ReplyValue(request->output, "oauth_token_secret");
+  if (gOAuth_Request_Token.empty() || gOAuth_Request_Token_Secret.empty())
+    gFailure = "The sign-in could not start: the service gave no request token. Try again later.";
   return request;
 }
 
@@ -213,8 +267,12 @@ std::shared_ptr<TwiterCURL> AccessToken() {
 }
 
 bool ExchangePin(const std::string& pin) {
+  gFailure.clear();
   // A request token is good for one exchange: a second PIN for it (a page loaded again) asks nothing.
   if (gOAuth_Request_Token.empty() || pin.empty()) return false;
+  // The account in use until the new one is granted.
+  const std::string name = gScreen_Name, verifier = gOAuth_Verifier, token = gOAuth_Access_Token,
+                    secret = gOAuth_Access_Token_Secret;
   gOAuth_Verifier = pin;
   auto request = AccessToken();
   gOAuth_Request_Token.clear();
@@ -226,11 +284,14 @@ bool ExchangePin(const std::string& pin) {
   }
   platform::DebugLog("AccessToken: the sign-in did not complete (transfer " + std::to_string(gOAuthStatus) +
                      ", HTTP " + std::to_string(request->ResponseCode()) + "); nothing is stored");
-  // Nothing half-made stays in the active credentials: the next post asks for a sign-in again.
-  gScreen_Name.clear();
-  gOAuth_Verifier.clear();
-  gOAuth_Access_Token.clear();
-  gOAuth_Access_Token_Secret.clear();
+  const std::string why = WebTransfer::FailureOf(*request, gOAuthStatus);
+  gFailure = "The sign-in did not complete: " +
+             (why.empty() ? std::string("the service gave no access token. Try again later.") : why);
+  // Nothing half-made stays in the active credentials: the account in use stays.
+  gScreen_Name = name;
+  gOAuth_Verifier = verifier;
+  gOAuth_Access_Token = token;
+  gOAuth_Access_Token_Secret = secret;
   return false;
 }
 
@@ -268,6 +329,7 @@ std::string GetOAuthPin(const std::string& html) {
 }
 
 bool DoTweet(const std::string& message, const platform::FolderItemPtr& picture, int variant) {
+  gFailure.clear();
   std::string text = message;
   if (picture) {
     auto upload = GetTwitPicCURL(picture, text, variant);
@@ -276,15 +338,23 @@ bool DoTweet(const std::string& message, const platform::FolderItemPtr& picture,
     if (text.empty()) {
       platform::DebugLog("DoTweet: the picture upload gave no link (transfer " + std::to_string(gOAuthStatus) +
                          ", HTTP " + std::to_string(upload->ResponseCode()) + ")");
+      gFailure = gOAuthStatus != 0 || upload->Refused()
+                     ? "The picture was not uploaded: " + WebTransfer::FailureOf(*upload, gOAuthStatus)
+                     : "The picture was not uploaded: the picture service gave no link (HTTP " +
+                           std::to_string(upload->ResponseCode()) + "). Nothing was posted; try again later.";
       return false;
     }
   }
-  if (text.empty()) return false;
+  if (text.empty()) {
+    gFailure = "There is nothing to post: write a message or add a picture.";
+    return false;
+  }
   auto update = GetTwitterCURL("POST", gTwitter_Web_Url + "/statuses/update.xml", "", "status=" + PercentEncode(text));
   gOAuthStatus = update->Perform();
   if (gOAuthStatus == 0 && Success2xx(*update)) return true;
   platform::DebugLog("DoTweet: the update was not taken (transfer " + std::to_string(gOAuthStatus) + ", HTTP " +
                      std::to_string(update->ResponseCode()) + ")");
+  gFailure = "The post was not sent: " + WebTransfer::FailureOf(*update, gOAuthStatus);
   return false;
 }
 
@@ -310,9 +380,11 @@ std::string VerifyCredentialsHeader(const std::string& nonce, const std::string&
 
 std::shared_ptr<TwitPicUpCURL> GetTwitPicCURLV2(const platform::FolderItemPtr& picture, const std::string& message) {
   const std::string header = VerifyCredentialsHeader(RandomString(32), MakeTimeStamp());
-  auto request = MakeRequest<TwitPicUpCURL>(
-      gTwitPic_Api_Url + "/2/upload.json", "POST",
-      {header, "X-Auth-Service-Provider: " + gTwitter_Secure_Api_Url + "/1/account/verify_credentials.json"});
+  const std::string provider = gTwitter_Secure_Api_Url + "/1/account/verify_credentials.json";
+  auto request = MakeRequest<TwitPicUpCURL>(gTwitPic_Api_Url + "/2/upload.json", "POST",
+                                            {header, "X-Auth-Service-Provider: " + provider});
+  // The picture service checks the signed header at that address.
+  RequireHttps(*request, provider);
   request->FormAddField("key", gTwitPic_Api_Key);
   request->FormAddFile("media", picture ? picture->NativePath() : std::string());
   if (!message.empty()) request->FormAddField("message", message);
@@ -322,7 +394,9 @@ std::shared_ptr<TwitPicUpCURL> GetTwitPicCURLV2(const platform::FolderItemPtr& p
 
 std::string GetPostMsgV2(const std::string& reply) {
   if (gOAuthStatus != 0) return "";
-  auto root = plugins::JSONMBS::Parse(reply);
+  std::string error;
+  auto root = plugins::JSONMBS::Parse(reply, &error);
+  if (!root) platform::DebugLog("GetPostMsgV2: the reply is not read (" + error + ")");
   if (!root || !root->IsObject()) return "";
   std::string text, link;
   // The reader has undone the JSON escapes already; they are not decoded a second time.
@@ -364,9 +438,13 @@ std::string DecodeUnicodeString(const std::string& text) {
 }
 
 void DoFavorites() {
+  gFailure.clear();
   auto request = GetTwitterCURL("GET", gTwitter_Api_Url + "/1/favorites.atom", "", "");
   gOAuthStatus = request->Perform();
   if (gOAuthStatus != 0) {
+    gFailure = "The favorites were not imported: " + WebTransfer::FailureOf(*request, gOAuthStatus);
+    // A request that never went out or that the user cancelled says nothing of the account.
+    if (request->Refused() || request->Aborted()) return;
     gOAuth_Verifier.clear();
     gOAuth_Access_Token.clear();
     gOAuth_Access_Token_Secret.clear();
@@ -374,6 +452,7 @@ void DoFavorites() {
   }
   if (!Success2xx(*request)) {
     platform::DebugLog("DoFavorites: HTTP " + std::to_string(request->ResponseCode()) + "; nothing imported");
+    gFailure = "The favorites were not imported: " + WebTransfer::FailureOf(*request, gOAuthStatus);
     return;
   }
   ConvTwitterATM2HTML(platform::ReplaceLineEndings(request->output, platform::EndOfLineText()));

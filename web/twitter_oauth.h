@@ -1,7 +1,9 @@
 #pragma once
 // The microblog client under OAuth 1.0a (HMAC-SHA1): credentials, nonce and time stamp, request
 // signing, the PIN authorisation, signed requests, posting with picture upload (OAuth Echo) and
-// the favourites import. Every request runs synchronously on the main thread.
+// the favourites import. Every request is synchronous for its caller on the main thread; the
+// transfer itself runs aside and can be cancelled (WebTransfer). Signed requests go to https
+// addresses only: any other is refused with a message naming its installation setting.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +18,8 @@ class TwiterCURL : public plugins::CURLSMBS {
   std::string output;
   int Write(const std::string& data) override;
   void DebugMessage(int kind, const std::string& text) override;
+  // True once the window the transfer goes with cancels it (WebTransfer).
+  bool Progress(int64_t dlTotal, int64_t dlNow, int64_t ulTotal, int64_t ulNow) override;
 };
 
 // The request object of the picture upload: collects the reply body in `result`.
@@ -51,6 +55,12 @@ extern int32_t gOAuthStatus;
 // True when all four credentials of the current account are non-empty.
 bool CredentialsComplete();
 
+// What failed in the last sign-in step, post or import, as the user is told it (what failed, why,
+// what to do); "" when it worked.
+const std::string& LastFailure();
+// The refusal of a signed request to a setting's address that is no https address.
+std::string kNotHttps(const std::string& setting);
+
 std::string RandomString(int count);
 std::string MakeTimeStamp();
 // RFC 3986 / RFC 5849 3.6 percent-encoding of the UTF-8 bytes (unreserved kept, upper-case hex).
@@ -82,9 +92,9 @@ std::shared_ptr<TwiterCURL> GetTwitterCURL(const std::string& method, const std:
 std::string GetOAuthPin(const std::string& html);
 // The authorisation window's exchange of a PIN: sets the verifier, performs AccessToken and, only
 // when it completed with a token, its secret and a screen name, stores the account as current
-// (RavNetInfo.SetTwitterInfo with save). On failure nothing is stored, the store's current
-// account stays, the verifier is cleared again; false is returned. The request token is spent
-// either way: without one (or without a PIN) nothing is asked and false is returned.
+// (RavNetInfo.SetTwitterInfo with save). On failure nothing is stored, and the store's current
+// account and the active credentials stay as they were; false is returned. The request token is
+// spent either way: without one (or without a PIN) nothing is asked and false is returned.
 bool ExchangePin(const std::string& pin);
 
 // Posts the message (with the picture file uploaded first when given). True only when the status

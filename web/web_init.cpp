@@ -27,6 +27,7 @@ int64_t Seconds(const std::string& key, int64_t fallback) {
 //   ShortenerBaseUrl, ShortenerLogin, ShortenerApiKey
 //   CAFile: certificates the web requests trust (empty: the system's)
 //   HTTPConnectTimeout, HTTPTimeout: seconds (15 and 300 unless set)
+//   HTTPLowSpeedTime: seconds a transfer may go below 1 byte per second before it ends (30 unless set)
 //   HTTPDebugLog: "1" writes the HTTP library's informational text to the debug log
 void InitWeb() {
   TwitterOAuth::gConsumer_Key = InstallationSetting("ConsumerKey");
@@ -45,6 +46,7 @@ void InitWeb() {
   }
   plugins::CURLSMBS::SetDefaultCAFile(InstallationSetting("CAFile"));
   plugins::CURLSMBS::SetDefaultTimeouts(Seconds("HTTPConnectTimeout", 15) * 1000, Seconds("HTTPTimeout", 300) * 1000);
+  plugins::CURLSMBS::SetDefaultLowSpeedTime(Seconds("HTTPLowSpeedTime", 30));
   plugins::CURLSMBS::SetDebugLogging(InstallationSetting("HTTPDebugLog") == "1");
 
   RavNetInfo::ReadHttpProxy();

@@ -111,6 +111,9 @@ TEST(Links, OnlyWellFormedWebAndMailLinks) {
       {"http:// nothing, http://, https://user@evil.example, http://bad_host/, file:///etc/passwd", {}},
       {"http://a.example/\xE6\x97\xA5/x", {"http://a.example/%E6%97%A5/x"}},
       {"mailto:x@y.example?subject=hi&attach=/etc/passwd&Attachment=~/.ssh/id", {"mailto:x@y.example?subject=hi"}},
+      // The names as a mail program decodes them: escapes, escapes of escapes, letter case, blanks.
+      {"mailto:x@y.example?%61ttach=/etc/passwd&body=b&%2561TTACH=/a&%41ttachment=/b&%20attach%09=/c&attached=1",
+       {"mailto:x@y.example?body=b&attached=1"}},
       {"mailto:nobody mailto:@x", {}},
       {"http://[::1]:80/ok http://a.example/\"quote", {"http://[::1]:80/ok"}},
   };

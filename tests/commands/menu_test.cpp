@@ -11,6 +11,7 @@
 #include "imaging/processing_module.h"
 #include "platform/clipboard.h"
 #include "platform/picture.h"
+#include "plugins/curls_mbs.h"
 #include "tests/commands/commands_fixture.h"
 #include "ui/commands/command_registry.h"
 #include "web/google_translate.h"
@@ -248,7 +249,7 @@ TEST_F(ClipMenu, FavouritesEntryNamedLikeACommandLoadsFavourites) {
   const std::string portFile = scratch + "/port";
   const std::string server = scratch + "/feed.py";
   {
-    std::ofstream(server) << "import http.server, sys\n"
+    std::ofstream(server) << "import http.server, ssl, sys\n"
                              "class H(http.server.BaseHTTPRequestHandler):\n"
                              "  def do_GET(self):\n"
                              "    body = b'<feed><entry><content type=\"html\">a favourite</content></entry></feed>'\n"
@@ -256,16 +257,24 @@ TEST_F(ClipMenu, FavouritesEntryNamedLikeACommandLoadsFavourites) {
                              "    self.end_headers(); self.wfile.write(body)\n"
                              "  def log_message(self, *a): pass\n"
                              "s = http.server.HTTPServer(('127.0.0.1', 0), H)\n"
+                             "c = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
+                             "c.load_cert_chain(sys.argv[2] + '/server.pem', sys.argv[2] + '/server.key')\n"
+                             "s.socket = c.wrap_socket(s.socket, server_side=True)\n"
                              "open(sys.argv[1], 'w').write(str(s.server_address[1]))\n"
                              "s.handle_request()\n";
   }
-  std::system(("/usr/bin/python3 " + server + " " + portFile + " >/dev/null 2>&1 &").c_str());
+  // Signed requests go to https addresses only: the feed comes over TLS from a throwaway authority.
+  const std::string certs = scratch + "/certs";
+  ASSERT_EQ(std::system(("bash '" + testsupport::SourcePath("tests/web/fakes/make_certs.sh") + "' '" + certs + "'").c_str()),
+            0) << "openssl";
+  plugins::CURLSMBS::SetDefaultCAFile(certs + "/ca.pem");
+  std::system(("/usr/bin/python3 " + server + " " + portFile + " " + certs + " >/dev/null 2>&1 &").c_str());
   std::string port;
   ASSERT_TRUE(testsupport::WaitFor([&] {
     std::ifstream in(portFile);
     return static_cast<bool>(in >> port);
   }, 10000));
-  TwitterOAuth::gTwitter_Api_Url = "http://127.0.0.1:" + port;
+  TwitterOAuth::gTwitter_Api_Url = "https://127.0.0.1:" + port;
 
   Seed({TextClip("must stay")});
   RavNetInfo::gTwitterAcount = {"alice", "Cut"};
@@ -283,6 +292,7 @@ TEST_F(ClipMenu, FavouritesEntryNamedLikeACommandLoadsFavourites) {
   EXPECT_EQ(std::get<std::string>(gData[0]->mData), "a favourite");
   EXPECT_EQ(std::get<std::string>(gData[1]->mData), "must stay");  // nothing was cut
   EXPECT_FALSE(Win().mClipMyData);
+  plugins::CURLSMBS::SetDefaultCAFile("");
 }
 
 }  // namespace

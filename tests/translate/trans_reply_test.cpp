@@ -35,6 +35,14 @@ TEST(TransReply, OnlyAFirstTranslatedTextOfTheFirstResponseDataCounts) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(GoogleTransHV::TranslatedTextOf(c.reply), c.result) << c.reply;
+
+  // A reply past the JSON reader's budget (its size, its values) is not read.
+  const std::string head = R"({"responseData": {"translatedText": "Bonjour"}, "pad": )";
+  std::string many = "[0";
+  for (int i = 0; i < 150000; ++i) many += ",0";
+  for (const std::string& tail : {"\"" + std::string(2 << 20, 'x') + "\"}", many + "]}"})
+    EXPECT_EQ(GoogleTransHV::TranslatedTextOf(head + tail), "") << tail.size();
+  EXPECT_EQ(GoogleTransHV::TranslatedTextOf(head + "[0,0]}"), "Bonjour");
 }
 
 TEST(TransReply, TheRequestCarriesTheTextAndTheCodesEncoded) {

@@ -8,19 +8,26 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "clip/data_class.h"
 #include "core/core_state.h"
 #include "core/data_add.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/message_dialog.h"
 #include "platform/picture_codecs.h"
 #include "platform/thread.h"
+#include "platform/timer.h"
+#include "platform/window.h"
 #include "tests/web/web_support.h"
 #include "web/rav_net_info.h"
 #include "web/tweet_support.h"
 #include "web/twitter_oauth.h"
+#include "web/web_transfer.h"
 
 namespace {
 
@@ -83,12 +90,18 @@ TEST_F(Requests, SignInStoresTheAccountOnlyWhenTheExchangeWorks) {
     }
   }
 
-  // A second sign-in whose reply is empty stores nothing and keeps alice current.
+  // A second sign-in whose reply is empty stores nothing and keeps alice current and active.
   const std::string before = ReadFile(AccountsFile());
+  const std::string aliceToken = TwitterOAuth::gOAuth_Access_Token;
   fake.SetConfig({{"access_token_reply", ""}});
   TwitterOAuth::RequestToken();
   EXPECT_FALSE(TwitterOAuth::ExchangePin("1234567"));
-  EXPECT_FALSE(TwitterOAuth::CredentialsComplete());
+  EXPECT_EQ(TwitterOAuth::gScreen_Name, "alice");
+  EXPECT_EQ(TwitterOAuth::gOAuth_Verifier, "1234567");
+  EXPECT_EQ(TwitterOAuth::gOAuth_Access_Token, aliceToken);
+  EXPECT_TRUE(TwitterOAuth::CredentialsComplete());
+  EXPECT_NE(TwitterOAuth::LastFailure().find("the service gave no access token"), std::string::npos)
+      << TwitterOAuth::LastFailure();
   EXPECT_EQ(ReadFile(AccountsFile()), before);
   EXPECT_EQ(RavNetInfo::gTwitterTargetAcount, "alice");
   // The spent request token is not offered again.
@@ -291,6 +304,98 @@ TEST_F(Requests, TimeOutAndForeignCertificate) {
   EXPECT_TRUE(foreign.Requests().empty());
 }
 
+// A service that sends the headers of its reply and then nothing: the event loop (a 10 ms probe
+// timer) goes on while the transfer waits, a second request meanwhile is refused with a message,
+// and the owner's Cancel, its closing or the low-speed limit ends the transfer, from the main
+// context or a cooperative thread.
+TEST_F(Requests, AStalledTransferLetsTheProgramGoOnAndEnds) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<std::string> messages;
+  platform::MessageDialog::SetTestResponder([&](const platform::MessageDialog& d) {
+    messages.push_back(d.Message);
+    return platform::MessageDialog::ActionChosen;
+  });
+  struct Case {
+    const char* name;
+    bool close;         // the owner closes (else its Cancel)
+    bool inThread;      // posted from a cooperative thread
+    int lowSpeedTime;   // 0: the owner ends it after 500 ms
+  };
+  const Case cases[] = {
+      {"Cancel", false, false, 0},
+      {"closing", true, false, 0},
+      {"Cancel in a thread", false, true, 0},
+      {"low speed", false, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SnapquilModule::SetInstallationSetting("HTTPTimeout", "60");
+    SnapquilModule::SetInstallationSetting("HTTPLowSpeedTime", c.lowSpeedTime ? std::to_string(c.lowSpeedTime) : "60");
+    SnapquilModule::InitWeb();
+    webtest::SignedIn();
+    fake.SetConfig({{"access_tokens", {{"tok-1", "toksecret-1"}}}, {"stall", {"/statuses/update.xml"}}});
+    messages.clear();
+    platform::Window owner, other;
+    bool closed = false, cancelled = false, posted = true, done = false, secondStarted = true;
+
+    std::vector<Clock::time_point> ticks;
+    platform::Timer probe([&] { ticks.push_back(Clock::now()); });
+    probe.SetPeriod(10);
+    probe.SetMode(platform::Timer::ModeMultiple);
+    platform::Timer end([&] {
+      WebTransfer::Running second(&other);
+      secondStarted = second.Started();
+      if (c.lowSpeedTime) return;
+      if (c.close) closed = true;
+      else WebTransfer::Cancel(&owner);
+    });
+    end.SetPeriod(500);
+    end.SetMode(platform::Timer::ModeSingle);
+
+    const size_t before = fake.RequestsTo("/statuses/update.xml").size();
+    const auto start = Clock::now();
+    auto post = [&] {
+      WebTransfer::Running run(&owner, [&] { return closed; });
+      posted = TwitterOAuth::DoTweet("stalls", nullptr);
+      cancelled = run.Cancelled();
+      done = true;
+    };
+    std::shared_ptr<platform::FunctionThread> thread;
+    if (c.inThread) {
+      thread = std::make_shared<platform::FunctionThread>(post);
+      thread->Start();
+      ASSERT_TRUE(testsupport::WaitFor([&] { return done; }, 20000));
+    } else {
+      post();
+    }
+    const auto took = Clock::now() - start;
+    probe.SetMode(platform::Timer::ModeOff);
+
+    EXPECT_FALSE(posted);
+    EXPECT_EQ(fake.RequestsTo("/statuses/update.xml").size(), before + 1);
+    EXPECT_FALSE(secondStarted);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], WebTransfer::kAnotherRequest());
+    if (c.lowSpeedTime) {
+      EXPECT_EQ(TwitterOAuth::gOAuthStatus, 28);
+      EXPECT_FALSE(cancelled);
+      EXPECT_LT(took, std::chrono::seconds(15)) << "the low-speed limit did not end it";
+    } else {
+      EXPECT_EQ(TwitterOAuth::gOAuthStatus, 42);
+      EXPECT_TRUE(cancelled);
+      EXPECT_NE(TwitterOAuth::LastFailure().find("cancelled"), std::string::npos) << TwitterOAuth::LastFailure();
+      EXPECT_LT(took, std::chrono::seconds(3)) << "the cancel did not end it at once";
+    }
+    // The event loop went on meanwhile (its figures are the benchmark's).
+    ASSERT_GT(ticks.size(), 10u);
+    Clock::duration longest{};
+    for (size_t i = 1; i < ticks.size(); ++i) longest = std::max(longest, ticks[i] - ticks[i - 1]);
+    EXPECT_LT(longest, std::chrono::seconds(1));
+    fake.SetConfig({});
+  }
+  platform::MessageDialog::SetTestResponder({});
+}
+
 TEST_F(Requests, HostileRepliesPostAndStoreNothing) {
   webtest::SignedIn();
   const std::string png = MakePicture("h.png", "-size 4x4 xc:white");
@@ -345,15 +450,17 @@ int FreePort() {
   return ntohs(a.sin_port);
 }
 
-// tinyproxy on 127.0.0.1 with its log in a scratch folder.
+// tinyproxy on 127.0.0.1 with its log in a scratch folder; with a user name it asks for that
+// user's password (Basic authentication).
 class Tinyproxy {
  public:
-  Tinyproxy() : mPort(FreePort()) {
+  explicit Tinyproxy(const std::string& user = "", const std::string& password = "") : mPort(FreePort()) {
     std::string dir = testsupport::ScratchDir("web-tinyproxy");
     mLog = dir + "/tinyproxy.log";
     webtest::WriteFile(dir + "/tinyproxy.conf", "Port " + std::to_string(mPort) +
                                                     "\nListen 127.0.0.1\nTimeout 30\nLogFile \"" + mLog +
-                                                    "\"\nLogLevel Info\nMaxClients 20\nAllow 127.0.0.1\n");
+                                                    "\"\nLogLevel Info\nMaxClients 20\nAllow 127.0.0.1\n" +
+                                                    (user.empty() ? "" : "BasicAuth " + user + " " + password + "\n"));
     const std::string conf = dir + "/tinyproxy.conf";
     mPid = testsupport::SpawnChild("tinyproxy -d -c '" + conf + "'", dir + "/tinyproxy.out");
     EXPECT_TRUE(testsupport::WaitFor([&] { return fs::exists(mLog); }, 5000)) << "tinyproxy did not start";
@@ -399,6 +506,82 @@ TEST_F(Requests, ProxyOnOffAndAfterARestart) {
   EXPECT_TRUE(RavNetInfo::gHttpProxyUse);
   EXPECT_TRUE(TwitterOAuth::DoTweet("proxy again", nullptr));
   EXPECT_EQ(proxy.Connects(fake.Port()), 2);
+}
+
+// An authenticating proxy gets the user name of the proxy file and the password of the keyring; a
+// proxy switched on that cannot be used refuses the request with a message, as a wrong password
+// fails it: nothing goes direct.
+TEST_F(Requests, AProxyThatAsksForAPasswordAndOneThatCannotBeUsed) {
+  Tinyproxy proxy("bob", "pr0xy-Pa55");
+  fake.SetConfig({{"access_tokens", {{"tok-1", "toksecret-1"}}}});
+  RavNetInfo::gHttpProxyUse = true;
+  RavNetInfo::gHttpProxyAdress = "127.0.0.1";
+  RavNetInfo::gHttpProxyPort = proxy.Port();
+  RavNetInfo::gHttpProxyName = "bob";
+  RavNetInfo::gHttpProxyPassword = "pr0xy-Pa55";
+  RavNetInfo::WriteHttpProxy();
+  RavNetInfo::ResetForTests();  // a new run: the name from the file, the password from the keyring
+  SnapquilModule::InitWeb();
+  webtest::SignedIn();
+  ASSERT_EQ(RavNetInfo::gHttpProxyPassword, "pr0xy-Pa55");
+  EXPECT_TRUE(TwitterOAuth::DoTweet("through an authenticating proxy", nullptr)) << TwitterOAuth::LastFailure();
+  EXPECT_EQ(proxy.Connects(fake.Port()), 1);
+
+  RavNetInfo::gHttpProxyPassword = "wrong";
+  EXPECT_FALSE(TwitterOAuth::DoTweet("refused by the proxy", nullptr));
+  EXPECT_NE(TwitterOAuth::LastFailure().find("The post was not sent: the transfer failed"), std::string::npos)
+      << TwitterOAuth::LastFailure();
+
+  struct Case {
+    std::string address;
+    int32_t port;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"", 8080, RavNetInfo::kProxyWithoutAddress()},
+      {"  ", 8080, RavNetInfo::kProxyWithoutAddress()},
+      {"127.0.0.1", 70000, RavNetInfo::kProxyPortOutOfRange(70000)},
+  };
+  for (const Case& c : cases) {
+    RavNetInfo::gHttpProxyAdress = c.address;
+    RavNetInfo::gHttpProxyPort = c.port;
+    EXPECT_FALSE(TwitterOAuth::DoTweet("not sent", nullptr));
+    EXPECT_EQ(TwitterOAuth::LastFailure(), "The post was not sent: " + c.refusal);
+    TwitterOAuth::RequestToken();
+    EXPECT_EQ(TwitterOAuth::LastFailure(), "The sign-in could not start: " + c.refusal);
+    std::string link, failure;
+    EXPECT_NE(TweetSupport::ShortenURL("http://example.org/", link, &failure), 0);
+    EXPECT_EQ(failure, c.refusal);
+  }
+  EXPECT_EQ(fake.Requests().size(), 1u);  // the first post alone reached the service
+}
+
+// A signed request to an address that is no https address is not sent; the message names the
+// installation setting.
+TEST_F(Requests, SignedRequestsGoToHttpsAddressesOnly) {
+  const std::string png = MakePicture("s.png", "-size 4x4 xc:white");
+  struct Case {
+    const char* setting;
+    std::function<void()> request;
+  };
+  const Case cases[] = {
+      {"TwitterApiUrl", [] { TwitterOAuth::RequestToken(); }},
+      {"TwitterApiUrl", [] { TwitterOAuth::DoFavorites(); }},
+      {"TwitterWebUrl", [] { TwitterOAuth::DoTweet("in clear?", nullptr); }},
+      {"TwitPicApiUrl", [&] { TwitterOAuth::DoTweet("picture", Item(png)); }},
+      {"TwitterSecureApiUrl", [&] { TwitterOAuth::DoTweet("picture", Item(png)); }},
+  };
+  for (const Case& c : cases) {
+    webtest::UseFake(fake);
+    SnapquilModule::SetInstallationSetting(c.setting, "http://127.0.0.1:" + std::to_string(fake.Port()));
+    SnapquilModule::InitWeb();
+    webtest::SignedIn();
+    c.request();
+    EXPECT_NE(TwitterOAuth::LastFailure().find(TwitterOAuth::kNotHttps(c.setting)), std::string::npos)
+        << c.setting << ": " << TwitterOAuth::LastFailure();
+    EXPECT_EQ(TwitterOAuth::gOAuth_Access_Token, "tok-1") << "a refused request says nothing of the account";
+  }
+  EXPECT_TRUE(fake.Requests().empty());
 }
 
 }  // namespace

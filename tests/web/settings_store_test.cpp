@@ -88,6 +88,7 @@ TEST_F(Store, ProxyLinesAsRead) {
     plugins::CURLSMBS request;
     RavNetInfo::ApplyProxy(request);
     EXPECT_EQ(request.OptionProxy, "");
+    EXPECT_TRUE(request.Refused()) << "a proxy that cannot be used is not bypassed";
   }
   platform::SetLogSink({});
   EXPECT_EQ(log.size(), 2u);
@@ -206,18 +207,71 @@ TEST(StoreNoService, DISABLED_WriteWithoutService) {
   std::printf("CURRENT[%s]\n", RavNetInfo::gTwitterTargetToken.c_str());
 }
 
+// The output of a DISABLED_ body of this program run in a process without any Secret Service,
+// its HOME the given folder.
+std::string RunWithoutService(const std::string& body, const std::string& home) {
+  std::string self = fs::read_symlink("/proc/self/exe").string();
+  return testsupport::ShellOutput("env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY HOME='" + home + "' XDG_CONFIG_HOME='" +
+                                  home + "/.config' XDG_RUNTIME_DIR='" + home + "' '" + self +
+                                  "' --gtest_also_run_disabled_tests --gtest_filter=StoreNoService." + body +
+                                  " 2>/dev/null");
+}
+
 TEST(StoreNoService, NoSecretInAnyFileAndOneLogLine) {
   std::string home = testsupport::ScratchDir("web-noservice");
-  std::string self = fs::read_symlink("/proc/self/exe").string();
-  std::string out = testsupport::ShellOutput(
-      "env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY HOME='" + home + "' XDG_CONFIG_HOME='" + home +
-      "/.config' XDG_RUNTIME_DIR='" + home + "' '" + self +
-      "' --gtest_also_run_disabled_tests --gtest_filter=StoreNoService.DISABLED_WriteWithoutService 2>/dev/null");
+  std::string out = RunWithoutService("DISABLED_WriteWithoutService", home);
   EXPECT_NE(out.find("LOG[1]SecretStore: secrets cannot be stored (no Secret Service)"), std::string::npos) << out;
   // The account still works for this run.
   EXPECT_NE(out.find("CURRENT[Token-Secret-5]"), std::string::npos) << out;
   EXPECT_TRUE(fs::exists(home + "/.config/Ravelo Utilities/Internet/Twitter/SnapquilVaxil.txt"));
   EXPECT_EQ(testsupport::ShellOutput("grep -rl -e Token-Secret -e Proxy-Secret '" + home + "'"), "");
+}
+
+// Run by the next test without a Secret Service: an older accounts file and proxy file with their
+// secrets in clear, read, rewritten as closing Preferences and the proxy dialog do, then read
+// again as the next run does.
+TEST(StoreNoService, DISABLED_OlderFilesWithoutService) {
+  std::vector<std::string> log;
+  platform::SetLogSink([&](const std::string& s) { log.push_back(s); });
+  RavNetInfo::ReadHttpProxy();
+  RavNetInfo::WriteHttpProxy();
+  RavNetInfo::ReadTwitterInfo("SnapquilVaxil");
+  RavNetInfo::WriteTwitterInfo("SnapquilVaxil");
+  RavNetInfo::SetTwitterInfo(1);  // choosing the other account rewrites the file too
+  RavNetInfo::SetTwitterInfo("gina", "777", "Token-Secret-3", "Token-Secret-4", true);  // a new sign-in
+  const bool newKeptForThisRun = RavNetInfo::AccountSecretsKept("gina") == RavNetInfo::SecretsKept::ThisRunOnly;
+  const bool olderInClear = RavNetInfo::AccountSecretsKept("dave") == RavNetInfo::SecretsKept::ClearFile;
+  platform::SetLogSink({});
+  RavNetInfo::ResetForTests();
+  RavNetInfo::ReadHttpProxy();
+  RavNetInfo::ReadTwitterInfo("SnapquilVaxil");
+  std::printf("NEXTRUN[%s|%s|%s|%s|%s]\n", RavNetInfo::gHttpProxyPassword.c_str(),
+              RavNetInfo::gTwitterTargetAcount.c_str(), RavNetInfo::gTwitterTargetToken.c_str(),
+              RavNetInfo::gTwitterToken.at(0).c_str(), RavNetInfo::gTwitterSecret.at(1).c_str());
+  std::printf("KEPT[%d%d]\n", olderInClear, newKeptForThisRun);
+  for (const std::string& line : log) std::printf("LOG %s\n", line.c_str());
+}
+
+TEST(StoreNoService, OlderSecretsStayInTheirFilesAndTheLogSaysSoOnce) {
+  std::string home = testsupport::ScratchDir("web-noservice-older");
+  const std::string internet = home + "/.config/Ravelo Utilities/Internet";
+  fs::create_directories(internet + "/Twitter");
+  WriteFile(internet + "/HttpProxy.txt", "true\nproxy.local\n3128\nbob\nOld-Proxy-Pass\n");
+  WriteFile(internet + "/Twitter/SnapquilVaxil.txt",
+            "dave\n444\nOld-Tok-D\nOld-Sec-D\n1\ndave\n444\nOld-Tok-D\nOld-Sec-D\nerin\n555\nOld-Tok-E\nOld-Sec-E\n");
+  const std::string out = RunWithoutService("DISABLED_OlderFilesWithoutService", home);
+  // Nothing of the older files is lost for the next run; the new account alone was this run's.
+  EXPECT_NE(out.find("NEXTRUN[Old-Proxy-Pass|gina||Old-Tok-D|Old-Sec-E]"), std::string::npos) << out;
+  EXPECT_NE(out.find("KEPT[11]"), std::string::npos) << out;
+  auto count = [&](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("so the account tokens stay in the clear file " + internet + "/Twitter/SnapquilVaxil.txt"), 1u) << out;
+  EXPECT_EQ(count("so the proxy password stays in the clear file " + internet + "/HttpProxy.txt"), 1u) << out;
+  EXPECT_EQ(testsupport::ShellOutput("grep -rl -e Token-Secret '" + home + "'"), "");
+  EXPECT_EQ(ReadFile(internet + "/HttpProxy.txt"), "true\nproxy.local\n3128\nbob\nOld-Proxy-Pass\n");
 }
 
 }  // namespace

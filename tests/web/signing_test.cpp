@@ -196,6 +196,32 @@ TEST(Replies, JsonTreeKeepsOrderAndDuplicates) {
   EXPECT_FALSE(plugins::JSONMBS::Parse("{\"a\":", &error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(plugins::JSONMBS::Parse(std::string(100000, '[') + std::string(100000, ']')));
+
+  // A reply is read within a size and a value budget: an 8 MiB array of zeros, or 150,000 values in
+  // under 1 MiB, is refused before it is built; a reply of ordinary size is read whole.
+  auto zeros = [](size_t n) {
+    std::string text = "[0";
+    for (size_t i = 1; i < n; ++i) text += ",0";
+    return text + "]";
+  };
+  struct Case {
+    std::string text;
+    bool read;
+  };
+  const Case budget[] = {
+      {zeros(4 << 20), false},
+      {zeros(150000), false},
+      {"{\"url\":\"" + std::string(900000, 'u') + "\"}", true},
+      {zeros(plugins::JSONMBS::kMaxNodes - 1), true},
+  };
+  for (const Case& c : budget) {
+    error.clear();
+    auto parsed = plugins::JSONMBS::Parse(c.text, &error);
+    EXPECT_EQ(parsed != nullptr, c.read) << c.text.size() << " bytes: " << error;
+    if (!c.read) {
+      EXPECT_EQ(error.rfind(plugins::JSONMBS::kOverBudget, 0), 0u) << error;
+    }
+  }
 }
 
 TEST(Replies, ShortLink) {
@@ -216,6 +242,8 @@ TEST(Replies, HtmlReferencesMatchPython) {
       "&lt;a href=&quot;http://t.example/1?a=1&amp;b=2&quot;&gt;x&lt;/a&gt;",
       "caf&eacute; &copy; &#12354;&#x1F600; &nbsp;&hellip;&euro;&apos;",
       "&unknown; &amp &#xZZ; & ; &#;",
+      // Many '&' without a ';' within reach, then references at the end.
+      std::string(200000, '&') + std::string(20000, 'x') + "&lt;&#65;",
   };
   for (const std::string& t : texts) {
     std::string path = testsupport::ScratchDir("web-html") + "/in.txt";

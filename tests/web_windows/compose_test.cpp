@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "core/installation_settings.h"
 #include "platform/picture_codecs.h"
 #include "tests/web_windows/web_fixture.h"
+#include "platform/log.h"
+#include "web/account_chooser.h"
 #include "web/oauth_win.h"
 #include "web/tweet_win.h"
 #include "web/web_init.h"
@@ -181,10 +185,89 @@ TEST_F(ComposeTest, AnEmptyAccessTokenReplyKeepsTheEarlierAccount) {
   EXPECT_EQ(Requests("/oauth/access_token").size(), 1u);
 }
 
-// A post the service does not take: the window beeps and keeps its text.
+// The user closes the sign-in window of a new account: the account in use stays active and
+// selected, the chooser's poll ends with the window, and the next post goes under that account.
+TEST_F(ComposeTest, ACancelledSignInKeepsTheAccountInUse) {
+  SignedInBefore();
+  Start();
+  TweetWin& w = Compose("still alice");
+  const std::string before = webtest::ReadFile(AccountsFile());
+  platform::PopupMenu& pm = *w.twcc->AccountPM;
+  pm.SetListIndex(2);  // "Add new account"
+  ASSERT_TRUE(WaitFor([&] { return !Requests("/oauth/authorize").empty() && OAuthWin::Existing(); }, 20000));
+  Settle(1000);
+  EXPECT_EQ(w.twcc->MenuCheckTimer->Mode(), platform::Timer::ModeMultiple);
+  ASSERT_EQ(std::system(("wmctrl -i -c " + std::to_string(wt::WindowId(*OAuthWin::Existing()))).c_str()), 0)
+      << "wmctrl is missing";
+  ASSERT_TRUE(WaitFor([&] { return w.twcc->MenuCheckTimer->Mode() == platform::Timer::ModeOff; }, 3000))
+      << "the poll goes on without its window";
+  EXPECT_EQ(OAuthWin::Existing(), nullptr);
+  EXPECT_EQ(TwitterOAuth::gScreen_Name, "alice");
+  EXPECT_EQ(TwitterOAuth::gOAuth_Access_Token, "tok-alice");
+  EXPECT_EQ(pm.Text(), "alice");
+  EXPECT_EQ(webtest::ReadFile(AccountsFile()), before);
+
+  ClickPost(w);
+  ASSERT_TRUE(WaitFor([&] { return TweetWin::Existing() == nullptr; }, 15000)) << "beeps: " << beeps;
+  const auto updates = Requests("/statuses/update.xml");
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_EQ(Param(updates[0], "oauth_token"), "tok-alice");
+  EXPECT_TRUE(Requests("/oauth/access_token").empty());
+  EXPECT_TRUE(messages.empty());
+}
+
+// Without a keyring: an older accounts file's tokens stay in it (the accounts window says so once,
+// and the log once), posting goes on under them, and a new sign-in is kept for this run only, which
+// the user is told. The next run still has the older account.
+TEST_F(ComposeTest, WithoutAKeyringNoAccountIsLostAndTheUserIsTold) {
+  testsupport::ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+  platform::SecretStore::ResetForTests();
+  std::vector<std::string> log;
+  platform::SetLogSink([&](const std::string& line) { log.push_back(line); });
+  SignedInBefore();
+  Configure(R"({"screen_name": "bob"})");
+  Start();
+  TweetWin& w = Compose("alice in clear");
+  EXPECT_EQ(messages, (std::vector<std::string>{kSecretsInClearFile(AccountsFile())}));
+  ClickPost(w);
+  ASSERT_TRUE(WaitFor([&] { return TweetWin::Existing() == nullptr; }, 15000)) << "beeps: " << beeps;
+  ASSERT_EQ(Requests("/statuses/update.xml").size(), 1u);
+  EXPECT_EQ(Param(Requests("/statuses/update.xml")[0], "oauth_token"), "tok-alice");
+
+  // A new sign-in for bob, from a compose window opened again (the note is not said twice).
+  TweetWin& again = Compose("bob");
+  ASSERT_EQ(messages.size(), 1u);
+  again.twcc->AccountPM->SetListIndex(2);
+  ASSERT_TRUE(WaitFor([&] { return !Requests("/oauth/authorize").empty() && OAuthWin::Existing(); }, 20000));
+  Settle(1500);
+  Click(*OAuthWin::Existing(), 400, 300);
+  wt::Xdo("key Tab");
+  wt::Xdo("key Return");
+  ASSERT_TRUE(WaitFor([&] { return messages.size() == 2; }, 20000)) << "no word of the account kept for this run";
+  EXPECT_EQ(messages[1], kSecretsForThisRunOnly("bob"));
+  EXPECT_EQ(TwitterOAuth::gScreen_Name, "bob");
+  platform::SetLogSink({});
+
+  const std::string file = webtest::ReadFile(AccountsFile());
+  EXPECT_NE(file.find("tok-alice\nsec-alice\n"), std::string::npos) << file;
+  EXPECT_EQ(file.find("acc-"), std::string::npos) << file;
+  size_t told = 0;
+  for (const std::string& line : log) told += line.find("account tokens stay in the clear file") != std::string::npos;
+  EXPECT_EQ(told, 1u);
+
+  // The next run: alice's tokens are there still.
+  RavNetInfo::ResetForTests();
+  Start();
+  const auto at = std::find(RavNetInfo::gTwitterAcount.begin(), RavNetInfo::gTwitterAcount.end(), "alice");
+  ASSERT_NE(at, RavNetInfo::gTwitterAcount.end());
+  EXPECT_EQ(RavNetInfo::gTwitterToken[static_cast<size_t>(at - RavNetInfo::gTwitterAcount.begin())], "tok-alice");
+}
+
+// A post the service does not take: the window beeps, keeps its text and says what failed.
 struct FailedUpdate {
   const char* name;
   const char* config;
+  const char* told;      // in the message box
   bool picture = false;  // a picture goes first; without its link nothing is posted
 };
 void PrintTo(const FailedUpdate& f, std::ostream* os) { *os << f.name; }
@@ -204,12 +287,92 @@ TEST_P(FailedPostTest, BeepsAndKeepsTheText) {
   EXPECT_EQ(w.mPicFilePic, picture);
   EXPECT_EQ(w.mPicFile != nullptr, picture != nullptr);
   EXPECT_EQ(Requests("/statuses/update.xml").size(), picture ? 0u : 1u);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find(GetParam().told), std::string::npos) << messages[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(Updates, FailedPostTest,
-                         ::testing::Values(FailedUpdate{"Unauthorised", R"({"update_status": 401})"},
-                                           FailedUpdate{"Hanging", R"({"hang": ["/statuses/update.xml"]})"},
-                                           FailedUpdate{"UploadWithoutLink", R"({"upload_reply": "{\"text\":\"x\"}"})", true}),
+INSTANTIATE_TEST_SUITE_P(
+    Updates, FailedPostTest,
+    ::testing::Values(FailedUpdate{"Unauthorised", R"({"update_status": 401})", "The post was not sent: the service answered HTTP 401"},
+                      FailedUpdate{"Hanging", R"({"hang": ["/statuses/update.xml"]})", "the transfer failed (error 28"},
+                      FailedUpdate{"UploadWithoutLink", R"({"upload_reply": "{\"text\":\"x\"}"})",
+                                   "The picture was not uploaded: the picture service gave no link", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A service that sends the headers of its reply and then nothing. The program goes on meanwhile
+// (a 10 ms probe timer keeps ticking), the post button reads Cancel, and the user ends the post at
+// once with it or with the window's close box; a message says so.
+struct StalledCase {
+  const char* name;
+  bool closeBox;
+};
+void PrintTo(const StalledCase& c, std::ostream* os) { *os << c.name; }
+class StalledPostTest : public ComposeTest, public ::testing::WithParamInterface<StalledCase> {};
+
+TEST_P(StalledPostTest, TheProgramGoesOnAndTheWindowEndsThePost) {
+  using Clock = std::chrono::steady_clock;
+  SignedInBefore();
+  Configure(R"({"stall": ["/statuses/update.xml"]})");
+  SnapquilModule::SetInstallationSetting("HTTPTimeout", "120");
+  Start();
+  TweetWin& w = Compose("stalls");
+  const std::string idle = env.Dir() + "/idle.png", busy = env.Dir() + "/busy.png";
+  wt::CaptureWindow(w, 325, 215, 80, 20, idle);
+
+  std::vector<Clock::time_point> ticks;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] { ticks.push_back(Clock::now()); });
+  probe.start(10);
+  std::string caption;
+  Clock::time_point cancelAt{}, toldAt{};
+  platform::MessageDialog::SetTestResponder([&](const platform::MessageDialog& d) {
+    messages.push_back(d.Message);
+    toldAt = Clock::now();
+    return platform::MessageDialog::ActionChosen;
+  });
+  // Once the post waits on the service, the user looks at the window and ends the post.
+  QTimer::singleShot(2000, [&] {
+    caption = w.post->Caption();
+    wt::CaptureWindow(w, 325, 215, 80, 20, busy);
+    cancelAt = Clock::now();
+    if (GetParam().closeBox) {
+      EXPECT_EQ(std::system(("wmctrl -i -c " + std::to_string(wt::WindowId(w))).c_str()), 0) << "wmctrl is missing";
+    } else {
+      ClickPost(w);
+    }
+  });
+  const auto start = Clock::now();
+  ClickPost(w);
+  ASSERT_TRUE(WaitFor([&] { return !messages.empty(); }, 30000)) << "the post did not end";
+  probe.stop();
+
+  EXPECT_EQ(Requests("/statuses/update.xml").size(), 1u);
+  EXPECT_EQ(caption, "Cancel");
+  EXPECT_GT(wt::DifferingPixels(idle, busy), 0) << "the button does not read otherwise while the post runs";
+  EXPECT_EQ(messages, (std::vector<std::string>{"The post was not sent: it was cancelled."}));
+  EXPECT_LT(toldAt - cancelAt, std::chrono::seconds(2)) << "the post did not end at once";
+  // The event loop went on all the while (its figures are the benchmark's).
+  std::vector<Clock::time_point> during;
+  for (auto t : ticks)
+    if (t > start && t < cancelAt) during.push_back(t);
+  ASSERT_GT(during.size(), 20u);
+  Clock::duration longest{};
+  for (size_t i = 1; i < during.size(); ++i) longest = std::max(longest, during[i] - during[i - 1]);
+  EXPECT_LT(longest, std::chrono::milliseconds(500));
+  if (GetParam().closeBox) {
+    ASSERT_TRUE(WaitFor([] { return TweetWin::Existing() == nullptr; }, 5000));
+  } else {
+    // The window stays with its text; the button reads Post again.
+    Settle(300);
+    ASSERT_EQ(TweetWin::Existing(), &w);
+    EXPECT_EQ(w.message->Text(), "stalls");
+    EXPECT_EQ(w.post->Caption(), "Post");
+    EXPECT_EQ(beeps, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalled, StalledPostTest,
+                         ::testing::Values(StalledCase{"CancelButton", false}, StalledCase{"CloseBox", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ComposeTest, NothingToSendBeepsAndStays) {

@@ -71,6 +71,34 @@ bool MailLinkWellFormed(const std::string& url) {
   return at != std::string::npos && at > 0 && at + 1 < address.size();
 }
 
+int HexValue(char c) {
+  return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+// A parameter name as a mail program reads it: percent-escapes decoded (again while any are
+// left, for a name encoded twice), blanks around it dropped, in lower case.
+std::string ParameterName(std::string name) {
+  for (int pass = 0; pass < 8 && name.find('%') != std::string::npos; ++pass) {
+    std::string decoded;
+    for (size_t i = 0; i < name.size(); ++i) {
+      const int hi = name[i] == '%' && i + 2 < name.size() ? HexValue(name[i + 1]) : -1;
+      const int lo = hi >= 0 ? HexValue(name[i + 2]) : -1;
+      if (lo >= 0) {
+        decoded += static_cast<char>(hi * 16 + lo);
+        i += 2;
+      } else {
+        decoded += name[i];
+      }
+    }
+    if (decoded == name) break;
+    name = decoded;
+  }
+  size_t start = 0, end = name.size();
+  while (start < end && Blank(name[start])) ++start;
+  while (end > start && Blank(name[end - 1])) --end;
+  return Lower(name.substr(start, end - start));
+}
+
 // A mail link without the parameters that would attach files of this computer.
 std::string WithoutAttachments(const std::string& url) {
   const size_t q = url.find('?');
@@ -83,7 +111,7 @@ std::string WithoutAttachments(const std::string& url) {
     size_t amp = query.find('&', i);
     if (amp == std::string::npos) amp = query.size();
     const std::string field = query.substr(i, amp - i);
-    const std::string name = Lower(field.substr(0, field.find('=')));
+    const std::string name = ParameterName(field.substr(0, field.find('=')));
     if (!field.empty() && name != "attach" && name != "attachment") {
       out += sep;
       out += field;

@@ -10,12 +10,14 @@
 #include "core/text_constants.h"
 #include "core/web_search.h"
 #include "platform/file_dialog.h"
+#include "platform/message_dialog.h"
 #include "platform/text.h"
 #include "statusitem/status_item.h"
 #include "ui/commands/command_registry.h"
 #include "ui/main/sync_win.h"
 #include "web/rav_net_info.h"
 #include "web/twitter_oauth.h"
+#include "web/web_transfer.h"
 
 using C = ClipCommand;
 
@@ -66,7 +68,13 @@ void SyncWin::DoListContext(const platform::MenuItemPtr& item) {
   // Favourites entries by their tag, before anything else: their captions are screen names.
   if (item->Tag == FavoritesTag()) {
     RavNetInfo::SetTwitterInfo(item->Text, false);
-    TwitterOAuth::DoFavorites();
+    {
+      // The window's closing ends the import; it is not touched again.
+      WebTransfer::Running run(this, [] { return !SnapquilModule::gExSyncWin; });
+      if (!run.Started()) return;
+      TwitterOAuth::DoFavorites();
+    }
+    if (!TwitterOAuth::LastFailure().empty()) platform::MsgBox(TwitterOAuth::LastFailure());
     return;
   }
 

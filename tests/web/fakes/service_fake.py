@@ -19,6 +19,8 @@ config keys (all optional):
   favorites_feed                        body of the favourites feed
   shorten_reply                         body of the shortener's reply
   hang [paths]                          requests to these paths are never answered
+  stall [paths]                         these paths answer with the status and headers of a long
+                                        reply, then send nothing more
   huge {path: bytes}                    these paths answer with that many bytes of "x"
   raw {path: hex}                       these paths answer with these bytes
 """
@@ -132,6 +134,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         entry["params"] = dict(query)
         if path in cfg.get("hang", []):
             record(entry)
+            time.sleep(3600)
+            return
+        if path in cfg.get("stall", []):
+            record(entry)
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json")
+            self.send_header("Content-Length", str(1 << 20))
+            self.end_headers()
+            self.wfile.flush()
             time.sleep(3600)
             return
         if path in cfg.get("huge", {}):
