@@ -100,7 +100,6 @@ PreferWin::PreferWin() : platform::Window(Frame::MovableModal) {
   LsScrIndCB = check("LsScrIndCB", 36, 344, 269, kListScrollBarIndecatorShow());
   CancelBtn = &Add<platform::PushButton>("CancelBtn", 268, 390, 80, 20);
   CancelBtn->SetCaption(kCancel());
-  CancelBtn->SetCancel(true);
   OKBtn = &Add<platform::PushButton>("OKBtn", 360, 390, 80, 20);
   OKBtn->SetCaption("OK");
   // Beyond the window's edges, as laid out: the favourite folders and the account chooser.

@@ -72,7 +72,6 @@ GoogleTransSetWin::GoogleTransSetWin() : platform::Window(Frame::MovableModal) {
   Okbtn->SetCaption("OK");
   Cancelbtn = &Add<platform::PushButton>("Cancelbtn", 102, 180, 80, 20);
   Cancelbtn->SetCaption(SnapquilModule::kCancel());
-  Cancelbtn->SetCancel(true);
 
   for (int k = 0; k < kRows; ++k) {
     SrcPM[static_cast<std::size_t>(k)]->OnOpen = [this, k] { SrcPM_Open(k); };

@@ -24,7 +24,6 @@ ProxyWin::ProxyWin() : platform::Window(Frame::MovableModal) {
   port->SetTextSize(12);
   PushButton2 = &Add<platform::PushButton>("PushButton2", 214, 84, 80, 20);
   PushButton2->SetCaption(SnapquilModule::kCancel());
-  PushButton2->SetCancel(true);
   OkBtn = &Add<platform::PushButton>("OkBtn", 306, 84, 80, 20);
   OkBtn->SetCaption("OK");
 

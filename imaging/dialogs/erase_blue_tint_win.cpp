@@ -74,7 +74,6 @@ EraseBlueTintWin::EraseBlueTintWin() : platform::Window(platform::Window::Frame:
   CsldST = label("CsldST", 370, 482, 60, "1.25", platform::Label::AlignLeft);
   PushButton2 = &Add<platform::PushButton>("PushButton2", 464, 496, 80, 20);
   PushButton2->SetCaption(kCancel());
-  PushButton2->SetCancel(true);
   PushButton1 = &Add<platform::PushButton>("PushButton1", 560, 496, 80, 20);
   PushButton1->SetCaption("OK");
   PrevCB = &Add<platform::CheckBox>("PrevCB", 495, -48, 60, 20);

@@ -90,7 +90,6 @@ platform::PushButton& RegionFrameWin::AddButton(const std::string& name, int lef
 void RegionFrameWin::AddOkCancel(int top) {
   OKbtn = &AddButton("OKbtn", 380, top, 80, "OK");
   CancelBtn = &AddButton("CancelBtn", 288, top, 80, SnapquilModule::kCancel());
-  CancelBtn->SetCancel(true);
 }
 
 void RegionFrameWin::Connect() {

@@ -45,7 +45,6 @@ SizeScaleWin::SizeScaleWin() : platform::Window(platform::Window::Frame::Movable
   Okbtn->SetCaption("OK");
   CancelBtn = &Add<platform::PushButton>("CancelBtn", 66, 86, 80, 20);
   CancelBtn->SetCaption(SnapquilModule::kCancel());
-  CancelBtn->SetCancel(true);
   SrcSizeST = &Add<platform::Label>("SrcSizeST", 72, 12, 160, 20);
   SrcSizeST->SetText("640 x 480");
   SrcSizeST->SetTextAlign(platform::Label::AlignLeft);

@@ -51,7 +51,6 @@ BrightnessWin::BrightnessWin() : platform::Window(platform::Window::Frame::Movab
   OkBtn->LockRight = true;
   cancelbtn = &Add<platform::PushButton>("cancelbtn", 259, 115, 70, 20);
   cancelbtn->SetCaption(SnapquilModule::kCancel());
-  cancelbtn->SetCancel(true);
   cancelbtn->LockLeft = false;
   cancelbtn->LockRight = true;
   UpPW = &Add<platform::ProgressWheel>("UpPW", 191, 110, 32, 32);

@@ -87,8 +87,9 @@ std::string Geometry(const platform::Window& w) {
   return at == std::string::npos ? out : out.substr(at + 10, out.find('\n', at) - at - 10);
 }
 
-// Return ends nothing (Escape is Cancel).
-void ReturnLeavesItOpen(platform::Window& w) {
+// Escape and Return end nothing.
+void KeysLeaveItOpen(platform::Window& w) {
+  wt::Xdo("key Escape");
   wt::Xdo("key Return");
   Settle(200);
   EXPECT_TRUE(w.Visible() && !w.IsClosed()) << w.Title();
@@ -129,7 +130,7 @@ TEST_F(DialogWindows, TrimDragShowsTheRectangleAndOkCutsItWithUndo) {
   std::string atOnce, afterDrag, outside, expectOutside, handle, inside, expectInside;
   auto result = Drive<TrimWin>([&] { return ProcessingModule::PicTransToTrimming(source); }, [&](TrimWin& w) {
     atOnce = w.sizeST->Text();
-    ReturnLeavesItOpen(w);
+    KeysLeaveItOpen(w);
     // Canvas 480 x 320: the picture shown at 0.375 as 450 x 300 from (15, 10); the top-left
     // handle covers (5..15, 0..10) around that corner.
     EXPECT_DOUBLE_EQ(w.tcc->mRr, 0.375);
@@ -228,7 +229,7 @@ TEST_F(DialogWindows, MosaicOkAtOnceGivesFlatCells) {
   Sh(kConvert + " -size 100x100 xc: +noise Random -depth 8 png24:" + Path("in.png"));
   AddClip(Path("in.png"));
   auto result = Drive<MosaicWin>([&] { return ProcessingModule::PicTransToMosaic(source); }, [&](MosaicWin& w) {
-    ReturnLeavesItOpen(w);
+    KeysLeaveItOpen(w);
     ClickControl(*w.OKbtn);
   });
   Store(result);
@@ -256,7 +257,7 @@ TEST_F(DialogWindows, ScaleTypedSizesFollowAndOkMakesThatClip) {
   std::string height, width, afterEmpty;
   auto result = Drive<SizeScaleWin>([&] { return ProcessingModule::PicTransToSizeScale(source); },
                                     [&](SizeScaleWin& w) {
-    ReturnLeavesItOpen(w);
+    KeysLeaveItOpen(w);
     ClickControl(*w.dyEF);
     wt::Xdo("key ctrl+a");
     wt::Xdo("type 100");
@@ -310,7 +311,7 @@ TEST_F(DialogWindows, TintOkMatchesColorsysAndTheWindowFitsThePicture) {
   std::string geometry;
   auto result = Drive<EraseBlueTintWin>([&] { return ProcessingModule::PicTransToEraseBlueTint(source); },
                                         [&](EraseBlueTintWin& w) {
-    ReturnLeavesItOpen(w);
+    KeysLeaveItOpen(w);
     geometry = Geometry(w);
     ClickControl(*w.PushButton1);
   });
@@ -378,31 +379,25 @@ TEST_F(DialogWindows, CancelAndAWindowManagerCloseChangeNothingWhileClipsStillAr
   gClipboardTimer = std::make_shared<ClipboardTimer>();
   gClipboardTimer->SetPeriod(700);
   gClipboardTimer->SetMode(platform::Timer::ModeMultiple);
-  enum Way { kCancelButton, kWindowManager, kEscape };
-  const char* const wayNames[] = {" cancelled", " closed by the window manager", " left by Escape"};
   struct Case {
     const char* title;
-    Way way;
-  } cases[] = {{"Trimming / Rotation...", kCancelButton}, {"Trimming / Rotation...", kWindowManager},
-               {"Trimming / Rotation...", kEscape},       {"Mosaic", kCancelButton},
-               {"Mosaic", kWindowManager},                {"Mosaic", kEscape},
-               {"Scale...", kCancelButton},               {"Scale...", kWindowManager},
-               {"Scale...", kEscape},                     {"Erase Blue Tint", kCancelButton},
-               {"Erase Blue Tint", kWindowManager},       {"Erase Blue Tint", kEscape}};
+    bool byWindowManager;
+  } cases[] = {{"Trimming / Rotation...", false}, {"Trimming / Rotation...", true}, {"Mosaic", false},
+               {"Mosaic", true},  {"Scale...", false}, {"Scale...", true}, {"Erase Blue Tint", false},
+               {"Erase Blue Tint", true}};
   bool copied = false;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.title) + wayNames[c.way]);
+    SCOPED_TRACE(std::string(c.title) + (c.byWindowManager ? " closed by the window manager" : " cancelled"));
     const std::size_t before = gData.size();
     auto finish = [&](platform::Window& w, platform::PushButton& cancel) {
-      ReturnLeavesItOpen(w);
+      KeysLeaveItOpen(w);
       if (!copied) {
         // The watcher goes on during the modal run.
         testsupport::XclipServer user({"-selection", "clipboard"}, "copied during a dialog");
         EXPECT_TRUE(WaitFor([&] { return gData.size() == before + 1; }, 10000));
         copied = true;
       }
-      if (c.way == kWindowManager) Sh("wmctrl -F -c '" + std::string(c.title) + "'");
-      else if (c.way == kEscape) wt::Xdo("key Escape");
+      if (c.byWindowManager) Sh("wmctrl -F -c '" + std::string(c.title) + "'");
       else ClickControl(cancel);
       EXPECT_TRUE(WaitFor([&] { return w.IsClosed(); }, 5000));
     };

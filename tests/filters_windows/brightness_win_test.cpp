@@ -395,6 +395,7 @@ TEST(FilterWindow, CancelCloseBoxAndKeysKeepThings) {
   const PicturePtr src = Noise(64, 48, 34);
   bool stayed = false;
   EXPECT_EQ(OpenAndDrive(src, "Swirl...", [&](BrightnessWin& w) {
+              Command("xdotool key Escape");
               Command("xdotool key Return");
               platform::Thread::Sleep(300);
               stayed = w.Visible();
@@ -402,12 +403,8 @@ TEST(FilterWindow, CancelCloseBoxAndKeysKeepThings) {
             }),
             nullptr);
   EXPECT_TRUE(stayed);
-  // The window manager's close (its key for it), and Escape, which is Cancel.
-  for (const char* key : {"alt+F4", "Escape"}) {
-    SCOPED_TRACE(key);
-    EXPECT_EQ(OpenAndDrive(src, "Swirl...", [key](BrightnessWin&) { Command(std::string("xdotool key ") + key); }),
-              nullptr);
-  }
+  // The window manager's close (its key for it).
+  EXPECT_EQ(OpenAndDrive(src, "Swirl...", [](BrightnessWin&) { Command("xdotool key alt+F4"); }), nullptr);
 }
 
 // Values the library refuses or that would make no picture: the window stays, the wheel hides, the

@@ -1,5 +1,5 @@
 // The preset dialog under real input (xdotool) on a display with a window manager: what it shows,
-// what OK writes (read back with Python), what Cancel and Escape leave, and the key that presses nothing.
+// what OK writes (read back with Python), what Cancel leaves, and the keys that press nothing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -126,40 +126,38 @@ TEST_F(PresetDialog, OkWritesTheRowsAndTheMenuShowsThemAtOnce) {
   EXPECT_EQ(GoogleTransSetWin::Existing(), nullptr);
 }
 
-TEST_F(PresetDialog, CancelAndEscapeLeaveTheFileAndTheMenu) {
+TEST_F(PresetDialog, CancelLeavesTheFileAndTheMenu) {
   fs::create_directories(fs::path(PresetFile()).parent_path());
   std::ofstream(PresetFile(), std::ios::binary) << "ja\nen\n\nit\ntl\nko\n";
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
   fs::last_write_time(PresetFile(), old);
   gtm::Init();
   const auto menu = gtm::gLangMenu;
-  for (const bool byEscape : {false, true}) {
-    SCOPED_TRACE(byEscape ? "Escape" : "the Cancel button");
-    std::vector<std::string> shown;
-    EXPECT_FALSE(WithDialog([&](GoogleTransSetWin& w) {
-      shown = Rows(w);
-      Pick(w, *w.SrcPM[0], "FRENCH");
-      if (byEscape) Key("Escape");
-      else Click(w, w.Cancelbtn->Left() + 40, w.Cancelbtn->Top() + 10);
-    }));
-    // "tl" opens on its last row.
-    EXPECT_EQ(shown, (std::vector<std::string>{"JAPANESE>ENGLISH", "Automatic>ITALIAN", "TAGALOG>KOREAN"}));
-    EXPECT_EQ(translatetest::ReadAll(PresetFile()), "ja\nen\n\nit\ntl\nko\n");
-    EXPECT_EQ(fs::last_write_time(PresetFile()), old);
-    EXPECT_EQ(gtm::gLangMenu, menu);
-    EXPECT_EQ(gtm::gLangMenu->Item(2)->Text, "FILIPINO > KOREAN");
-  }
+  std::vector<std::string> shown;
+  EXPECT_FALSE(WithDialog([&](GoogleTransSetWin& w) {
+    shown = Rows(w);
+    Pick(w, *w.SrcPM[0], "FRENCH");
+    Click(w, w.Cancelbtn->Left() + 40, w.Cancelbtn->Top() + 10);
+  }));
+  // "tl" opens on its last row.
+  EXPECT_EQ(shown, (std::vector<std::string>{"JAPANESE>ENGLISH", "Automatic>ITALIAN", "TAGALOG>KOREAN"}));
+  EXPECT_EQ(translatetest::ReadAll(PresetFile()), "ja\nen\n\nit\ntl\nko\n");
+  EXPECT_EQ(fs::last_write_time(PresetFile()), old);
+  EXPECT_EQ(gtm::gLangMenu, menu);
+  EXPECT_EQ(gtm::gLangMenu->Item(2)->Text, "FILIPINO > KOREAN");
 }
 
-TEST_F(PresetDialog, ReturnPressesNoButtonAndTabReachesOkLast) {
+TEST_F(PresetDialog, ReturnAndEscapePressNoButtonAndTabReachesOkLast) {
   gtm::Init();
   bool openAfterKeys = false, openAfterTabs = false;
   EXPECT_FALSE(WithDialog([&](GoogleTransSetWin& w) {
     Key("Return");
+    Key("Escape");
     openAfterKeys = w.Visible() && !w.IsClosed();
     // The focus starts on the first target and moves through the other five popups to OK.
     for (int i = 0; i < 6; ++i) Key("Tab");
     Key("Return");
+    Key("Escape");
     openAfterTabs = w.Visible() && !w.IsClosed();
     Key("space");
   }));

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The preferences, opened from the tray's "Preferences..." row and edited with real clicks and
 # keys: OK stores what differs ("info.txt" only then, the accounts file always) and the open main
-# window's list arrows follow at once; an empty key field keeps the key; Return does nothing,
-# Cancel and Escape drop the edits; an invalid pattern lets no clipboard text in and is logged once.
+# window's list arrows follow at once; an empty key field keeps the key; Return and Escape do
+# nothing, Cancel drops the edits; an invalid pattern lets no clipboard text in and is logged once.
 set -euo pipefail
 source "${SNAPQUIL_SOURCE_DIR:?}/tests/support/program.sh"
 program_init --shared xdotool xclip import convert compare python3
@@ -100,30 +100,27 @@ ok
 [ "$(info key_code)" = 86 ] || fail "an empty key field stored $(info key_code)"
 [ "$(mtime "$PROGRAM_DATA/info.txt")" = "$info_time" ] || fail "an empty key field rewrote info.txt"
 
-# Return leaves the dialog open; Cancel and Escape drop the edits: nothing stored, the next opening
+# Return and Escape leave the dialog open; Cancel drops the edits: nothing stored, the next opening
 # shows the stored values again (so OK there changes nothing either).
 sound=$(row 51)
-escape() { xdotool key Escape; wait_windows '^Preferences$' 0; sleep 0.3; }
-for way in cancel escape; do
-  open_prefs
-  sound_box
-  arrows_box
-  key_field
-  xdotool type Q
-  xdotool key Return
-  sleep 0.5
-  [ "$(named_windows '^Preferences$')" = 1 ] || fail "Return closed the preferences"
-  $way
-  [ "$(mtime "$PROGRAM_DATA/info.txt")" = "$info_time" ] || fail "$way rewrote info.txt"
-  cmp -s "$PROGRAM_DATA/info.txt" "$PROGRAM_WORK/info.before" || fail "$way changed info.txt"
-  [ "$(row 51)" = "$sound" ] || fail "$way changed the sound (row 51 is now $(row 51))"
-  window_picture "arrows_$way"
-  same_picture arrows_after "arrows_$way" || fail "$way changed the main window's list arrows"
-  open_prefs
-  ok
-  [ "$(mtime "$PROGRAM_DATA/info.txt")" = "$info_time" ] || fail "the preferences after $way did not show the stored values"
-  cmp -s "$PROGRAM_DATA/info.txt" "$PROGRAM_WORK/info.before" || fail "the preferences after $way changed info.txt"
-done
+open_prefs
+sound_box
+arrows_box
+key_field
+xdotool type Q
+xdotool key Return
+xdotool key Escape
+sleep 0.5
+[ "$(named_windows '^Preferences$')" = 1 ] || fail "Return or Escape closed the preferences"
+cancel
+[ "$(mtime "$PROGRAM_DATA/info.txt")" = "$info_time" ] || fail "Cancel rewrote info.txt"
+[ "$(row 51)" = "$sound" ] || fail "Cancel changed the sound (row 51 is now $(row 51))"
+window_picture arrows_cancel
+same_picture arrows_after arrows_cancel || fail "Cancel changed the main window's list arrows"
+open_prefs
+ok
+[ "$(mtime "$PROGRAM_DATA/info.txt")" = "$info_time" ] || fail "the preferences after Cancel did not show the stored values"
+cmp -s "$PROGRAM_DATA/info.txt" "$PROGRAM_WORK/info.before" || fail "the preferences after Cancel changed info.txt"
 
 # The arrows back as they were: the window's arrows match the first picture again.
 open_prefs
