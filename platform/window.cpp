@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include <functional>
@@ -727,7 +728,9 @@ void FitWhenFramed(Window::Impl& d) {
       timer->deleteLater();
       return;
     }
-    if (!impl->widget->isVisible() || !FrameExtents(impl->widget, false)) return;
+    // Framed: the window manager maps a window once it has put its frame around it.
+    QWindow* handle = impl->widget->windowHandle();
+    if (!impl->widget->isVisible() || !handle || !handle->isExposed() || !FrameExtents(impl->widget, false)) return;
     timer->stop();
     timer->deleteLater();
     FitNow(*impl, false);
