@@ -219,9 +219,10 @@ class WindowFrames : public ::testing::Test {
         EXPECT_LT(frame.width, work.width) << "frame " << frame;
         break;
     }
-    // openbox's close box is the rightmost button of the title bar.
-    const int titleHeight = static_cast<int>(e[2] - e[3]);
-    windowtest::MoveTo(frame.Right() - static_cast<int>(e[1]) - titleHeight / 2, frame.top + static_cast<int>(e[2]) / 2);
+    // openbox's close box is the rightmost button of the title bar (inside the frame's border,
+    // as wide as the left extent), about as wide as the bar is high.
+    const int border = static_cast<int>(e[0]), bar = static_cast<int>(e[2]) - border;
+    windowtest::MoveTo(frame.Right() - border - bar / 2, frame.top + border + bar / 2);
     windowtest::Xdo("click 1");
     EXPECT_TRUE(WaitFor([&] { return w.IsClosed() && !windowtest::Viewable(w); }, 5000))
         << "a click on the close box left the window open";
