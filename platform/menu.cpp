@@ -58,6 +58,7 @@ QString MenuCaption(const std::string& text) {
 
 void FillMenu(QMenu& menu, const MenuItem& item,
               const std::function<void(QAction* action, const MenuItemPtr& row)>& row) {
+  InstallPopupTyping();
   for (int i = 0; i < item.Count(); ++i) {
     MenuItemPtr child = item.Item(i);
     if (child->IsSeparator()) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/window_qt.h"
 
 namespace platform {
 namespace {
@@ -54,7 +55,7 @@ Screen::Screen(int index) {
   int ox = 0, oy = 0;
   DesktopOrigin(ox, oy);
   QRect g = list[index]->geometry().translated(-ox, -oy);
-  QRect a = list[index]->availableGeometry().translated(-ox, -oy);
+  QRect a = WorkAreaOf(list[index]).translated(-ox, -oy);
   mLeft = g.x();
   mTop = g.y();
   mWidth = g.width();

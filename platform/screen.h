@@ -28,7 +28,7 @@ class Screen {
   int Top() const { return mTop; }
   int Width() const { return mWidth; }
   int Height() const { return mHeight; }
-  // The part not taken by panels and docks.
+  // The part not taken by panels and docks (the window manager's work area on this screen).
   int AvailableLeft() const { return mAvailableLeft; }
   int AvailableTop() const { return mAvailableTop; }
   int AvailableWidth() const { return mAvailableWidth; }

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include <functional>
@@ -613,6 +614,7 @@ Window::Window(Frame frame) : d(std::make_unique<Impl>()) {
   }
   w->setWindowFlags(flags);
   InstallMenuShortcuts(w);
+  InstallPopupTyping();
   w->resize(300, 300);
 }
 
@@ -703,23 +705,93 @@ int Window::Top() const {
 int Window::Width() const { return d->widget->geometry().width(); }
 int Window::Height() const { return d->widget->geometry().height(); }
 
+namespace {
+
+// The frame extents last seen for each kind of frame: a window not framed yet is expected to get
+// those of the last one of its kind.
+QMargins ExpectedExtents(Window::Impl& d, bool ask) {
+  static QMargins seen[3];
+  static bool known[3] = {};
+  const auto kind = static_cast<size_t>(d.frame);
+  if (auto m = FrameExtents(d.widget, ask)) {
+    seen[kind] = *m;
+    known[kind] = true;
+    return *m;
+  }
+  return known[kind] ? seen[kind] : QMargins();
+}
+
+// The client rectangle moved (and shrunk, when the window may be resized) so that the window's
+// whole frame lies inside the work area of its screen.
+QRect Fitted(Window::Impl& d, const QRect& r, bool ask) {
+  if (!PlacesWindows()) return r;
+  const QMargins m = ExpectedExtents(d, ask);
+  return FitFrame(r, m, WorkAreaFor(r.marginsAdded(m)), d.widget->minimumSize(), d.resizable);
+}
+
+void FitNow(Window::Impl& d, bool ask) {
+  if (!PlacesWindows() || !d.widget) return;
+  const QRect r = d.widget->geometry();
+  const QRect f = Fitted(d, r, ask);
+  if (f != r) d.widget->setGeometry(f);
+}
+
+// Fits the shown window again once the window manager has framed it, with the frame it got.
+void FitWhenFramed(Window::Impl& d) {
+  if (!PlacesWindows() || d.framedFit || !d.widget) return;
+  constexpr int kPollMs = 25, kTries = 120;
+  auto* timer = new QTimer(d.widget);
+  d.framedFit = timer;
+  timer->setInterval(kPollMs);
+  Window::Impl* impl = &d;
+  std::shared_ptr<bool> alive = d.alive;
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, timer, [impl, alive, timer, tries] {
+    if (!*alive || impl->closed || ++*tries > kTries) {
+      timer->stop();
+      timer->deleteLater();
+      return;
+    }
+    // Framed: the window manager maps a window once it has put its frame around it.
+    QWindow* handle = impl->widget->windowHandle();
+    if (!impl->widget->isVisible() || !handle || !handle->isExposed() || !FrameExtents(impl->widget, false)) return;
+    timer->stop();
+    timer->deleteLater();
+    FitNow(*impl, false);
+  });
+  timer->start();
+}
+
+}  // namespace
+
 void Window::SetBounds(int left, int top, int width, int height) {
-  // The client area, never the frame: what is written reads back, with no title-bar drift.
+  // The client area, never the frame: what is written reads back, with no title-bar drift, unless
+  // the frame would leave the work area.
   if (!d->resizable) d->widget->setFixedSize(width, height);
+  // A window never placed that is given the place it has keeps the window manager's placement.
+  if (!d->placed && !d->widget->isVisible() && left == Left() && top == Top()) {
+    d->widget->resize(width, height);
+    return;
+  }
+  d->placed = true;
   int ox = 0, oy = 0;
   DesktopOrigin(ox, oy);
-  d->widget->setGeometry(left + ox, top + oy, width, height);
+  d->widget->setGeometry(Fitted(*d, QRect(left + ox, top + oy, width, height), false));
+  if (d->widget->isVisible()) FitWhenFramed(*d);
 }
 void Window::SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
 void Window::SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
-// A new size alone leaves the place as it is: a window never placed keeps the window manager's.
+// A new size alone leaves the place as it is (a window never placed keeps the window manager's),
+// unless the frame would leave the work area.
 void Window::SetWidth(int width) {
   if (!d->resizable) d->widget->setFixedSize(width, Height());
   else d->widget->resize(width, Height());
+  if (d->placed || d->widget->isVisible()) FitNow(*d, false);
 }
 void Window::SetHeight(int height) {
   if (!d->resizable) d->widget->setFixedSize(Width(), height);
   else d->widget->resize(Width(), height);
+  if (d->placed || d->widget->isVisible()) FitNow(*d, false);
 }
 
 void Window::SetMinimumSize(int width, int height) { d->widget->setMinimumSize(width, height); }
@@ -769,7 +841,10 @@ void Window::Show() {
   std::shared_ptr<bool> alive = d->alive;
   RaiseOpen();
   if (!*alive || d->closed) return;
+  // A window we placed goes on screen with its frame inside the work area.
+  if (d->placed) FitNow(*d, true);
   d->widget->show();
+  if (d->placed) FitWhenFramed(*d);
   if (d->frame != Frame::FloatingNoFocus) {
     d->widget->raise();
     d->widget->activateWindow();

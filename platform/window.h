@@ -168,6 +168,11 @@ class Window {
   void SetTitle(const std::string& title);
 
   // The client area in desktop coordinates; reading gives what was written, whatever the frame.
+  // On a screen, a window our code places keeps its whole frame (title bar and close box) inside
+  // the work area of its screen: a place where it would not fit is moved the least distance that
+  // makes it fit, and a resizable window larger than the work area is made smaller (down to its
+  // minimum size). A window never placed (or given only the place it has, before it is first
+  // shown) is placed by the window manager.
   int Left() const;
   int Top() const;
   int Width() const;

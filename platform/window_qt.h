@@ -1,6 +1,8 @@
 #pragma once
 // The Qt side of windows and controls, for platform/ sources only.
 #include <QEventLoop>
+#include <QMargins>
+#include <QRect>
 #include <QMimeData>
 #include <QObject>
 #include <QPointer>
@@ -9,12 +11,15 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/controls.h"
 #include "platform/window.h"
+
+class QScreen;
 
 namespace platform {
 
@@ -90,6 +95,10 @@ struct Window::Impl {
   int dropKinds = 0;
   // The menu-bar items bound to handlers of the window.
   std::vector<std::pair<std::string, std::function<bool()>>> menuHandlers;
+  // Our code gave the window a place (otherwise the window manager places it).
+  bool placed = false;
+  // Waits for the window manager's frame, to fit the window once its extents are known.
+  QPointer<QTimer> framedFit;
 };
 
 // The drop kinds (bits as in Control::Impl::dropKinds) that a drag's data offers.
@@ -108,5 +117,23 @@ void InstallMenuShortcuts(QWidget* window);
 
 // The client widget of a window (for platform code that places things on it).
 QWidget* WindowWidget(const Window& window);
+
+// Placement on the screen (platform/window_place.cpp). Rectangles are in the window system's
+// coordinates, a top-level widget's geometry being its client area.
+// True where windows go on a real screen (X11); elsewhere nothing is moved.
+bool PlacesWindows();
+// The part of the screen that panels and docks leave free.
+QRect WorkAreaOf(QScreen* screen);
+// The work area of the screen that holds most of the rectangle (or the nearest, or the main one).
+QRect WorkAreaFor(const QRect& r);
+// The frame the window manager puts around a top-level widget: as it stands once the window is
+// framed; before that, with ask, as the window manager says it would be. Unknown: nullopt.
+std::optional<QMargins> FrameExtents(QWidget* window, bool ask);
+// The client rectangle moved the least distance (and, when it may shrink, made smaller down to its
+// minimum) so that it and its frame lie inside the work area; where it cannot, the top-left of the
+// frame (the title bar) stays inside.
+QRect FitFrame(QRect client, const QMargins& frame, const QRect& work, const QSize& minimum, bool canShrink);
+// Gives every pop-up window we show (menus, a popup menu's list) the window type of a menu.
+void InstallPopupTyping();
 
 }  // namespace platform

@@ -357,13 +357,17 @@ class X11WindowServer : public WindowServerMBS {
     return 0;
   }
 
+  // The level of a window by its first known type. A window the window manager leaves alone
+  // (override-redirect) is shown by its program over everything: a pop-up menu, whatever type it
+  // carries (toolkits type their menus "normal", or not at all), unless it says it is a tooltip, a
+  // notification, a drag icon, a dock or the desktop.
   std::int32_t LevelOf(::Window client, bool overrideRedirect) {
     for (unsigned long type : Cardinals(client, mTypeAtom, XA_ATOM)) {
       auto it = mTypeLevels.find(static_cast<Atom>(type));
-      if (it != mTypeLevels.end()) return it->second;
+      if (it == mTypeLevels.end()) continue;
+      return overrideRedirect && it->second == 0 ? kMenuLevel : it->second;
     }
-    // An untyped override-redirect window (a tooltip, a drag icon, a toolkit's helper) is no menu.
-    return overrideRedirect ? 3 : 0;
+    return overrideRedirect ? kMenuLevel : 0;
   }
 
   // The window's entry as it is now; nothing when it is gone or not shown.
@@ -439,6 +443,10 @@ class X11WindowServer : public WindowServerMBS {
       trap.Reset();
       XWindowAttributes a;
       if (!XGetWindowAttributes(mDpy, top, &a) || a.map_state != IsViewable || a.c_class == InputOnly)
+        continue;
+      // A toolkit's helper (a pixel, or off the screen) is no pop-up.
+      if (a.override_redirect &&
+          (a.width <= 1 || a.height <= 1 || Rect{a.x, a.y, a.width, a.height}.Intersect(RootEntry().bounds).Empty()))
         continue;
       ::Window client = a.override_redirect ? top : ClientOf(top);
       if (!client) continue;

@@ -6,8 +6,8 @@
 //
 // Coordinates are those of the desktop frame (platform/screen.h): the main screen's top-left is
 // 0,0. Levels: 0 ordinary windows (normal, dialog, utility or untyped), 101 open menus (the root's
-// mapped override-redirect children typed as menus), kDesktopLevel for the desktop,
-// other values for docks, tooltips and the like. The desktop belongs to a process named "Finder"
+// mapped override-redirect children but tooltips, notifications and drag icons, whatever else
+// their type), kDesktopLevel for the desktop, other values for docks, tooltips and the like. The desktop belongs to a process named "Finder"
 // listed last: it holds the desktop-typed windows, or the root window when there is none.
 #include <cstdint>
 #include <memory>

@@ -4,8 +4,10 @@
 // the shutter heard by a PulseAudio null sink.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QProcess>
 #include <QStringList>
+#include <QWidget>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,10 +27,12 @@
 #include "core/data_add.h"
 #include "platform/controls.h"
 #include "platform/listbox.h"
+#include "platform/menu.h"
 #include "platform/mouse_and_color.h"
 #include "platform/picture.h"
 #include "platform/screen.h"
 #include "platform/window.h"
+#include "plugins/status_item_mbs.h"
 #include "plugins/window_server_mbs.h"
 #include "screenshot/cgs_res_win.h"
 #include "screenshot/screenshot_module.h"
@@ -325,38 +330,90 @@ TEST_F(ShotChecks, FullShotOfTwoScreens) {
 
 // ----- the menu shot -----------------------------------------------------------------------------
 
+// Another program's menu, mapped as Qt maps one (override-redirect, typed "normal"), and a menu
+// of our own (the status item's), each held open through the countdown.
 TEST_F(ShotChecks, MenuShotWithAndWithoutTheMenuBar) {
   OtherProgram other;
   ASSERT_TRUE(other.Started());
-  ASSERT_NE(other.Id(other.Ask("menu 100 22"), "menu"), 0u);
-  ASSERT_EQ(std::system(("import -window root '" + dir + "/root.png'").c_str()), 0);
-  MoveToDesktop(900, 600);
-  ScreenShotModule::Init();
-  ScreenShotModule::gShotTimer->mData->mShowShadow = false;
-  ScreenShotModule::gShotTimer->mData->mShowCursor = false;
-  CGSResWin* menu = Shoot(3);
-  ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(menu->Title(), "Menu");
-  ASSERT_EQ(menu->dlb->ListCount(), 2);
-  EXPECT_EQ(menu->dlb->Cell(0, 0), "Menu Bar");
-  ASSERT_TRUE(menu->RowWindow(1));
-  EXPECT_EQ(menu->RowWindow(1)->mWidth, 200);
-  EXPECT_EQ(menu->RowWindow(1)->mHeight, 300);
+  plugins::NSStatusItemMBS item;
+  auto rows = platform::MenuItem::New();
+  for (const char* caption : {"First", "Second", "Third"}) rows->Append(platform::MenuItem::New(caption, caption));
+  item.SetMenu(rows);
+  // An open menu: its X window and its frame on the desktop.
+  struct Open {
+    unsigned long id = 0;
+    platform::ScreenBounds at;
+  };
+  struct Menu {
+    const char* whose;
+    // Opens the menu with its top-left corner at 100,22 of the desktop.
+    std::function<Open()> open;
+    std::function<void()> close;
+    const char* type;  // the first window type it carries
+  };
+  const Menu menus[] = {
+      {"another program's",
+       [&] { return Open{other.Id(other.Ask("menu 100 22"), "menu"), {100, 22, 200, 300}}; },
+       [&] { other.Ask("closemenu"); }, "_NET_WM_WINDOW_TYPE_NORMAL"},
+      {"our own",
+       [&] {
+         MoveToDesktop(100, 22);
+         item.PopUpMenu();
+         QWidget* shown = nullptr;
+         if (!WaitFor([&] { return (shown = QApplication::activePopupWidget()) && shown->isVisible(); }, 5000))
+           return Open{};
+         Settle(300);
+         int ox = 0, oy = 0;
+         platform::DesktopOrigin(ox, oy);
+         const QRect g = shown->geometry();
+         return Open{static_cast<unsigned long>(shown->winId()), {g.x() - ox, g.y() - oy, g.width(), g.height()}};
+       },
+       [] {
+         if (QWidget* shown = QApplication::activePopupWidget()) shown->close();
+       },
+       "_NET_WM_WINDOW_TYPE_POPUP_MENU"},
+  };
+  for (const Menu& m : menus) {
+    SCOPED_TRACE(m.whose);
+    const Open opened = m.open();
+    const platform::ScreenBounds at = opened.at;
+    ASSERT_NE(opened.id, 0u) << "the menu did not open";
+    EXPECT_EQ(Sh("xprop -notype -id " + std::to_string(opened.id) + " _NET_WM_WINDOW_TYPE | sed 's/.*= //; s/,.*//'"),
+              m.type);
+    ASSERT_EQ(std::system(("import -window root '" + dir + "/root.png'").c_str()), 0);
+    MoveToDesktop(900, 600);
+    ScreenShotModule::Init();
+    ScreenShotModule::gShotTimer->mData->mShowShadow = false;
+    ScreenShotModule::gShotTimer->mData->mShowCursor = false;
+    CGSResWin* menu = Shoot(3);
+    m.close();
+    ASSERT_NE(menu, nullptr) << "the shot found no menu";
+    EXPECT_EQ(menu->Title(), "Menu");
+    ASSERT_EQ(menu->dlb->ListCount(), 2);
+    EXPECT_EQ(menu->dlb->Cell(0, 0), "Menu Bar");
+    ASSERT_TRUE(menu->RowWindow(1));
+    EXPECT_EQ(menu->RowWindow(1)->mLeft, at.left);
+    EXPECT_EQ(menu->RowWindow(1)->mTop, at.top);
+    EXPECT_EQ(menu->RowWindow(1)->mWidth, at.width);
+    EXPECT_EQ(menu->RowWindow(1)->mHeight, at.height);
 
-  // With the bar: from the strip's left of the menu less 30 to the menu's bottom and 30 more.
-  const std::string withBar = dir + "/bar.png";
-  ASSERT_TRUE(AddAndSave(*menu, withBar));
-  EXPECT_EQ(Size(withBar), "260x352");
-  EXPECT_EQ(SameRect(withBar, 0, 0, dir + "/root.png", 70, 0, 260, 22, dir), 0);
-  EXPECT_EQ(SameRect(withBar, 30, 22, dir + "/root.png", 100, 22, 200, 300, dir), 0);
+    // With the bar: from the strip's left of the menu less 30 to the menu's bottom and 30 more.
+    const std::string withBar = dir + "/bar.png";
+    ASSERT_TRUE(AddAndSave(*menu, withBar));
+    EXPECT_EQ(Size(withBar), std::to_string(at.width + 60) + "x" + std::to_string(at.top + at.height + 30));
+    EXPECT_EQ(SameRect(withBar, 0, 0, dir + "/root.png", at.left - 30, 0, at.width + 60, at.top, dir), 0);
+    EXPECT_EQ(SameRect(withBar, 30, at.top, dir + "/root.png", at.left, at.top, at.width, at.height, dir), 0);
 
-  // Without it: exactly the menu.
-  ClickRowCheck(*menu, 0);
-  ASSERT_TRUE(WaitFor([&] { return menu->sscc->mOrg && menu->sscc->mOrg->Width() == 200; }, 5000));
-  const std::string alone = dir + "/menu.png";
-  ASSERT_TRUE(AddAndSave(*menu, alone));
-  EXPECT_EQ(Size(alone), "200x300");
-  EXPECT_EQ(SameRect(alone, 0, 0, dir + "/root.png", 100, 22, 200, 300, dir), 0);
+    // Without it: exactly the menu.
+    ClickRowCheck(*menu, 0);
+    ASSERT_TRUE(WaitFor([&] { return menu->sscc->mOrg && menu->sscc->mOrg->Width() == at.width; }, 5000));
+    const std::string alone = dir + "/menu.png";
+    ASSERT_TRUE(AddAndSave(*menu, alone));
+    EXPECT_EQ(Size(alone), std::to_string(at.width) + "x" + std::to_string(at.height));
+    EXPECT_EQ(SameRect(alone, 0, 0, dir + "/root.png", at.left, at.top, at.width, at.height, dir), 0);
+    ScreenShotModule::ResetForTests();
+    Settle(300);
+  }
 }
 
 // ----- the countdown under real clicks -----------------------------------------------------------

@@ -85,10 +85,9 @@ class Helper {
     } else if (what == "menu") {
       int x = 0, y = 0;
       in >> x >> y;
+      // Mapped as Qt maps a menu without a parent widget: override-redirect, typed "normal".
       mMenu->popup(QPoint(x, y));
-      // Typed as the popup menu it is, as other toolkits type theirs (Qt 6 writes "normal" for a
-      // menu without a parent widget, at every showing).
-      WhenShown(mMenu.get(), "menu", [this] { SetType(mMenu->winId(), "_NET_WM_WINDOW_TYPE_POPUP_MENU"); });
+      WhenShown(mMenu.get(), "menu");
     } else if (what == "close") {
       std::string name;
       in >> name;
