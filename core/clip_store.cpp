@@ -1,6 +1,5 @@
 #include "core/clip_store.h"
 
-#include <cstdio>
 
 #include "clip/data_class.h"
 #include "core/clip_catalogue.h"
@@ -9,7 +8,6 @@
 #include "core/resources.h"
 #include "core/settings_file.h"
 #include "core/text_constants.h"
-#include "platform/date.h"
 #include "platform/exceptions.h"
 #include "platform/log.h"
 #include "platform/streams.h"
@@ -48,18 +46,8 @@ void SaveTimerAction() {
 
 // Keeps a damaged file under a name no clip file has, beside the others.
 void KeepAside(const platform::FolderItemPtr& file) {
-  std::string base = file->Name() + ".damaged-" + platform::Date().SQLDate();
-  for (int i = 0; i < 1000; ++i) {
-    std::string name = i == 0 ? base : base + "-" + std::to_string(i);
-    platform::FolderItemPtr aside = GetSnapquilFile(name);
-    if (!aside || aside->Exists()) continue;
-    if (std::rename(file->NativePath().c_str(), aside->NativePath().c_str()) == 0) {
-      gDamagedClipFileName = name;
-      return;
-    }
-    break;
-  }
-  platform::DebugLog("SnapquilDataRead: damaged file could not be kept aside");
+  gDamagedClipFileName = KeepFileAside(file);
+  if (gDamagedClipFileName.empty()) platform::DebugLog("SnapquilDataRead: damaged file could not be kept aside");
 }
 
 // Reads the records; false when the file is damaged (the clips read before the damage are kept).
