@@ -53,9 +53,9 @@ std::string Cut(const std::string& text) { return platform::StripControlCharacte
 
 std::string Shown(const ClipDataFileClass& e) { return "\"" + Cut(e.mDataName) + "\" (" + Cut(e.mFileName) + ")"; }
 
-std::string NameList(const std::vector<std::string>& names) {
+std::string NameList(const std::vector<std::string>& names, const char* between = ", ") {
   std::string out;
-  for (std::size_t i = 0; i < names.size() && i < kLoggedNames; ++i) out += (i ? ", " : "") + names[i];
+  for (std::size_t i = 0; i < names.size() && i < kLoggedNames; ++i) out += (i ? between : "") + names[i];
   if (names.size() > kLoggedNames) out += " and " + std::to_string(names.size() - kLoggedNames) + " more";
   return out;
 }
@@ -244,10 +244,9 @@ void SnapquilClipdataFileRead() {
   if (!dropped.empty()) damaged.push_back("lists that name no clip file of ours or one listed before");
   if (damaged.empty()) return;
   // The lists that do read go on; the file as it was is kept for whoever wants to look at it.
-  std::string why;
-  for (const std::string& d : damaged) why += (why.empty() ? "" : "; ") + d;
   const std::string aside = SnapquilModule::KeepFileAside(file);
-  platform::DebugLog("SnapquilClipdataFileRead: damaged catalogue (" + why + "), " + AsideText(aside) +
+  platform::DebugLog("SnapquilClipdataFileRead: damaged catalogue (" + NameList(damaged, "; ") + "), " +
+                     AsideText(aside) +
                      (dropped.empty() ? "" : "; dropped: " + NameList(dropped)));
   SnapquilClipdataFileWrite();
 }
