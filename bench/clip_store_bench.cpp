@@ -3,10 +3,12 @@
 // mem_per_file_byte: the heap bytes the loaded clips hold; rss_per_file_byte: the resident growth
 // after the load, freed blocks the allocator keeps included; peak_rss_per_file_byte: the resident
 // growth at the peak of the load, the file's own bytes included); start-up linear in the store
-// size (read time per clip the same at every size).
+// size (read time per clip the same at every size); a change on disk within the save delay.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "core/clip_catalogue.h"
 #include "core/clip_store.h"
 #include "core/core_state.h"
+#include "core/data_add.h"
 #include "platform/application.h"
 #include "platform/streams.h"
 #include "sync/clip_message.h"
@@ -175,5 +178,45 @@ void BM_SaveCoalesced(benchmark::State& state) {
 
 BENCHMARK(BM_SaveWriterAlone)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SaveCoalesced)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// "On disk within 2 s of a change", on a history whose file is about 50 MB: the time from a copied
+// text entering the history to the end of the write that holds it, with the program's save delay
+// (counters landed_mean_ms and landed_max_ms; the iteration time is the same span), beside the
+// store writer alone on the same store (writer_ms, the anchor, measured first in the same run).
+// Target: landed_max_ms under 2000 (the write itself inside the delay, however long the writer
+// takes: the save starts earlier for a slower writer).
+constexpr int64_t kDeadlineStoreBytes = 50'000'000;
+
+void BM_SaveWithinTheDelay(benchmark::State& state) {
+  Prepare(true, 1);
+  SnapquilModule::SnapquilDataWrite();
+  const auto perClip = static_cast<int64_t>(std::filesystem::file_size(StoreFile()));
+  Fill(true, static_cast<int>(kDeadlineStoreBytes / perClip));
+  using Clock = std::chrono::steady_clock;
+  const auto anchorStart = Clock::now();
+  if (!SnapquilModule::SnapquilDataWrite()) state.SkipWithError("write failed");
+  const double writer = std::chrono::duration<double, std::milli>(Clock::now() - anchorStart).count();
+  SnapquilModule::StartDataSaving();
+  double sum = 0, longest = 0;
+  int copied = 0;
+  for (auto _ : state) {
+    auto clip = Clip(0, "copied text " + std::to_string(++copied));
+    const auto entered = Clock::now();
+    SnapquilModule::DataAddList(clip, true);
+    while (SnapquilModule::SnapquilDataUnsaved()) platform::DoEvents(1);
+    const double landed = std::chrono::duration<double, std::milli>(Clock::now() - entered).count();
+    state.SetIterationTime(landed / 1000);
+    sum += landed;
+    longest = std::max(longest, landed);
+  }
+  SnapquilModule::StopDataSaving();
+  state.counters["store_mb"] = static_cast<double>(std::filesystem::file_size(StoreFile())) / 1e6;
+  state.counters["writer_ms"] = writer;
+  state.counters["landed_mean_ms"] = sum / static_cast<double>(state.iterations());
+  state.counters["landed_max_ms"] = longest;
+  SnapquilModule::gData.clear();
+}
+
+BENCHMARK(BM_SaveWithinTheDelay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "core/clip_catalogue.h"
 
 #include <algorithm>
+#include <fstream>
+#include <set>
 
 #include "core/clip_store.h"
 #include "core/core_state.h"
@@ -32,6 +34,139 @@ void UseDefaultEntry() {
   gClipDataFile.push_back(entry);
   gTargetClipdataFileName = entry->mFileName;
   gTargetClipdataName = entry->mDataName;
+}
+
+// More lists than anyone keeps, and more bytes than such a catalogue takes: a damaged file.
+constexpr std::size_t kMaxLists = 10000;
+constexpr std::size_t kMaxCatalogueBytes = 16u << 20;
+// Dropped lists named in one log line, at most.
+constexpr std::size_t kLoggedNames = 20;
+
+// A count as the writer writes it.
+bool IsCount(const std::string& line) {
+  return !line.empty() && line.size() <= 10 && std::all_of(line.begin(), line.end(), [](char c) {
+    return c >= '0' && c <= '9';
+  }) && std::stoll(line) <= INT32_MAX;
+}
+
+std::string Cut(const std::string& text) { return platform::StripControlCharacters(text.substr(0, 40)); }
+
+std::string Shown(const ClipDataFileClass& e) { return "\"" + Cut(e.mDataName) + "\" (" + Cut(e.mFileName) + ")"; }
+
+std::string NameList(const std::vector<std::string>& names, const char* between = ", ") {
+  std::string out;
+  for (std::size_t i = 0; i < names.size() && i < kLoggedNames; ++i) out += (i ? between : "") + names[i];
+  if (names.size() > kLoggedNames) out += " and " + std::to_string(names.size() - kLoggedNames) + " more";
+  return out;
+}
+
+std::string AsideText(const std::string& aside) {
+  return aside.empty() ? "it could not be kept aside" : "kept as " + aside;
+}
+
+// Clip file names in the order of their numbers (the default list's is 1), however many digits.
+bool BeforeInNumber(const std::string& a, const std::string& b) {
+  auto digits = [](const std::string& name) {
+    std::string d = name == kDefaultClipFileName ? "1" : name.substr(8);
+    d.erase(0, std::min(d.find_first_not_of('0'), d.size()));
+    return d;
+  };
+  const std::string da = digits(a), db = digits(b);
+  return da.size() != db.size() ? da.size() < db.size() : da < db;
+}
+
+// The count in a clip file's header; 0 when it has none.
+int32_t ClipCountOfFile(const std::string& fileName) {
+  platform::FolderItemPtr file = SnapquilModule::GetSnapquilFile(fileName);
+  if (!file || !file->IsRegularFile()) return 0;
+  std::ifstream in(file->NativePath(), std::ios::binary);
+  unsigned char header[8] = {};
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return 0;
+  int32_t count = static_cast<int32_t>(uint32_t(header[4]) << 24 | uint32_t(header[5]) << 16 |
+                                       uint32_t(header[6]) << 8 | uint32_t(header[7]));
+  return count < 0 ? 0 : count;
+}
+
+// What keeps the catalogue from being read entry by entry, or empty when it can be; lines then
+// holds its lines (also of a damaged file, when it is text).
+std::string CatalogueLayoutDamage(const std::string& bytes, std::vector<std::string>& lines) {
+  lines.clear();
+  if (bytes.size() > kMaxCatalogueBytes) return std::to_string(bytes.size()) + " bytes";
+  if (!SnapquilModule::LooksLikeText(bytes)) return "not text";
+  auto in = platform::TextInputStream::FromBytes(bytes);
+  while (!in->EndOfFile()) lines.push_back(in->ReadLine());
+  if (lines.size() < 10 || (lines.size() - 2) % 8 != 0)
+    return std::to_string(lines.size()) + " lines, where two and eight per list belong";
+  if ((lines.size() - 2) / 8 > kMaxLists) return std::to_string((lines.size() - 2) / 8) + " lists";
+  for (std::size_t at = 2; at < lines.size(); at += 8) {
+    for (std::size_t k = 3; k < 8; ++k) {
+      if (!lines[at + k].empty()) return "line " + std::to_string(at + k + 1) + " is not empty";
+    }
+  }
+  return {};
+}
+
+// A catalogue whose layout does not hold: it is kept aside, and the lists are made again from the
+// clip files in the data folder, each with the name the damaged catalogue gave it where that can
+// still be read (else its file name). Lists it names whose files are not there are dropped.
+void FindListsAgain(const platform::FolderItemPtr& file, const std::vector<std::string>& lines,
+                    const std::string& why) {
+  const std::string aside = SnapquilModule::KeepFileAside(file);
+  struct Named {
+    std::string fileName, dataName;
+  };
+  std::vector<Named> named;
+  std::set<std::string> seen;
+  for (std::size_t at = 2; at < lines.size(); at += 8) {
+    const std::string& name = lines[at];
+    if (!IsClipFileName(name) || !seen.insert(name).second) continue;
+    std::string dataName = at + 1 < lines.size() ? lines[at + 1] : "";
+    named.push_back({name, IsClipFileName(dataName) ? "" : dataName});
+  }
+  std::set<std::string> present;
+  if (platform::FolderItemPtr folder = file->Parent()) {
+    for (int i = 1, n = folder->Count(); i <= n; ++i) {
+      platform::FolderItemPtr item = folder->TrueItem(i);
+      if (item && IsClipFileName(item->Name()) && item->IsRegularFile() && !item->IsAlias())
+        present.insert(item->Name());
+    }
+  }
+  gClipDataFile.clear();
+  std::vector<std::string> found, dropped;
+  auto add = [&](const std::string& fileName, std::string dataName) {
+    if (dataName.empty()) dataName = fileName == kDefaultClipFileName ? kClipboard() : fileName;
+    const std::string base = dataName;
+    for (int k = 2; std::any_of(gClipDataFile.begin(), gClipDataFile.end(),
+                                [&](const auto& e) { return platform::TextEquals(e->mDataName, dataName); });
+         ++k)
+      dataName = base + " " + std::to_string(k);
+    auto entry = std::make_shared<ClipDataFileClass>();
+    entry->mFileName = fileName;
+    entry->mDataName = dataName;
+    entry->mCount = ClipCountOfFile(fileName);
+    gClipDataFile.push_back(entry);
+    found.push_back(Shown(*entry));
+  };
+  for (const Named& n : named) {
+    if (present.erase(n.fileName)) add(n.fileName, n.dataName);
+    else dropped.push_back("\"" + Cut(n.dataName) + "\" (" + n.fileName + ": no clip file)");
+  }
+  std::vector<std::string> rest(present.begin(), present.end());
+  std::sort(rest.begin(), rest.end(), BeforeInNumber);
+  for (const std::string& name : rest) add(name, "");
+  if (gClipDataFile.empty()) UseDefaultEntry();
+  gTargetClipdataFileName = gClipDataFile.front()->mFileName;
+  gTargetClipdataName = gClipDataFile.front()->mDataName;
+  for (const auto& e : gClipDataFile) {
+    if (!lines.empty() && e->mFileName == lines[0]) {
+      gTargetClipdataFileName = e->mFileName;
+      gTargetClipdataName = e->mDataName;
+    }
+  }
+  platform::DebugLog("SnapquilClipdataFileRead: damaged catalogue (" + why + "), " + AsideText(aside) +
+                     "; lists found again: " + (found.empty() ? "none" : NameList(found)) +
+                     (dropped.empty() ? "" : "; dropped: " + NameList(dropped)));
+  SnapquilClipdataFileWrite();
 }
 
 }  // namespace
@@ -66,33 +201,54 @@ void SnapquilClipdataFileRead() {
   }
   auto in = platform::TextInputStream::Open(file);
   if (!in) return;
-  gTargetClipdataFileName = in->ReadLine();
-  gTargetClipdataName = in->ReadLine();
+  std::string bytes = in->ReadAll();
+  in->Close();
+  std::vector<std::string> lines;
+  std::string damage = CatalogueLayoutDamage(bytes, lines);
+  if (!damage.empty()) {
+    FindListsAgain(file, lines, damage);
+    return;
+  }
+  gTargetClipdataFileName = lines[0];
+  gTargetClipdataName = lines[1];
   gClipDataFile.clear();
-  do {
+  std::vector<std::string> damaged, dropped;
+  for (std::size_t at = 2; at + 8 <= lines.size(); at += 8) {
     auto entry = std::make_shared<ClipDataFileClass>();
-    entry->mFileName = in->ReadLine();
-    entry->mDataName = in->ReadLine();
-    entry->mCount = SnapquilModule::LineToInt32(in->ReadLine());
-    for (int i = 0; i < 5; ++i) in->ReadLine();
+    entry->mFileName = lines[at];
+    entry->mDataName = lines[at + 1];
+    const std::string& count = lines[at + 2];
     // Only names of our own form become paths; a name listed twice would share one file.
     if (!IsClipFileName(entry->mFileName) || FileNameInUse(entry->mFileName)) {
-      if (!entry->mFileName.empty() || !entry->mDataName.empty())
-        platform::DebugLog("SnapquilClipdataFileRead: entry dropped");
+      dropped.push_back(Shown(*entry));
       continue;
     }
     platform::FolderItemPtr clips = SnapquilModule::GetSnapquilFile(entry->mFileName);
     if (!clips) continue;
     if (!clips->Exists()) entry->SaveClipdataFile();
+    entry->mCount = SnapquilModule::LineToInt32(count);
+    if (!IsCount(count)) {
+      // Shown only beside the list's name: the clip file says how many it holds.
+      damaged.push_back("the count of " + Shown(*entry) + " is \"" + Cut(count) + "\"");
+      entry->mCount = ClipCountOfFile(entry->mFileName);
+    }
     gClipDataFile.push_back(entry);
-  } while (!in->EndOfFile());
-  in->Close();
+  }
   if (gClipDataFile.empty()) UseDefaultEntry();
   if (!IsClipFileName(gTargetClipdataFileName)) {
+    damaged.push_back("the current list is \"" + Cut(gTargetClipdataFileName) + "\"");
     // The current list must be one of ours too; fall back to the first list.
     gTargetClipdataFileName = gClipDataFile.front()->mFileName;
     gTargetClipdataName = gClipDataFile.front()->mDataName;
   }
+  if (!dropped.empty()) damaged.push_back("lists that name no clip file of ours or one listed before");
+  if (damaged.empty()) return;
+  // The lists that do read go on; the file as it was is kept for whoever wants to look at it.
+  const std::string aside = SnapquilModule::KeepFileAside(file);
+  platform::DebugLog("SnapquilClipdataFileRead: damaged catalogue (" + NameList(damaged, "; ") + "), " +
+                     AsideText(aside) +
+                     (dropped.empty() ? "" : "; dropped: " + NameList(dropped)));
+  SnapquilClipdataFileWrite();
 }
 
 bool SnapquilClipdataFileWrite() {

@@ -38,6 +38,12 @@ bool IsClipFileName(const std::string& name);
 // "Clipdata" and n with at least three digits.
 std::string ClipFileNameOf(int n);
 
+// Reads the catalogue (the default one first when it is missing). One that does not read cleanly
+// is kept aside (renamed, like a damaged clip file), logged with what was dropped, and written
+// again at once: when its layout holds, its lists are read as they stand (names not of our form
+// and repeats dropped, a count that is no count taken from the list's clip file); when it does not
+// (not text, lines missing or too many, too large), the lists are found again from the clip files
+// in the data folder, under the names the damaged file still gives them.
 void SnapquilClipdataFileRead();
 // Rewrites the catalogue atomically; false (logged) when it could not be written.
 bool SnapquilClipdataFileWrite();

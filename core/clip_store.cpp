@@ -1,6 +1,9 @@
 #include "core/clip_store.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <array>
+#include <chrono>
+
 
 #include "clip/data_class.h"
 #include "core/clip_catalogue.h"
@@ -9,7 +12,6 @@
 #include "core/resources.h"
 #include "core/settings_file.h"
 #include "core/text_constants.h"
-#include "platform/date.h"
 #include "platform/exceptions.h"
 #include "platform/log.h"
 #include "platform/streams.h"
@@ -28,10 +30,28 @@ uint64_t gSavedChanges = 0;
 bool gReading = false;
 int gSaveDelay = kDataSaveDelay;
 std::unique_ptr<platform::Timer> gSaveTimer;  // single; armed only while a change waits
+// How long the last writes of the current list's file took (milliseconds), and the size of the
+// file the last read found.
+std::array<double, 8> gWriteTimes{};
+std::size_t gWritesTimed = 0;
+uint64_t gReadBytes = 0;
+// Until a write has been timed, the store's file is taken to go at this many bytes a millisecond.
+constexpr double kAssumedBytesPerMillisecond = 100e3;
+
+// The write must be over within the delay of the change that armed it: it starts early by twice
+// the longest of the last writes (a store that grew, a disk busy with others), with a margin for
+// an event loop busy at that moment; the timer itself may fire up to 5 % late.
+int SavePeriod() {
+  double write = static_cast<double>(gReadBytes) / kAssumedBytesPerMillisecond;
+  if (gWritesTimed > 0) write = *std::max_element(gWriteTimes.begin(), gWriteTimes.end());
+  double margin = std::min(150.0, gSaveDelay / 10.0);
+  double start = (gSaveDelay - 2 * write - margin) / 1.05;
+  return start > 0 ? static_cast<int>(start) : 0;
+}
 
 void ArmSaveTimer() {
   if (!gSaveTimer || gSaveTimer->Mode() != platform::Timer::ModeOff) return;
-  gSaveTimer->SetPeriod(gSaveDelay);
+  gSaveTimer->SetPeriod(SavePeriod());
   gSaveTimer->SetMode(platform::Timer::ModeSingle);
 }
 
@@ -48,18 +68,8 @@ void SaveTimerAction() {
 
 // Keeps a damaged file under a name no clip file has, beside the others.
 void KeepAside(const platform::FolderItemPtr& file) {
-  std::string base = file->Name() + ".damaged-" + platform::Date().SQLDate();
-  for (int i = 0; i < 1000; ++i) {
-    std::string name = i == 0 ? base : base + "-" + std::to_string(i);
-    platform::FolderItemPtr aside = GetSnapquilFile(name);
-    if (!aside || aside->Exists()) continue;
-    if (std::rename(file->NativePath().c_str(), aside->NativePath().c_str()) == 0) {
-      gDamagedClipFileName = name;
-      return;
-    }
-    break;
-  }
-  platform::DebugLog("SnapquilDataRead: damaged file could not be kept aside");
+  gDamagedClipFileName = KeepFileAside(file);
+  if (gDamagedClipFileName.empty()) platform::DebugLog("SnapquilDataRead: damaged file could not be kept aside");
 }
 
 // Reads the records; false when the file is damaged (the clips read before the damage are kept).
@@ -109,6 +119,7 @@ void SnapquilDataRead() {
   if (!file || !file->Exists()) file = GetSnapquilFile(kLegacyClipFileName);
   std::shared_ptr<platform::BinaryStream> in;
   if (file && file->Exists()) in = platform::BinaryStream::Open(file);
+  if (in) gReadBytes = in->Length();
   // From here the file holds the store; a change made while the read lets events run is a change.
   gSavedChanges = gChanges;
   if (!in) {
@@ -157,6 +168,7 @@ bool SnapquilDataWrite() {
   if (gTargetClipdataFileName.empty()) gTargetClipdataFileName = ClipDataModule::kDefaultClipFileName;
   int32_t count = 0;
   const uint64_t changes = gChanges;
+  const auto began = std::chrono::steady_clock::now();
   platform::FolderItemPtr legacy;
   bool written = platform::CatchAndLog("SnapquilDataWrite", [&] {
     // A half-read store would replace the list's file with its first clips.
@@ -179,6 +191,8 @@ bool SnapquilDataWrite() {
     out->Close();
   });
   if (!written) return false;
+  gWriteTimes[gWritesTimed++ % gWriteTimes.size()] =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
   gSavedChanges = changes;
   if (!SnapquilDataUnsaved() && gSaveTimer) gSaveTimer->SetMode(platform::Timer::ModeOff);
   ClipDataModule::gTargetClipdataCount = count;

@@ -31,10 +31,12 @@ void SnapquilDataStore(bool keep);
 
 // Saving as the history changes. Every routine that changes the stored clips (an add, a removal,
 // an undo swap, an edit of a clip) calls SnapquilDataChanged. While saving is started (from the
-// program's start to its way out) the current list's file is then written once, kDataSaveDelay ms
-// after the first change that is not yet in it, however many changes follow in that time; a later
-// change arms the next write. A failed write is logged and tried again at the next change. Before
-// the start and after the stop changes are only counted, and no timer runs while nothing changed.
+// program's start to its way out) the current list's file is then written once, so that the write
+// is over within kDataSaveDelay ms of the first change that is not yet in it (it starts as much
+// earlier as the last write took, with a margin), however many changes follow in that time; a
+// later change arms the next write. A failed write is logged and tried again at the next change.
+// Before the start and after the stop changes are only counted, and no timer runs while nothing
+// changed.
 inline constexpr int kDataSaveDelay = 2000;
 void StartDataSaving(int delayMilliseconds = kDataSaveDelay);
 void StopDataSaving();

@@ -15,6 +15,7 @@
 #include "link/activation.h"
 #include "link/bonjour.h"
 #include "link/link_objects.h"
+#include "link/partner_pin.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
 #include "platform/log.h"
@@ -50,7 +51,8 @@ void RemoveStaleWrites() {
   platform::FolderItemPtr folder = info ? info->Parent() : nullptr;
   if (!folder) return;
   int removed = platform::RemoveStaleTemporaryFiles(*folder, [](const std::string& name) {
-    return ClipDataModule::IsClipFileName(name) || name == ClipDataModule::kCatalogueFileName || name == "info.txt";
+    return ClipDataModule::IsClipFileName(name) || name == ClipDataModule::kCatalogueFileName || name == "info.txt" ||
+           name == kPartnerPinsFileName;
   });
   if (removed > 0) platform::DebugLog("Init: " + std::to_string(removed) + " unfinished writes removed");
 }
@@ -86,6 +88,7 @@ void Init() {
 
     ReadingStep(RemoveStaleWrites);
     SnapquilInfoRead();
+    ReadingStep(ReadPartnerPins);
     ReadingStep(ClipDataModule::SnapquilClipdataFileRead);
     ReadingStep(SnapquilDataRead);
     gRead = true;

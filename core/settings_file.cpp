@@ -1,8 +1,11 @@
 #include "core/settings_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "core/core_state.h"
 #include "platform/date.h"
@@ -37,17 +40,93 @@ void WriteList(platform::TextOutputStream& out, const std::vector<std::string>& 
   }
 }
 
-// Reads the pairs for indexes 0 to bound; a list ends early at the end of the file, so a huge bound
-// costs nothing.
-void ReadList(platform::TextInputStream& in, std::vector<std::string>& names, std::vector<std::string>& services) {
-  int32_t bound = LineToInt32(in.ReadLine());
-  names.clear();
-  services.clear();
-  for (int64_t i = 0; i <= bound && !in.EndOfFile(); ++i) {
-    names.push_back(in.ReadLine());
-    services.push_back(in.ReadLine());
+// The layout does not hold: the file cannot be read field by field.
+struct Damaged : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Reads "info.txt" line by line. An empty file reads as empty lines (a file of no version);
+// otherwise every line of the layout must be there up to a point where the file may end, it ends
+// there or after its last line, and a list count must be one the writer writes ("-1" or more):
+// else the file is damaged, since later lines would be taken for other fields.
+class InfoReader {
+ public:
+  explicit InfoReader(std::string bytes)
+      : mStrict(!bytes.empty()), mIn(platform::TextInputStream::FromBytes(std::move(bytes))) {}
+
+  bool AtEnd() const { return mIn->EndOfFile(); }
+  std::string Line() {
+    ++mLine;
+    if (mStrict && mIn->EndOfFile()) throw Damaged("lines missing from line " + std::to_string(mLine));
+    return mIn->ReadLine();
   }
-}
+  bool Boolean() { return platform::TextEquals(Line(), "true"); }
+  int32_t Integer() { return LineToInt32(Line()); }
+  void Skip(int lines) {
+    for (int i = 0; i < lines; ++i) Line();
+  }
+  // A file that goes on after its last field holds its fields in other lines than they belong.
+  void End() {
+    if (mStrict && !AtEnd()) throw Damaged("more lines than its fields from line " + std::to_string(mLine + 1));
+  }
+  int32_t Bound(const char* what) {
+    std::string line = Line();
+    if (!mStrict) return LineToInt32(line);
+    bool digits = !line.empty() && line.size() <= 10 &&
+                  std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (line != "-1" && (!digits || std::stoll(line) > INT32_MAX))
+      throw Damaged("line " + std::to_string(mLine) + ", the " + what + " count, is \"" +
+                    OneLine(line.substr(0, 40)) + "\"");
+    return static_cast<int32_t>(std::stoll(line));
+  }
+  // An empty file ends its lists at once; in any other a list's entries must be there.
+  bool MoreEntries() const { return mStrict || !AtEnd(); }
+  // The pairs for indexes 0 to bound.
+  void List(const char* what, std::vector<std::string>& names, std::vector<std::string>& services) {
+    int32_t bound = Bound(what);
+    names.clear();
+    services.clear();
+    for (int64_t i = 0; i <= bound && MoreEntries(); ++i) {
+      names.push_back(Line());
+      services.push_back(Line());
+    }
+  }
+
+ private:
+  bool mStrict;
+  std::shared_ptr<platform::TextInputStream> mIn;
+  int mLine = 0;
+};
+
+// Every property the file holds, to go back to when the file turns out damaged.
+struct FileSettings {
+  std::string clientName = gClientName, clientService = gClientService, serverName = gServerName,
+              serverService = gServerService, version = gVersion, clipTextRegEx = gClipTextRegEx;
+  std::vector<std::string> regServerName = gRegServerName, regServerService = gRegServerService,
+                           regClientName = gRegClientName, regClientService = gRegClientService;
+  bool playSound = gPlaySound, showList = gShowList, clipCheck = gClipCheck, autoSend = gAutoSend,
+       syncMinimize = gSyncMinimize, clipFileIsClipboard = gClipFileIsClipboard,
+       keyCommand = gEvernotePasteKeyCommand, keyControl = gEvernotePasteKeyControl,
+       keyOption = gEvernotePasteKeyOption, keyShift = gEvernotePasteKeyShift, arrows = gShowArrowForListScroll,
+       scrollIndicator = gShowScrollIndicator;
+  int32_t posX = gSyncWinPosX, posY = gSyncWinPosY, mode = gMode, keyCode = gEvernotePasteKeyCharcode,
+          clipTextType = gClipTextType;
+  std::vector<std::shared_ptr<SpecificFolderClass>> folders = gSpecificFolder;
+
+  void PutBack() const {
+    gClientName = clientName, gClientService = clientService, gServerName = serverName;
+    gServerService = serverService, gVersion = version, gClipTextRegEx = clipTextRegEx;
+    gRegServerName = regServerName, gRegServerService = regServerService;
+    gRegClientName = regClientName, gRegClientService = regClientService;
+    gPlaySound = playSound, gShowList = showList, gClipCheck = clipCheck, gAutoSend = autoSend;
+    gSyncMinimize = syncMinimize, gClipFileIsClipboard = clipFileIsClipboard;
+    gEvernotePasteKeyCommand = keyCommand, gEvernotePasteKeyControl = keyControl;
+    gEvernotePasteKeyOption = keyOption, gEvernotePasteKeyShift = keyShift;
+    gShowArrowForListScroll = arrows, gShowScrollIndicator = scrollIndicator;
+    gSyncWinPosX = posX, gSyncWinPosY = posY, gMode = mode, gEvernotePasteKeyCharcode = keyCode;
+    gClipTextType = clipTextType, gSpecificFolder = folders;
+  }
+};
 
 // Drops entries without a name; adds the current device when the list lacks it.
 void RepairList(const std::string& name, const std::string& service, std::vector<std::string>& names,
@@ -67,8 +146,56 @@ void RepairList(const std::string& name, const std::string& service, std::vector
   }
 }
 
-void Skip(platform::TextInputStream& in, int lines) {
-  for (int i = 0; i < lines; ++i) in.ReadLine();
+// The fields in file order, up to the first point where the file may end and does.
+void ReadFields(InfoReader in) {
+  gClientName = in.Line();
+  gClientService = in.Line();
+  gServerName = in.Line();
+  gServerService = in.Line();
+  in.Skip(1);
+  in.List("server", gRegServerName, gRegServerService);
+  if (in.AtEnd()) return;
+  gVersion = in.Line();
+  gPlaySound = in.Boolean();
+  if (in.AtEnd()) return;
+  gShowList = in.Boolean();
+  gClipCheck = in.Boolean();
+  gAutoSend = in.Boolean();
+  gSyncMinimize = in.Boolean();
+  gSyncWinPosX = in.Integer();
+  gSyncWinPosY = in.Integer();
+  if (in.AtEnd()) return;
+  in.Skip(1);
+  in.List("client", gRegClientName, gRegClientService);
+  gMode = in.Integer();
+  if (in.AtEnd()) return;
+  gClipFileIsClipboard = in.Boolean();
+  in.Skip(7);
+  gEvernotePasteKeyCharcode = in.Integer();
+  gEvernotePasteKeyCommand = in.Boolean();
+  gEvernotePasteKeyControl = in.Boolean();
+  gEvernotePasteKeyOption = in.Boolean();
+  gEvernotePasteKeyShift = in.Boolean();
+  in.Skip(5);
+  if (in.AtEnd()) return;
+  int32_t bound = in.Bound("folder");
+  gSpecificFolder.clear();
+  for (int64_t i = 0; i <= bound && in.MoreEntries(); ++i) {
+    std::string path = in.Line();
+    std::string date = in.Line();
+    in.Skip(1);
+    auto when = platform::Date::FromSQL(date);
+    auto folder = std::make_shared<SpecificFolderClass>(path, when ? when->TotalSeconds() : 0);
+    if (folder->mFile) gSpecificFolder.push_back(folder);  // missing now or not
+  }
+  in.Skip(1);
+  if (in.AtEnd()) return;
+  gShowArrowForListScroll = in.Boolean();
+  gShowScrollIndicator = in.Boolean();
+  gClipTextType = in.Integer();
+  gClipTextRegEx = in.Line();
+  in.Skip(2);
+  in.End();
 }
 
 }  // namespace
@@ -83,6 +210,26 @@ int32_t LineToInt32(const std::string& line) {
   if (v > INT32_MAX) return INT32_MAX;
   if (v < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(v);
+}
+
+bool LooksLikeText(const std::string& bytes) {
+  return std::none_of(bytes.begin(), bytes.end(), [](char ch) {
+    auto c = static_cast<unsigned char>(ch);
+    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
+  });
+}
+
+std::string KeepFileAside(const platform::FolderItemPtr& file) {
+  if (!file) return {};
+  std::string base = file->Name() + ".damaged-" + platform::Date().SQLDate();
+  for (int i = 0; i < 1000; ++i) {
+    std::string name = i == 0 ? base : base + "-" + std::to_string(i);
+    platform::FolderItemPtr aside = GetSnapquilFile(name);
+    if (!aside || aside->Exists() || aside->IsAlias()) continue;
+    if (std::rename(file->NativePath().c_str(), aside->NativePath().c_str()) == 0) return name;
+    break;
+  }
+  return {};
 }
 
 platform::FolderItemPtr GetSnapquilFile(const std::string& name) {
@@ -170,68 +317,32 @@ void SnapquilInfoRead() {
       return;
     }
     gUseFirstTime = false;
-    auto in = platform::TextInputStream::Open(file);
-    if (!in) return;
-    [&] {
-      gClientName = in->ReadLine();
-      gClientService = in->ReadLine();
-      gServerName = in->ReadLine();
-      gServerService = in->ReadLine();
-      Skip(*in, 1);
-      ReadList(*in, gRegServerName, gRegServerService);
-      if (in->EndOfFile()) return;
-      gVersion = in->ReadLine();
-      gPlaySound = ReadBoolean(*in);
-      if (in->EndOfFile()) return;
-      gShowList = ReadBoolean(*in);
-      gClipCheck = ReadBoolean(*in);
-      gAutoSend = ReadBoolean(*in);
-      gSyncMinimize = ReadBoolean(*in);
-      gSyncWinPosX = LineToInt32(in->ReadLine());
-      gSyncWinPosY = LineToInt32(in->ReadLine());
-      if (in->EndOfFile()) return;
-      Skip(*in, 1);
-      ReadList(*in, gRegClientName, gRegClientService);
-      gMode = LineToInt32(in->ReadLine());
-      if (in->EndOfFile()) return;
-      gClipFileIsClipboard = ReadBoolean(*in);
-      Skip(*in, 7);
-      gEvernotePasteKeyCharcode = LineToInt32(in->ReadLine());
-      gEvernotePasteKeyCommand = ReadBoolean(*in);
-      gEvernotePasteKeyControl = ReadBoolean(*in);
-      gEvernotePasteKeyOption = ReadBoolean(*in);
-      gEvernotePasteKeyShift = ReadBoolean(*in);
-      Skip(*in, 5);
-      if (in->EndOfFile()) return;
-      int32_t bound = LineToInt32(in->ReadLine());
-      gSpecificFolder.clear();
-      for (int64_t i = 0; i <= bound && !in->EndOfFile(); ++i) {
-        std::string path = in->ReadLine();
-        std::string date = in->ReadLine();
-        Skip(*in, 1);
-        auto when = platform::Date::FromSQL(date);
-        auto folder = std::make_shared<SpecificFolderClass>(path, when ? when->TotalSeconds() : 0);
-        if (folder->mFile) gSpecificFolder.push_back(folder);  // missing now or not
+    auto stream = platform::TextInputStream::Open(file);
+    if (!stream) return;
+    std::string bytes = stream->ReadAll();
+    stream->Close();
+    const FileSettings start;
+    try {
+      if (!LooksLikeText(bytes)) throw Damaged("not text");
+      ReadFields(InfoReader(std::move(bytes)));
+      RepairList(gServerName, gServerService, gRegServerName, gRegServerService);
+      int32_t version = LineToInt32(gVersion);
+      if (version <= 4) {
+        gClientName.clear();
+        gClientService.clear();
+        gRegClientName.clear();
+        gRegClientService.clear();
       }
-      Skip(*in, 1);
-      if (in->EndOfFile()) return;
-      gShowArrowForListScroll = ReadBoolean(*in);
-      gShowScrollIndicator = ReadBoolean(*in);
-      gClipTextType = LineToInt32(in->ReadLine());
-      gClipTextRegEx = in->ReadLine();
-      Skip(*in, 2);
-    }();
-    in->Close();
-    RepairList(gServerName, gServerService, gRegServerName, gRegServerService);
-    int32_t version = LineToInt32(gVersion);
-    if (version <= 4) {
-      gClientName.clear();
-      gClientService.clear();
-      gRegClientName.clear();
-      gRegClientService.clear();
+      RepairList(gClientName, gClientService, gRegClientName, gRegClientService);
+      if (version <= 1) SnapquilInfoWrite();
+    } catch (const Damaged& damage) {
+      // Nothing of it is taken, and the file stays for whoever wants to look at it.
+      start.PutBack();
+      std::string aside = KeepFileAside(file);
+      platform::DebugLog("SnapquilInfoRead: info.txt is damaged (" + std::string(damage.what()) + "); " +
+                         (aside.empty() ? "it could not be kept aside" : "kept as " + aside) +
+                         "; the settings start from their defaults");
     }
-    RepairList(gClientName, gClientService, gRegClientName, gRegClientService);
-    if (version <= 1) SnapquilInfoWrite();
     gShowScrollIndicator = true;
     if (!gRegEx) gRegEx = std::make_shared<platform::RegEx>();
     if (gClipTextRegEx.empty()) gClipTextRegEx = kDefaultClipTextRegEx;

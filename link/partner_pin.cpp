@@ -5,9 +5,13 @@
 #include <map>
 
 #include "core/core_state.h"
+#include "core/settings_file.h"
 #include "link/bonjour.h"
 #include "link/link_status.h"
+#include "platform/exceptions.h"
 #include "platform/log.h"
+#include "platform/streams.h"
+#include "platform/text.h"
 #include "platform/thread.h"
 #include "sync/receive_analysis.h"
 #include "sync/sync_frame.h"
@@ -29,6 +33,54 @@ std::string HostKey(std::string host) {
 }
 
 std::string Shown(const std::string& host) { return host.empty() ? "(no host name)" : host; }
+
+// The file: this line, then one line per pair: its id, a tab, the pinned host.
+constexpr const char* kPinsHeader = "SnapquilVaxil partner hosts 1";
+constexpr std::size_t kMaxPins = 1000;
+constexpr std::size_t kMaxPinsBytes = 256 * 1024;
+constexpr const char* kLearnedAgain = "the partner's host is learned again from its first readable frame";
+
+bool Paired(const std::string& service) {
+  auto in = [&](const std::vector<std::string>& list) {
+    return std::find(list.begin(), list.end(), service) != list.end();
+  };
+  return service == gServerService || service == gClientService || in(gRegServerService) || in(gRegClientService);
+}
+
+void WritePins() {
+  platform::CatchAndLog("PartnerPins", [] {
+    platform::FolderItemPtr file = GetSnapquilFile(kPartnerPinsFileName);
+    auto out = platform::TextOutputStream::Create(file);
+    if (!out) throw platform::IOException(std::string(kPartnerPinsFileName) + " cannot be created");
+    out->WriteLine(kPinsHeader);
+    for (const auto& [service, pin] : gPins) {
+      std::string id = platform::StripControlCharacters(service), host = platform::StripControlCharacters(pin.host);
+      if (!id.empty() && !host.empty() && Paired(service)) out->WriteLine(id + "\t" + host);
+    }
+    out->Close();
+  });
+}
+
+// Why the file's pins cannot be taken; empty when they can.
+std::string ReadPins(const platform::FolderItemPtr& file, std::map<std::string, PartnerPin>& pins) {
+  auto in = platform::TextInputStream::Open(file);
+  if (!in) return "it cannot be read";
+  const std::string bytes = in->ReadAll();
+  if (bytes.size() > kMaxPinsBytes) return std::to_string(bytes.size()) + " bytes";
+  if (!LooksLikeText(bytes)) return "not text";
+  auto lines = platform::TextInputStream::FromBytes(bytes);
+  if (lines->ReadLine() != kPinsHeader) return "line 1 is not its heading";
+  for (int n = 2; !lines->EndOfFile(); ++n) {
+    const std::string line = lines->ReadLine();
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos || tab == 0 || tab + 1 == line.size() || line.find('\t', tab + 1) != std::string::npos)
+      return "line " + std::to_string(n) + " is no pair id and host";
+    if (!pins.emplace(line.substr(0, tab), PartnerPin{line.substr(tab + 1), {}}).second)
+      return "line " + std::to_string(n) + " names a pair again";
+    if (pins.size() > kMaxPins) return "more than " + std::to_string(kMaxPins) + " pairs";
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -74,8 +126,30 @@ PartnerPin PinnedPartner(const std::string& service) {
 
 void PinPartner(const std::string& service, const PartnerPin& pin) {
   if (service.empty()) return;
+  const std::string before = PinnedPartner(service).host;
   if (pin.Empty()) gPins.erase(service);
   else gPins[service] = pin;
+  if (pin.host != before) WritePins();
+}
+
+void ReadPartnerPins() {
+  gPins.clear();
+  platform::FolderItemPtr file = GetSnapquilFile(kPartnerPinsFileName);
+  if (!file) return;
+  if (!file->Exists()) {
+    if (!gServerService.empty() || !gClientService.empty())
+      platform::DebugLog(std::string("PartnerPins: no host kept with the pairing; ") + kLearnedAgain);
+    return;
+  }
+  std::map<std::string, PartnerPin> pins;
+  const std::string why = ReadPins(file, pins);
+  if (why.empty()) {
+    gPins = std::move(pins);
+    return;
+  }
+  const std::string aside = KeepFileAside(file);
+  platform::DebugLog("PartnerPins: damaged " + std::string(kPartnerPinsFileName) + " (" + why + "), " +
+                     (aside.empty() ? "not kept aside" : "kept as " + aside) + "; " + kLearnedAgain);
 }
 
 void ForgetPartners() {

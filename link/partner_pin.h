@@ -2,9 +2,11 @@
 // Which host is the paired partner. The sync protocol carries no proof of who speaks, so the link
 // remembers the host that pairing reached and trusts a service of the pair's name only from it:
 // in Sync mode the host of the sync service it connects to, in App mode the host whose presence
-// service may connect. Nothing of this is saved; after a start the first host that alone announces
-// the pair's name and then sends a readable frame is remembered. Two hosts that announce the name
-// at once are never trusted.
+// service may connect. The host names are kept with the pairings in "PartnerPins.txt" beside
+// "info.txt", so a restart trusts the same host. While no host is known for a pair (a pairing in
+// App mode until its host is seen, or a start without that file) the first host that alone
+// announces the pair's name and then sends a readable frame is remembered. Two hosts that announce
+// the name at once are never trusted.
 #include <string>
 #include <vector>
 
@@ -40,10 +42,17 @@ bool SameHost(const std::string& a, const std::string& b);
 // hosts: refused, whatever is pinned.
 PartnerChoice ChoosePartner(const std::vector<PartnerRow>& rows, const PartnerPin& pin);
 
-// The pin of a pair id (empty when none), and setting or dropping it.
+inline constexpr const char* kPartnerPinsFileName = "PartnerPins.txt";
+
+// The pin of a pair id (empty when none), and setting or dropping it. A change of the pinned host
+// rewrites the file (atomically), with the hosts of the pairs still paired.
 PartnerPin PinnedPartner(const std::string& service);
 void PinPartner(const std::string& service, const PartnerPin& pin);
+// Forgets the pins of this run (the file stays).
 void ForgetPartners();
+// Reads the pinned hosts at start, after the settings. A missing file (while paired) or a damaged
+// one (kept aside) pins nothing, logged once.
+void ReadPartnerPins();
 
 // The rows of `name` in a table of the given kind label, and the decision on them with the
 // pair's pin; a host that a pin by address chose becomes the pinned host.

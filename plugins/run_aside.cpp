@@ -4,28 +4,46 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include "platform/log.h"
 #include "platform/thread.h"
 
 namespace plugins {
 namespace {
 
 // Calls still running on their workers. The end of the application waits for them (a few seconds
-// at most), so no worker is inside a codec while the libraries' statics go away.
+// at most), so that no worker is inside a codec while the libraries' statics go away; a call that
+// goes on past that (a decoder that cannot be stopped) ends the process at its exit, after the
+// program has saved and before any static object is destroyed.
 std::atomic<int> gRunning{0};
 constexpr auto kEndWait = std::chrono::seconds(5);
+
+extern "C" void EndWithoutTeardown(int status, void*) {
+  std::fflush(nullptr);
+  ::_exit(status);
+}
 
 void WaitForWorkers() {
   const auto until = std::chrono::steady_clock::now() + kEndWait;
   while (gRunning.load(std::memory_order_acquire) > 0 && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const int running = gRunning.load(std::memory_order_acquire);
+  if (running == 0) return;
+  platform::DebugLog("RunAside: " + std::to_string(running) +
+                     " library calls still at work at the end; the program ends without its teardown");
+  // Registered last, so run first at the exit, with the program's status.
+  ::on_exit(EndWithoutTeardown, nullptr);
 }
 
 // Runs work on a new detached worker, counted until it ends.

@@ -4,12 +4,16 @@
 #include "clip/data_class.h"
 #include "core/clip_catalogue.h"
 #include "core/clip_store.h"
+#include "platform/date.h"
 #include "tests/core_store/store_test_support.h"
 
 using namespace ClipDataModule;
 using storetest::BE32;
 
 namespace {
+std::shared_ptr<DataClass> TextClip(const std::string& text) {
+  return std::make_shared<DataClass>(DataValue(text), "", "", "", "", "");
+}
 std::string Entry(const std::string& file, const std::string& name, const std::string& count) {
   return file + "\n" + name + "\n" + count + "\n\n\n\n\n\n";
 }
@@ -103,4 +107,64 @@ TEST_F(Catalogue, SwitchingWritesTheListBeingLeft) {
   EXPECT_FALSE(std::filesystem::exists(Path("ClipdataFileInfo.txt")));
   SetClipdataFileDataCount("Clipboard", 8);
   EXPECT_TRUE(std::filesystem::exists(Path("ClipdataFileInfo.txt")));
+}
+
+// A catalogue that does not read cleanly is kept aside as it was, the lists whose clip files are
+// there are found again (with their names where the damaged file still gives them, their counts
+// from their files), and the log says what was dropped. No clip file is made or changed.
+TEST_F(Catalogue, DamagedCataloguesAreKeptAsideAndTheListsFoundAgain) {
+  MakeDir();
+  const std::string lists = Entry("clipdata001", "Clipboard", "2") + Entry("Clipdata002", "Work", "3");
+  const std::string good = "Clipdata002\nWork\n" + lists;
+  std::string many = "clipdata001\nClipboard\n" + lists;
+  for (int n = 3; n <= 200000; ++n) many += Entry(ClipFileNameOf(n), "List" + std::to_string(n), "0");
+  std::string garbage;
+  for (int i = 0; i < 4000; ++i) garbage += static_cast<char>((i * 131 + 7) & 0xFF);
+  const std::string work = "Clipdata002\nWork\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string catalogue;  // as written again
+    std::vector<std::string> logged;
+  };
+  const Case cases[] = {
+      {"cut by 12 bytes", good.substr(0, good.size() - 12),
+       "Clipdata002\nClipdata002\n" + Entry("clipdata001", "Clipboard", "2") + Entry("Clipdata002", "Clipdata002", "3"),
+       {"11 lines, where two and eight per list belong", "lists found again: \"Clipboard\" (clipdata001), "
+                                                          "\"Clipdata002\" (Clipdata002)"}},
+      {"count abc", work + Entry("clipdata001", "Clipboard", "2") + Entry("Clipdata002", "Work", "abc"), good,
+       {"the count of \"Work\" (Clipdata002) is \"abc\""}},
+      {"count -5", work + Entry("clipdata001", "Clipboard", "-5") + Entry("Clipdata002", "Work", "3"), good,
+       {"the count of \"Clipboard\" (clipdata001) is \"-5\""}},
+      {"200,000 lists", many, "clipdata001\nClipboard\n" + lists,
+       {"200000 lists", "dropped: \"List3\" (Clipdata003: no clip file), \"List4\" (Clipdata004: no clip file)",
+        "and 199978 more"}},
+      {"binary garbage", garbage,
+       "clipdata001\nClipboard\n" + Entry("clipdata001", "Clipboard", "2") + Entry("Clipdata002", "Clipdata002", "3"),
+       {"(not text)"}},
+  };
+  const std::vector<std::shared_ptr<DataClass>> two = {TextClip("a"), TextClip("b")};
+  const std::vector<std::shared_ptr<DataClass>> three = {TextClip("c"), TextClip("d"), TextClip("e")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetState();
+    mLog.clear();
+    for (const auto& e : std::filesystem::directory_iterator(mDir)) std::filesystem::remove(e.path());
+    ASSERT_TRUE(SnapquilModule::WriteClipFile("clipdata001", two));
+    ASSERT_TRUE(SnapquilModule::WriteClipFile("Clipdata002", three));
+    const std::string clips1 = storetest::ReadFile(Path("clipdata001"));
+    const std::string clips2 = storetest::ReadFile(Path("Clipdata002"));
+    storetest::WriteFile(Path("ClipdataFileInfo.txt"), c.text);
+    SnapquilClipdataFileRead();
+    EXPECT_EQ(storetest::ReadFile(Path("ClipdataFileInfo.txt")), c.catalogue);
+    const std::string aside = "ClipdataFileInfo.txt.damaged-" + platform::Date().SQLDate();
+    EXPECT_TRUE(storetest::ReadFile(Path(aside)) == c.text);
+    EXPECT_EQ(storetest::ReadFile(Path("clipdata001")), clips1);
+    EXPECT_EQ(storetest::ReadFile(Path("Clipdata002")), clips2);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mDir), std::filesystem::directory_iterator()), 4);
+    ASSERT_EQ(mLog.size(), 1u);
+    EXPECT_NE(mLog[0].find("damaged catalogue"), std::string::npos) << mLog[0];
+    EXPECT_NE(mLog[0].find("kept as " + aside), std::string::npos) << mLog[0];
+    for (const std::string& part : c.logged) EXPECT_NE(mLog[0].find(part), std::string::npos) << mLog[0];
+  }
 }

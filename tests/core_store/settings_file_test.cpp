@@ -1,10 +1,11 @@
-// "info.txt": line layout, hand-written files of older versions, repairs, and names from the
+// "info.txt": line layout, hand-written files of older versions, repairs, damaged files, and names from the
 // network that must not break the layout.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include "core/settings_file.h"
+#include "platform/date.h"
 #include "statusitem/specific_folder.h"
 #include "tests/core_store/store_test_support.h"
 
@@ -129,4 +130,71 @@ TEST_F(SettingsFile, ShortAndHostileFilesStaySane) {
   storetest::WriteFile(Path("info.txt"), "");
   SnapquilInfoRead();
   EXPECT_EQ(storetest::Lines(storetest::ReadFile(Path("info.txt"))).size(), 43u);
+}
+
+// A line that is not a number reads as 0, as before; a file whose layout does not hold would put
+// every later line into another field, so nothing of it is taken: it is kept aside, logged, and
+// every setting keeps its start value.
+TEST_F(SettingsFile, DamagedLayoutIsKeptAsideAndTheSettingsStartFromTheirDefaults) {
+  MakeDir();
+  const std::vector<std::string> good = storetest::Lines(InfoFile("6"));
+  auto with = [&](std::size_t line, const std::string& value) {
+    std::vector<std::string> lines = good;
+    lines.at(line) = value;
+    std::string text;
+    for (const auto& l : lines) text += l + "\n";
+    return text;
+  };
+  std::string garbage;
+  for (int i = 0; i < 600; ++i) garbage += static_cast<char>((i * 37) & 0xFF);
+  std::string cut;
+  for (std::size_t i = 0; i < 20; ++i) cut += good[i] + "\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* logged;  // empty: the file reads
+  };
+  const Case cases[] = {
+      {"server count", with(5, "many"), "line 6, the server count, is \"many\""},
+      {"negative server count", with(5, "-5"), "line 6, the server count, is \"-5\""},
+      {"client count", with(19, "x"), "line 20, the client count, is \"x\""},
+      {"folder count", with(41, "two"), "line 42, the folder count, is \"two\""},
+      {"server count past the end", with(5, "2000000000"), "lines missing from line 53"},
+      {"cut after 20 lines", cut, "lines missing from line 21"},
+      {"a line too many", InfoFile("6") + "more\n", "more lines than its fields from line 53"},
+      {"not text", garbage, "not text"},
+      {"a window position that is no number", with(16, "left"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetState();
+    mLog.clear();
+    for (const auto& e : std::filesystem::directory_iterator(mDir)) std::filesystem::remove(e.path());
+    storetest::WriteFile(Path("info.txt"), c.text);
+    SnapquilInfoRead();
+    EXPECT_FALSE(gUseFirstTime);
+    EXPECT_TRUE(gShowScrollIndicator);
+    EXPECT_EQ(gClipTextRegEx, "@|http://|https://|ftp://");
+    if (!*c.logged) {
+      EXPECT_EQ(gSyncWinPosX, 0);
+      EXPECT_EQ(gServerName, "server");
+      EXPECT_EQ(gEvernotePasteKeyCharcode, 99);
+      EXPECT_EQ(storetest::ReadFile(Path("info.txt")), c.text);
+      EXPECT_TRUE(mLog.empty());
+      continue;
+    }
+    // The start values: nothing paired, clipboard watching on, the paste key "v".
+    EXPECT_EQ(gServerName, "");
+    EXPECT_TRUE(gRegServerName.empty() && gRegClientName.empty());
+    EXPECT_EQ(gMode, 0);
+    EXPECT_TRUE(gClipCheck && gPlaySound);
+    EXPECT_EQ(gEvernotePasteKeyCharcode, 118);
+    EXPECT_EQ(gClipTextType, 0);
+    EXPECT_FALSE(std::filesystem::exists(Path("info.txt")));
+    const std::string aside = "info.txt.damaged-" + platform::Date().SQLDate();
+    EXPECT_EQ(storetest::ReadFile(Path(aside)), c.text);
+    ASSERT_EQ(mLog.size(), 1u);
+    EXPECT_NE(mLog[0].find(std::string("info.txt is damaged (") + c.logged), std::string::npos) << mLog[0];
+    EXPECT_NE(mLog[0].find("kept as " + aside), std::string::npos) << mLog[0];
+  }
 }

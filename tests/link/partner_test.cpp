@@ -5,10 +5,15 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 
 #include "link/link_check.h"
 #include "link/partner_pin.h"
 #include "link/sync_channel.h"
+#include "platform/date.h"
 #include "platform/log.h"
 #include "sync/pairing_message.h"
 #include "tests/link/link_test_support.h"
@@ -24,12 +29,24 @@ const bool kIsolated = [] {
 
 constexpr const char* kPair = "766178696c02000000cafe";
 
+std::string ReadText(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void ClearRows(const std::shared_ptr<BonjourListClass>& t) {
+  while (t->ListCount() > 0) t->RemoveRow(0);
+}
+
 class Partner : public ::testing::Test {
  protected:
   void SetUp() override {
     linktest::ResetLink();
     platform::SetLogSink([this](const std::string& line) { mLog.push_back(line); });
   }
+  // The pins are kept in the data folder: a scratch one per test.
+  testsupport::ScopedEnv mConfig{"XDG_CONFIG_HOME", testsupport::ScratchDir("partner")};
+  const std::string mPins = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Ravelo Utilities/Snapquil/PartnerPins.txt";
   void TearDown() override {
     platform::SetLogSink({});
     linktest::ResetLink();
@@ -185,6 +202,82 @@ TEST_F(Partner, ReadableFrameRefreshesThePin) {
   NotePartnerFrame("10.0.0.5", readable);
   EXPECT_EQ(PinnedPartner(kPair).host, "desk.local");
   EXPECT_TRUE(PinnedPartner("other").Empty());
+}
+
+// The pinned host is kept with the pairing: after a restart a lone other host announcing the pair's
+// name is refused as before it; a new pairing replaces the pin; pairs no longer paired are not kept.
+TEST_F(Partner, ThePinnedHostOutlivesARestart) {
+  Paired(0);
+  auto restart = [] {
+    ForgetPartners();
+    ReadPartnerPins();
+  };
+  auto choice = [](const std::string& host) {
+    ClearRows(gListS);
+    Row(gListS, kPair, host, "10.0.0.3:50001", kKindSync);
+    return ChoosePartnerIn(kKindSync, kPair);
+  };
+  PinPartner(kPair, {"phone.local", "10.0.0.2"});  // as the pairing answer pins it
+  PinPartner("no-longer-paired", {"old.local", ""});
+  EXPECT_EQ(ReadText(mPins), std::string("SnapquilVaxil partner hosts 1\n") + kPair + "\tphone.local\n");
+  restart();
+  EXPECT_EQ(PinnedPartner(kPair).host, "phone.local");
+  PartnerChoice rogue = choice("rogue.local");
+  EXPECT_EQ(rogue.outcome, PartnerChoice::kRefused);
+  EXPECT_NE(rogue.reason.find("not by the paired host phone.local"), std::string::npos) << rogue.reason;
+  EXPECT_EQ(choice("PHONE.local.").outcome, PartnerChoice::kChosen);
+
+  // Paired again in Sync mode: the new host; in App mode the host is not known yet, so none is kept.
+  PinPartner(kPair, {"desk.local", "10.0.0.9"});
+  restart();
+  EXPECT_EQ(PinnedPartner(kPair).host, "desk.local");
+  PinPartner(kPair, {"", "10.0.0.7"});
+  EXPECT_EQ(ReadText(mPins), "SnapquilVaxil partner hosts 1\n");
+  restart();
+  EXPECT_TRUE(PinnedPartner(kPair).Empty());
+  EXPECT_EQ(choice("rogue.local").outcome, PartnerChoice::kChosen);
+  EXPECT_EQ(Logged("PartnerPins"), 0);
+}
+
+// Without a file of pins, or with a damaged one (kept aside), nothing is pinned: the first lone host
+// is trusted as before, and the log says so once.
+TEST_F(Partner, AMissingOrDamagedPinFileTrustsTheFirstLoneHost) {
+  std::string garbage;
+  for (int i = 0; i < 300; ++i) garbage += static_cast<char>((i * 53) & 0xFF);
+  const std::string header = "SnapquilVaxil partner hosts 1\n";
+  struct Case {
+    const char* what;
+    std::optional<std::string> text;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, "PartnerPins: no host kept with the pairing"},
+      {"no header", std::string(kPair) + "\tphone.local\n", "(line 1 is not its heading)"},
+      {"no tab", header + kPair + " phone.local\n", "(line 2 is no pair id and host)"},
+      {"no host", header + kPair + "\t\n", "(line 2 is no pair id and host)"},
+      {"a pair twice", header + kPair + "\tphone.local\n" + kPair + "\trogue.local\n", "(line 3 names a pair again)"},
+      {"not text", garbage, "(not text)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mLog.clear();
+    std::filesystem::remove_all(std::filesystem::path(mPins).parent_path());
+    std::filesystem::create_directories(std::filesystem::path(mPins).parent_path());
+    if (c.text) WriteText(mPins, *c.text);
+    Paired(0);
+    ForgetPartners();
+    ReadPartnerPins();
+    EXPECT_TRUE(PinnedPartner(kPair).Empty());
+    ClearRows(gListS);
+    Row(gListS, kPair, "rogue.local", "10.0.0.3:50001", kKindSync);
+    EXPECT_EQ(ChoosePartnerIn(kKindSync, kPair).outcome, PartnerChoice::kChosen);
+    ASSERT_EQ(Logged("PartnerPins"), 1);
+    EXPECT_EQ(Logged(c.logged), 1);
+    if (c.text) {
+      EXPECT_FALSE(std::filesystem::exists(mPins));
+      EXPECT_EQ(ReadText(mPins + ".damaged-" + platform::Date().SQLDate()), *c.text);
+    }
+  }
 }
 
 // A full table keeps the partner's rows reachable and a host with one service listable.

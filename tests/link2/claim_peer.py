@@ -7,7 +7,7 @@ The phone ("phone.local", ADDRESS) announces a pairing service, writes its pass 
 and answers the right request with its pairing id; then the rogue ("rogue.local", ROGUE_ADDRESS)
 announces a sync service under that same id and, 3 s later, so does the phone. Both listen.
 Commands are files in FOLDER, taken (removed) when seen: "rogue-on" and "rogue-off" announce and
-withdraw the rogue's service, "done" ends the peer. What happens is written back: "paired",
+withdraw the rogue's service, "phone-on" and "phone-off" the phone's, "done" ends the peer. What happens is written back: "paired",
 "phone-connections" (the count of sync connections the phone took, each sent device information),
 and "rogue-connected" (the source of a connection that reached the rogue).
 """
@@ -98,8 +98,9 @@ def run(zc, zr):
     zr.register_service(rogue, cooperating_responders=True)
     rogue_on = True
     time.sleep(3)
-    zc.register_service(service(SYNC, PAIRING_ID, ADDRESS, "phone.local.", phone_sock.getsockname()[1]),
-                        cooperating_responders=True)
+    phone = service(SYNC, PAIRING_ID, ADDRESS, "phone.local.", phone_sock.getsockname()[1])
+    zc.register_service(phone, cooperating_responders=True)
+    phone_on = True
     phone_conn, count = None, 0
     device = frame(plistlib.dumps({"4": {"localizedModel": "Phone", "name": "Claimed Phone"}},
                                   fmt=plistlib.FMT_BINARY))
@@ -113,6 +114,12 @@ def run(zc, zr):
         if take("rogue-on") and not rogue_on:
             zr.register_service(rogue, cooperating_responders=True)
             rogue_on = True
+        if take("phone-off") and phone_on:
+            zc.unregister_service(phone)
+            phone_on = False
+        if take("phone-on") and not phone_on:
+            zc.register_service(phone, cooperating_responders=True)
+            phone_on = True
         ready, _, _ = select.select([phone_sock, rogue_sock], [], [], 0.1)
         if rogue_sock in ready:
             conn, peer = rogue_sock.accept()

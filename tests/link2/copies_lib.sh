@@ -89,7 +89,8 @@ XML
 write_info() {
   local file=$1 mode=$2
   mkdir -p -m 700 "$(dirname "$file")"
-  printf '%s\n' "" "" "" "" "" "-1" "6" false false true true false 0 0 "" "-1" "$mode" false >"$file"
+  printf '%s\n' "" "" "" "" "" "-1" "6" false false true true false 0 0 "" "-1" "$mode" false \
+    "" "" "" "" "" "" "" 118 true true false false "" "" "" "" "" "-1" "" false true 0 "" "" "" >"$file"
 }
 
 # copy_start NAME HOST MODE MAC: a copy with its own display, HOME, config and runtime folders.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Two hosts announce the paired phone's sync service (claim_peer.py: "phone.local" and
 # "rogue.local", the same pairing id): the program in Sync mode connects to neither, says why in
-# its log, and connects to the phone once the other host withdraws. After a restart, with nothing
-# remembered of the pairing, the same holds.
+# its log, and connects to the phone once the other host withdraws. The paired host is kept with
+# the pairing: after a restart the other host alone is refused too.
 set -euo pipefail
 source "${SNAPQUIL_SOURCE_DIR:?}/tests/link2/copies_lib.sh"
 copies_init
@@ -57,16 +57,24 @@ for _ in $(seq 300); do [ "$(connections)" -ge 1 ] && break; sleep 0.1; done
 wait_state s sync_connected 1 20 || peer_fail "the program does not show the connection"
 no_rogue
 
-# A new start remembers no host: two claims still get nothing.
+# A new start keeps the paired host: the other host alone is refused, then both together, and the
+# phone is taken once the other withdraws.
+pins="$WORK/s/cfg/Ravelo Utilities/Snapquil/PartnerPins.txt"
+grep -q "$(printf '\t')phone\.local\.\?\$" "$pins" || fail "the paired host was not kept: $(cat "$pins" 2>&1)"
 copy_stop s
+command_peer phone-off
 command_peer rogue-on
 sleep 3
 before=$(connections)
 copy_start s a 0 02:00:00:00:00:0a
+wait_logged "announced by rogue.local, not by the paired host phone.local" 30 ||
+  peer_fail "the rogue's lone claim was not refused after the restart"
+command_peer phone-on
 wait_logged "two hosts announce the partner's service" 30 || peer_fail "two claims were not noticed after the restart"
 sleep 5
 [ "$(connections)" = "$before" ] || peer_fail "connected to the phone while two hosts claimed it (restart)"
 no_rogue
+[ "$(logged "PartnerPins")" = 0 ] || fail "the kept pin was not read cleanly"
 command_peer rogue-off
 for _ in $(seq 300); do [ "$(connections)" -gt "$before" ] && break; sleep 0.1; done
 [ "$(connections)" -gt "$before" ] || peer_fail "no connection to the phone after the restart"
