@@ -77,7 +77,7 @@ class ListboxWidget : public QAbstractScrollArea {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    viewport()->setFont(PlatformFont("System", 12));
+    ApplyFont();
     verticalScrollBar()->setSingleStep(1);
     pendingEdit.setSingleShot(true);
     QObject::connect(&pendingEdit, &QTimer::timeout, this, [this] {
@@ -234,7 +234,6 @@ class ListboxWidget : public QAbstractScrollArea {
               p.drawText(x, baseline, text);
             }
           }
-          (void)row;
         }
         p.restore();
       }
