@@ -55,6 +55,21 @@ void DoLedOnOff(bool on) {
   w->mLedOnOff = on;
 }
 
+namespace {
+
+// Black wherever the picture covers, as much as it covers: drawn into a mask, it adds the
+// picture's opacity there.
+platform::PicturePtr Covering(const platform::PicturePtr& picture) {
+  auto ink = platform::Picture::New(picture->Width(), picture->Height());
+  auto g = ink->Graphics();
+  g->ForeColor = platform::RGB(0, 0, 0);
+  g->FillRect(0, 0, ink->Width(), ink->Height());
+  if (picture->HasMask()) ink->SetMask(picture->Mask()->Clone());
+  return ink;
+}
+
+}  // namespace
+
 platform::PicturePtr GetWifiSwitchPic(bool on) {
   platform::PicturePtr result;
   platform::CatchAndLog("GetWifiSwitchPic", [&] {
@@ -62,9 +77,17 @@ platform::PicturePtr GetWifiSwitchPic(bool on) {
     platform::PicturePtr frame = switch_overlay2_16();
     if (!slider || !frame) throw platform::NilObjectException("switch pictures");
     auto picture = platform::Picture::New(frame->Width(), frame->Height(), 24);
+    const int sliderX = on ? 1 : -18;
     auto g = picture->Graphics();
-    g->DrawPicture(slider, on ? 1 : -18, 1);
+    g->DrawPicture(slider, sliderX, 1);
     g->DrawPicture(frame, 0, 0);
+    // The switch has the outline of its two pictures: what neither covers (the frame's rounded
+    // corners) stays clear and shows what lies behind it, not the new picture's white.
+    auto outline = picture->Mask(true)->Graphics();
+    outline->ForeColor = platform::RGB(255, 255, 255);
+    outline->FillRect(0, 0, picture->Width(), picture->Height());
+    outline->DrawPicture(Covering(slider), sliderX, 1);
+    outline->DrawPicture(Covering(frame), 0, 0);
     result = picture;
   });
   return result;

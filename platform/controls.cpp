@@ -91,14 +91,10 @@ void ApplyLabelLook(Control::Impl& d) {
   if (!label) return;
   label->setFont(PlatformFont("System", d.textSize, d.bold));
   QPalette pal = label->palette();
-  QColor own = QCol(d.textColor);
-  QColor shown = own;
-  if (!d.enabled) {
-    // Faded toward the background: the look of a disabled label in any colour.
-    QColor bg = QPalette().color(QPalette::Window);
-    auto fade = [](int o, int b) { return (2 * o + 3 * b) / 5; };
-    shown = QColor(fade(own.red(), bg.red()), fade(own.green(), bg.green()), fade(own.blue(), bg.blue()));
-  }
+  QColor shown = QCol(d.textColor);
+  // Disabled: its own colour at a little over half strength over whatever lies behind it, the
+  // look of a disabled label of any colour on any backdrop (white on a dark bar turns grey).
+  if (!d.enabled) shown.setAlpha(140);
   for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
     pal.setColor(group, QPalette::WindowText, shown);
   label->setPalette(pal);

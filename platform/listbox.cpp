@@ -10,7 +10,9 @@
 #include <QPalette>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleHints>
 #include <QStyleOptionButton>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -63,13 +65,32 @@ class ListboxWidget : public QAbstractScrollArea {
   int wheelPixels = 0;
   QLineEdit* editor = nullptr;
   int editRow = -1, editColumn = -1;
+  std::vector<int> alignments;
+  double textSize = 0;
+  bool bold = false;
+  // A press on a selected row's editable cell opens the editor only when no second press makes
+  // it a double click.
+  QTimer pendingEdit;
+  int pendingRow = -1, pendingColumn = -1;
 
   ListboxWidget() {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    viewport()->setFont(PlatformFont("System", 12));
+    ApplyFont();
     verticalScrollBar()->setSingleStep(1);
+    pendingEdit.setSingleShot(true);
+    QObject::connect(&pendingEdit, &QTimer::timeout, this, [this] {
+      const int r = pendingRow, c = pendingColumn;
+      if (!Alive() || !isVisible() || r < 0 || r >= static_cast<int>(rows.size())) return;
+      const Row& row = rows[static_cast<size_t>(r)];
+      if (row.selected && static_cast<size_t>(c) < row.types.size() && row.types[static_cast<size_t>(c)] == Listbox::TypeEditable)
+        OpenEditor(r, c);
+    });
+  }
+  void ApplyFont() { viewport()->setFont(PlatformFont("System", textSize > 0 ? textSize : 12, bold)); }
+  int Alignment(int column) const {
+    return column < static_cast<int>(alignments.size()) ? alignments[static_cast<size_t>(column)] : Listbox::AlignDefault;
   }
 
   bool Alive() const { return alive && *alive; }
@@ -191,8 +212,14 @@ class ListboxWidget : public QAbstractScrollArea {
         if (real) {
           const Row& row = rows[static_cast<size_t>(r)];
           const int baseline = (rowHeight + fm.ascent() - fm.descent()) / 2;
+          const QString text = static_cast<size_t>(c) < row.cells.size()
+                                   ? fm.elidedText(QStr(row.cells[static_cast<size_t>(c)]), Qt::ElideRight, cell.width() - 4)
+                                   : QString();
+          const int align = Alignment(c);
+          const int spare = cell.width() - 4 - fm.horizontalAdvance(text);
+          const int x = 2 + (align == Listbox::AlignRight ? spare : align == Listbox::AlignCenter ? spare / 2 : 0);
           bool drawn = false;
-          RaiseNamed(textName, [&] { drawn = ListboxAccess::Text(*owner, *g, r, c, 2, baseline); });
+          RaiseNamed(textName, [&] { drawn = ListboxAccess::Text(*owner, *g, r, c, x, baseline); });
           if (!Alive()) return;
           if (!drawn && r < static_cast<int>(rows.size())) {
             const Row& now = rows[static_cast<size_t>(r)];
@@ -204,10 +231,9 @@ class ListboxWidget : public QAbstractScrollArea {
               style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &o, &p, this);
             } else if (ci < now.cells.size()) {
               p.setPen(now.selected ? pal.color(QPalette::HighlightedText) : QColor(Qt::black));
-              p.drawText(2, baseline, fm.elidedText(QStr(now.cells[ci]), Qt::ElideRight, cell.width() - 4));
+              p.drawText(x, baseline, text);
             }
           }
-          (void)row;
         }
         p.restore();
       }
@@ -270,6 +296,7 @@ class ListboxWidget : public QAbstractScrollArea {
   // Reached only when MouseDown left the press to the list.
   void mousePressEvent(QMouseEvent* e) override {
     if (!Alive()) return;
+    pendingEdit.stop();
     CloseEditor();
     if (!Alive()) return;
     const QPoint pt = e->position().toPoint();
@@ -294,8 +321,11 @@ class ListboxWidget : public QAbstractScrollArea {
       reorderFrom = pt;
     }
     if (Alive() && ci < row.types.size() && row.types[ci] == Listbox::TypeEditable && row.selected &&
-        e->type() != QEvent::MouseButtonDblClick && mPressedSelectedRow == r)
-      OpenEditor(r, c);
+        e->type() != QEvent::MouseButtonDblClick && mPressedSelectedRow == r) {
+      pendingRow = r;
+      pendingColumn = c;
+      pendingEdit.start(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    }
   }
   bool SelectionMultipleHeld(QMouseEvent* e) const {
     return owner->SelectionType == Listbox::SelectionMultiple &&
@@ -305,6 +335,7 @@ class ListboxWidget : public QAbstractScrollArea {
     if (!Alive()) return;
     const int r = RowAt(e->position().toPoint().y());
     if (r < 0) return;
+    pendingEdit.stop();  // the first press was half of this double click
     Raise("DoubleClick", [&] { ListboxAccess::DoubleClick(*owner); });
   }
   void wheelEvent(QWheelEvent* e) override {
@@ -461,6 +492,29 @@ void Listbox::SetHeading(int column, const std::string& text) {
   l->headings[static_cast<size_t>(column)] = text;
   l->viewport()->update();
 }
+int Listbox::ColumnAlignment(int column) const {
+  if (column < 0) throw OutOfBoundsException("Listbox column");
+  return L(impl())->Alignment(column);
+}
+void Listbox::SetColumnAlignment(int column, int alignment) {
+  ListboxWidget* l = L(impl());
+  if (column < 0) throw OutOfBoundsException("Listbox column");
+  if (static_cast<int>(l->alignments.size()) <= column) l->alignments.resize(static_cast<size_t>(column) + 1, AlignDefault);
+  l->alignments[static_cast<size_t>(column)] = alignment;
+  l->viewport()->update();
+}
+double Listbox::TextSize() const { return L(impl())->textSize; }
+void Listbox::SetTextSize(double points) {
+  L(impl())->textSize = points;
+  L(impl())->ApplyFont();
+  L(impl())->viewport()->update();
+}
+bool Listbox::Bold() const { return L(impl())->bold; }
+void Listbox::SetBold(bool bold) {
+  L(impl())->bold = bold;
+  L(impl())->ApplyFont();
+  L(impl())->viewport()->update();
+}
 int Listbox::DefaultRowHeight() const { return L(impl())->rowHeight; }
 void Listbox::SetDefaultRowHeight(int pixels) {
   L(impl())->rowHeight = std::max(1, pixels);
@@ -488,6 +542,7 @@ void Listbox::InsertRow(int row, const std::string& firstCell) {
 void Listbox::RemoveRow(int row) {
   ListboxWidget* l = L(impl());
   CheckRow(l, row);
+  l->pendingEdit.stop();
   if (l->editor) l->CloseEditor();
   const bool wasSelected = l->rows[static_cast<size_t>(row)].selected;
   l->rows.erase(l->rows.begin() + row);
@@ -496,6 +551,7 @@ void Listbox::RemoveRow(int row) {
 }
 void Listbox::DeleteAllRows() {
   ListboxWidget* l = L(impl());
+  l->pendingEdit.stop();
   if (l->editor) l->CloseEditor();
   bool anySelected = std::any_of(l->rows.begin(), l->rows.end(), [](const Row& r) { return r.selected; });
   l->rows.clear();

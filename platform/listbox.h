@@ -6,7 +6,9 @@
 // Presses follow the press protocol of platform/window.h: a MouseDown that answers true gets the
 // drags and the release, and the list neither selects nor raises CellClick. Otherwise CellClick
 // is raised for the cell under the press; when it answers false the list selects the row, raising
-// Change when the selection changed. A double click raises DoubleClick after that.
+// Change when the selection changed. A double click raises DoubleClick after that. A single press
+// on an editable cell of a row that was selected already opens the cell's editor, once the time for
+// a double click has passed without a second press.
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@ class Listbox : public Control {
  public:
   static constexpr int TypeDefault = 0, TypeCheckbox = 2, TypeEditable = 3;
   static constexpr int SelectionSingle = 0, SelectionMultiple = 1;
+  static constexpr int AlignDefault = 0, AlignLeft = 1, AlignCenter = 2, AlignRight = 3;
 
   Listbox();
 
@@ -30,6 +33,9 @@ class Listbox : public Control {
   // "32,*,50,34": pixels, "*" (or an empty entry) for a share of what is left.
   void SetColumnWidths(const std::string& widths);
   int ColumnWidth(int column) const;  // in pixels, for the current width
+  // How a column's cell texts sit in their cells (AlignDefault is left).
+  int ColumnAlignment(int column) const;
+  void SetColumnAlignment(int column, int alignment);
   bool HasHeading() const;
   void SetHasHeading(bool heading);
   void SetHeading(int column, const std::string& text);
@@ -38,6 +44,11 @@ class Listbox : public Control {
   // left beside it.
   bool ScrollBarVertical() const;
   void SetScrollBarVertical(bool shown);
+  // The cells' text (and the cell editor's): size in points, 0 for the list's default; bold.
+  double TextSize() const;
+  void SetTextSize(double points);
+  bool Bold() const;
+  void SetBold(bool bold);
   int DefaultRowHeight() const;
   void SetDefaultRowHeight(int pixels);
   int SelectionType = SelectionSingle;

@@ -1,7 +1,11 @@
 #include "platform/message_dialog.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QString>
 
 #include <cstdlib>
@@ -37,6 +41,19 @@ bool AnswerFromEnvironment(const MessageDialog& dialog, MessageDialog::Choice& c
   return true;
 }
 
+// A short message makes a narrow box, whose frame would cut its title ("Sna...Vaxil"): the box is
+// at least as wide as its title in a bold title font, with room for the frame's icon and buttons.
+void WideEnoughForTitle(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  const QString title = box.windowTitle().isEmpty() ? QApplication::applicationDisplayName() : box.windowTitle();
+  QFont font = QApplication::font();
+  font.setBold(true);
+  const int width = QFontMetrics(font).horizontalAdvance(title) * 5 / 4 + 150;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
+
 MessageDialog::Choice ShowOnMain(const MessageDialog& dialog) {
   if (TestResponder()) return TestResponder()(dialog);
   MessageDialog::Choice choice = MessageDialog::CancelChosen;
@@ -70,6 +87,7 @@ MessageDialog::Choice ShowOnMain(const MessageDialog& dialog) {
   } else if (action) {
     box.setDefaultButton(action);
   }
+  WideEnoughForTitle(box);
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
   if (clicked && clicked == action) return MessageDialog::ActionChosen;

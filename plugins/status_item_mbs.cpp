@@ -52,7 +52,7 @@ NSStatusItemMBS::NSStatusItemMBS() : d(std::make_unique<Impl>()) {
   d->watch.setInterval(1000);
   QObject::connect(&d->watch, &QTimer::timeout, [this] {
     const bool there = QSystemTrayIcon::isSystemTrayAvailable();
-    if (there && !d->trayThere && d->wanted) {
+    if (there && !d->trayThere && d->wanted && !d->tray.icon().isNull()) {
       // A tray came (back): show the icon again so it docks there.
       d->tray.hide();
       d->tray.show();
@@ -74,7 +74,8 @@ bool NSStatusItemMBS::CreateMenuRight(float) {
   d->wanted = true;
   d->trayThere = QSystemTrayIcon::isSystemTrayAvailable();
   if (!d->trayThere) platform::DebugLog("NSStatusItemMBS: no tray yet; the icon docks when one appears");
-  d->tray.show();
+  // Shown once it has an image (SetImage): the tray shows nothing without one.
+  if (!d->tray.icon().isNull()) d->tray.show();
   // Looking for a tray every second costs a wake-up each time: only while there is none.
   if (!d->trayThere) d->watch.start();
   return d->trayThere;
@@ -85,10 +86,12 @@ void NSStatusItemMBS::SetTitle(const std::string& title) { d->tray.setToolTip(pl
 void NSStatusItemMBS::SetImage(const NSImageMBS& image) {
   mImage = image.Picture();
   if (!mImage) {
+    d->tray.hide();
     d->tray.setIcon(QIcon());
     return;
   }
   d->tray.setIcon(QIcon(QPixmap::fromImage(platform::ToQImage(*mImage))));
+  if (d->wanted && !d->tray.isVisible()) d->tray.show();
 }
 
 bool NSStatusItemMBS::Docked() const { return d->wanted && d->tray.isVisible() && QSystemTrayIcon::isSystemTrayAvailable(); }

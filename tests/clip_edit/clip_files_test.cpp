@@ -2,6 +2,8 @@
 // switch, deleting, the trim into "Old clipping" and moving checked clips into another list. The
 // clip files are read back with Python (tests/support/clip_file.py), the catalogue as the text
 // file it is.
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -333,6 +335,88 @@ TEST_F(NamedLists, TheUserRenamesTheCurrentListInPlace) {
   platform::MenuItemPtr menu = w.MakeMoveMenu();
   for (int i = 0; i < menu->Count(); ++i) EXPECT_NE(menu->Item(i)->Tag, work);
   EXPECT_EQ(menu->Count(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A double click on a list's row as a user makes it opens that list, also on the row selected
+// already (where a single click opens the name editor).
+TEST_F(NamedLists, ADoubleClickOpensTheListOfTheRow) {
+  Prepare(Numbered(2));
+  const std::string other = MakeList("Recipes", Numbered(2, "r"));
+  SyncWin& w = Open();
+  for (bool selectedFirst : {false, true}) {
+    SCOPED_TRACE(selectedFirst ? "the selected row" : "a row not selected");
+    w.lec_ActionSelectClip();
+    ASSERT_EQ(w.PreviewPanel->Value(), 2);
+    testsupport::Settle(300);
+    wt::MoveTo(w, w.flb->Left() + 80, w.flb->Top() + 30 + 15);  // the name of row 1
+    testsupport::Settle(100);
+    if (selectedFirst) {
+      wt::Xdo("click 1");
+      testsupport::Settle(700);  // well apart from the double click
+      ASSERT_EQ(w.flb->ListIndex(), 1);
+    }
+    wt::Xdo("click --repeat 2 --delay 80 1");
+    testsupport::Settle(700);  // past the time a single click would wait to open the editor
+    EXPECT_EQ(w.PreviewPanel->Value(), 0);
+    EXPECT_EQ(ClipDataModule::gTargetClipdataFileName, other);
+    EXPECT_EQ(Texts(), (Strings{"r0", "r1"}));
+    EXPECT_EQ(Names(w).at(1), "Recipes");
+    w.ClipFileDoSelect(0);
+  }
+}
+
+// The lists as the screen shows them: each name in bold 13-pixel type (as wide as ImageMagick sets
+// it in the same font), each count against its cell's right edge.
+TEST_F(NamedLists, NamesAreBoldAndCountsRightAligned) {
+  Prepare(Numbered(3));
+  MakeList("Recipes", Numbered(12, "r"));
+  SyncWin& w = Open();
+  w.lec_ActionSelectClip();
+  testsupport::Settle(300);
+  // The ink of a part of a cell of a row, "WxH+X+Y" in that part.
+  auto ink = [&](int row, int column, const std::string& name) {
+    int left = w.flb->Left();
+    for (int c = 0; c < column; ++c) left += w.flb->ColumnWidth(c);
+    const std::string png = folder + "/" + name + ".png";
+    wt::CaptureWindow(w, left, w.flb->Top() + 30 * row, w.flb->ColumnWidth(column), 28, png);
+    return testsupport::ShellOutput("convert '" + png + "' -fuzz 25% -format '%@' info:");
+  };
+  const std::string bold = testsupport::ShellOutput("fc-match -f '%{file}' 'DejaVu Sans:bold'");
+  for (int row : {0, 1}) {
+    SCOPED_TRACE(w.flb->Cell(row, 1));
+    int width = 0, height = 0, x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(ink(row, 1, "name").c_str(), "%dx%d+%d+%d", &width, &height, &x, &y), 4);
+    const int want = std::atoi(testsupport::ShellOutput("convert -density 72 -font '" + bold + "' -pointsize 13 label:'" +
+                                                        w.flb->Cell(row, 1) + "' -trim -format '%w' info:").c_str());
+    EXPECT_NEAR(width, want, 2);
+    ASSERT_EQ(std::sscanf(ink(row, 2, "count").c_str(), "%dx%d+%d+%d", &width, &height, &x, &y), 4);
+    EXPECT_GE(x + width, w.flb->ColumnWidth(2) - 5) << "ends at " << x + width;
+  }
+}
+
+// "Back" disabled after an addition looks disabled: its pixels change, and its white turns grey.
+TEST_F(NamedLists, ADisabledBackLooksDisabled) {
+  Prepare(Numbered(1));
+  SyncWin& w = Open();
+  w.lec_ActionSelectClip();
+  testsupport::Settle(300);
+  const platform::Label& back = *w.ClipFileCancelST;
+  const std::string enabled = folder + "/back-enabled.png", disabled = folder + "/back-disabled.png";
+  wt::CaptureWindow(w, back.Left(), back.Top(), back.Width(), back.Height(), enabled);
+  Click(w, *w.ClipAddBtn);
+  ASSERT_FALSE(back.Enabled());
+  wt::CaptureWindow(w, back.Left(), back.Top(), back.Width(), back.Height(), disabled);
+  EXPECT_GT(wt::DifferingPixels(enabled, disabled), 20);
+  // The brightest pixel of each, by ImageMagick.
+  auto brightest = [](const std::string& png) {
+    return std::atof(testsupport::ShellOutput("convert '" + png + "' -colorspace gray -format '%[fx:maxima]' info:").c_str());
+  };
+  EXPECT_GT(brightest(enabled), 0.95);
+  EXPECT_LT(brightest(disabled), 0.8);
 }
 
 }  // namespace

@@ -40,11 +40,13 @@ for left in (71, 94, 119, 143):
 print("ok" if darker == 0 and white > 20 else "darker %d white %d" % (darker, white))
 PY
 }
-switch_is() {  # switch_is NAME on|off: the switch as ImageMagick composes its two pictures
+switch_is() {  # switch_is NAME on|off: the switch as ImageMagick composes its two pictures, over
+  # the Sync-mode backdrop where neither covers
   local at=+1+1
   [ "$2" = off ] && at=-18+1
-  convert -size 40x16 xc:white "$RES/switchSync14.png" -geometry "$at" -composite \
-    "$RES/switch_overlay2_16.png" -geometry +0+0 -composite -alpha off "png24:$WORK/switch-want.png"
+  convert "$RES/listBackgroundSync.png" -resize '230x60!' -crop 40x16+5+38 +repage \
+    \( -size 40x16 xc:none "$RES/switchSync14.png" -geometry "$at" -composite \
+    "$RES/switch_overlay2_16.png" -geometry +0+0 -composite \) -composite -alpha off "png24:$WORK/switch-want.png"
   win_crop "$1" 5 38 40 16 "$WORK/switch-got.png"
   local d
   d=$(rgb_dist "$WORK/switch-got.png" "$WORK/switch-want.png")

@@ -416,16 +416,23 @@ TEST_F(PairingPanelTest, PanelPictures) {
     wt::CaptureWindow(w, c.Left(), c.Top(), width, height, png);
     return png;
   };
-  // The switch: the sliding image at (1, 1) for on, (-18, 1) for off, under its frame.
+  // The switch: the sliding image at (1, 1) for on, (-18, 1) for off, under its frame, over what
+  // lies behind it where neither covers (the frame's rounded corners).
+  w.WiFiSwitch->SetVisible(false);
+  Settle(200);
+  const std::string switchUnder = crop(*w.WiFiSwitch, 40, 16, "switch-under");
+  w.WiFiSwitch->SetVisible(true);
   for (bool on : {true, false}) {
     SetWiFiSwitch(on);
     Settle(200);
     const std::string want = dir + (on ? "/want-on.png" : "/want-off.png");
-    ShellOutput("convert -size 40x16 xc:white '" + Resource("switchSync14") + "' -geometry " +
-                (on ? "+1+1" : "-18+1") + " -composite '" + Resource("switch_overlay2_16") +
-                "' -geometry +0+0 -composite -alpha off png24:" + want);
-    const int d = ChannelDistance(crop(*w.WiFiSwitch, 40, 16, on ? "on" : "off"), want);
+    ShellOutput("convert -size 40x16 xc:none '" + Resource("switchSync14") + "' -geometry " + (on ? "+1+1" : "-18+1") +
+                " -composite '" + Resource("switch_overlay2_16") + "' -geometry +0+0 -composite '" + switchUnder +
+                "' +swap -composite -alpha off png24:" + want);
+    const std::string got = crop(*w.WiFiSwitch, 40, 16, on ? "on" : "off");
+    const int d = ChannelDistance(got, want);
     EXPECT_TRUE(d >= 0 && d <= 2) << on << ": " << d;
+    EXPECT_EQ(ChannelDistance(got + "[1x1+0+0]", switchUnder + "[1x1+0+0]"), 0) << "a corner is not clear";
   }
   // The lamp and the option button: their pictures composed over what lies under them.
   w.ActiveCV->SetVisible(false);

@@ -102,7 +102,13 @@ choose_tag() {  # choose_tag TAG: the row with that tag, by keys
 # icon_matches PICTURE MASK: the docked icon equals the picture through its mask (alpha 255 - mask),
 # scaled to the icon, over the tray's own colour (RMSE within 2 %).
 icon_matches() {
-  local metric="" x y w h bg
+  local metric="" x y w h bg bare
+  # Wherever the mask shows the picture, the picture is drawn: a pixel of it that is clear there
+  # shows black (the mask's opacity less the picture's own, by ImageMagick).
+  bare=$(convert \( "$TRAY_RES/$2.png" -alpha off -colorspace gray -negate \) \( "$TRAY_RES/$1.png" -alpha extract \) \
+    -compose minus_src -composite -format '%[fx:maxima]' info:)
+  /usr/bin/python3 -c "import sys; sys.exit(0 if float('$bare') <= 0.1 else 1)" ||
+    fail "$2 shows clear pixels of $1 (as much as $bare)"
   read -r x y w h <<<"$(tray)"
   for _ in $(seq 30); do
     import -window root -crop "${w}x${h}+${x}+${y}" +repage "$TRAY_SCRATCH/icon.png"

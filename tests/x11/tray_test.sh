@@ -16,6 +16,8 @@ start() {
   program_start
   TRAY_PID=$PROGRAM_PID
   program_wait_state '^tray 1 ' 10 "the icon did not dock in the tray"
+  # The icon has its picture before it is shown.
+  if grep -q 'No Icon set' "$PROGRAM_LOG"; then fail "the icon was shown before it had a picture"; fi
 }
 
 # First start: sync on, nothing connected.

@@ -266,18 +266,17 @@ QImage MaskOf(const QImage& img) {
   return m;
 }
 
-// Status icons: a clipboard with a badge telling the link state.
-QImage StatusIcon(int state /* 0 not activated, 1 not connected, 2 connected */, bool withBadge) {
+// Status icons: a clipboard with a badge telling the link state. All three share one outline, so
+// either mask fits any of them.
+QImage StatusIcon(int state /* 0 not activated, 1 not connected, 2 connected */) {
   const int s = 22;
   QImage img = NewImage(s, s, true);
   Paint(img, [&](QPainter& p) {
     QColor board = state == 0 ? QColor(0x70, 0x76, 0x7e) : QColor(0x30, 0x36, 0x3e);
     ClipboardShape(p, QRectF(0, 0, s, s), board, QColor(0xf0, 0xf0, 0xf0), board.darker(130));
-    if (withBadge) {
-      p.setPen(Pen(Qt::white, 1));
-      p.setBrush(state == 2 ? kGreen : (state == 1 ? kOrange : kDisabled));
-      p.drawEllipse(QRectF(12.5, 12.5, 8.5, 8.5));
-    }
+    p.setPen(Pen(Qt::white, 1));
+    p.setBrush(state == 2 ? kGreen : (state == 1 ? kOrange : kDisabled));
+    p.drawEllipse(QRectF(12.5, 12.5, 8.5, 8.5));
   });
   return img;
 }
@@ -301,7 +300,9 @@ void Pictures() {
   }
 
   // The pairing panel's sync switch: a 40 x 16 frame over a strip drawn at x 1 when on and at
-  // x -18 when off, so either way the strip fills the frame.
+  // x -18 when off, so either way the strip fills the frame's inside (and its right column). The
+  // frame is two rings of whole pixels without its four corner pixels, which the strip never
+  // reaches: they stay clear, and no edge pixel is partly clear.
   {
     QImage strip = NewImage(58, 14, false);
     Paint(strip, [](QPainter& p) {
@@ -320,37 +321,43 @@ void Pictures() {
     });
     Save(strip, "switchSync14");
     QImage frame = NewImage(40, 16, true);
-    Paint(frame, [](QPainter& p) {
-      p.setPen(Pen(QColor(0x2a, 0x2f, 0x36), 1.5));
-      p.setBrush(Qt::NoBrush);
-      p.drawRoundedRect(QRectF(0.75, 0.75, 38.5, 14.5), 4, 4);
-    });
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const bool outer = x == 0 || x == 39 || y == 0 || y == 15;
+        const bool inner = !outer && (x == 1 || x == 38 || y == 1 || y == 14);
+        const bool corner = (x == 0 || x == 39) && (y == 0 || y == 15);
+        if (outer && !corner) frame.setPixelColor(x, y, QColor(0x2a, 0x2f, 0x36));
+        if (inner) frame.setPixelColor(x, y, QColor(0x4a, 0x51, 0x5a));
+      }
     Save(frame, "switch_overlay2_16");
   }
 
-  // Backdrops of the main window in Sync mode and in App mode.
-  Save(Bar(230, 436, QColor(0x24, 0x3b, 0x55), QColor(0x12, 0x1c, 0x28)), "listBackgroundSync");
-  Save(Bar(230, 436, QColor(0x23, 0x4d, 0x45), QColor(0x10, 0x24, 0x20)), "listBackgroundApp");
+  // Light, so that the panel's black captions (the pass-code caption, the partner's name) read
+  // well on them; drawn at the panel's size (230 x 60).
+  Save(Bar(230, 60, QColor(0xe9, 0xf0, 0xf7), QColor(0xcc, 0xd9, 0xe6)), "listBackgroundSync");
+  Save(Bar(230, 60, QColor(0xe8, 0xf3, 0xee), QColor(0xc9, 0xdf, 0xd5)), "listBackgroundApp");
 
   Save(Lamp(32, kGreen, true), "ledonMy1");
   Save(Lamp(32, QColor(0x4a, 0x50, 0x57), false), "ledoffMy1");
 
   {
     QImage img = NewImage(16, 16, true);
+    // A grey disc with white dots: it shows on the light backdrops and on the dark pass-code panel.
     Paint(img, [](QPainter& p) {
-      p.setPen(Pen(kInk, 1.2));
-      p.setBrush(QColor(255, 255, 255, 40));
+      p.setPen(Pen(QColor(0xd5, 0xdb, 0xe2), 1));
+      p.setBrush(QColor(0x5b, 0x66, 0x73));
       p.drawEllipse(QRectF(1, 1, 14, 14));
       p.setPen(Qt::NoPen);
-      p.setBrush(kInk);
+      p.setBrush(Qt::white);
       for (int i = 0; i < 3; ++i) p.drawEllipse(QRectF(3.6 + i * 3.4, 6.8, 2.4, 2.4));
     });
     Save(img, "option_button");
   }
 
-  // Pass-code display: a panel with four digit wells behind the labels at 71, 94, 119 and 143.
+  // Pass-code display: a panel with four digit wells behind the labels at 71, 94, 119 and 143; dark
+  // enough that its heading, a white label laid out disabled, still reads at half strength.
   {
-    QImage img = Bar(230, 60, QColor(0x1d, 0x2a, 0x38), QColor(0x0f, 0x16, 0x1e));
+    QImage img = Bar(230, 60, QColor(0x12, 0x1a, 0x24), QColor(0x0b, 0x10, 0x16));
     Paint(img, [](QPainter& p) {
       p.setPen(Pen(QColor(0x5c, 0x6b, 0x7c), 1));
       p.setBrush(QColor(0x08, 0x0c, 0x11));
@@ -458,16 +465,26 @@ void Pictures() {
     Save(img, "data_edit_function");
   }
   {
+    // A light board: two white action rows behind their dark captions and, below a rule, the
+    // cancel row marked with a cross (it has no caption of its own). The rows lie where the
+    // palette's press areas are: (8, 9) and (8, 51), 214 x 30; cancel (8, 99), 214 x 35.
     QImage img = NewImage(230, 139, true);
     Paint(img, [](QPainter& p) {
       QLinearGradient g(0, 0, 0, 139);
-      g.setColorAt(0, QColor(0x3a, 0x44, 0x50, 240));
-      g.setColorAt(1, QColor(0x1e, 0x24, 0x2c, 240));
-      p.setPen(Pen(QColor(0x12, 0x16, 0x1b), 1));
+      g.setColorAt(0, QColor(0xee, 0xf1, 0xf5));
+      g.setColorAt(1, QColor(0xdc, 0xe1, 0xe8));
+      p.setPen(Pen(QColor(0x7d, 0x87, 0x93), 1));
       p.setBrush(g);
       p.drawRoundedRect(QRectF(0.5, 0.5, 229, 138), 6, 6);
-      p.setPen(QColor(255, 255, 255, 40));
-      p.drawLine(8, 1, 222, 1);
+      p.setPen(Pen(QColor(0xb4, 0xbd, 0xc7), 1));
+      p.setBrush(Qt::white);
+      for (int top : {9, 51}) p.drawRoundedRect(QRectF(8.5, top + 0.5, 213, 29), 5, 5);
+      p.setPen(QPen(QColor(0xb4, 0xbd, 0xc7), 1));
+      p.drawLine(QPointF(8, 93.5), QPointF(222, 93.5));
+      p.setPen(Pen(QColor(0xc4, 0xcb, 0xd3), 1));
+      p.setBrush(QColor(0xf7, 0xf8, 0xfa));
+      p.drawRoundedRect(QRectF(8.5, 99.5, 213, 34), 5, 5);
+      Cross(p, QRectF(103, 104, 24, 24), QColor(0x4a, 0x52, 0x5c), 2.2);
     });
     Save(img, "preview_function_board230");
   }
@@ -540,18 +557,17 @@ void Pictures() {
   Save(round(QColor(0x60, 0x66, 0x6e), [](QPainter& p, QRectF r) { Cross(p, r, kInk, 2.2); }), "sstmerClose");
 
   // Status item images and their masks.
-  QImage connected = StatusIcon(2, true);
-  QImage notConnected = StatusIcon(1, true);
-  QImage idle = StatusIcon(0, false);
+  QImage connected = StatusIcon(2);
+  QImage notConnected = StatusIcon(1);
+  QImage idle = StatusIcon(0);
   Save(connected, "status_connected_my1");
   Save(notConnected, "status_not_connected_my1");
   Save(idle, "status_highlighted_my1");
   // status_highlighted_msk_my1 masks the connected image; status_not_connected_msk_my1 masks both
-  // the not connected and the idle image, so it covers the badge as well.
+  // the not connected and the idle image (the idle one's badge too: no pixel it covers is clear in
+  // the picture, which would show black).
   Save(MaskOf(connected), "status_highlighted_msk_my1");
-  QImage both = notConnected;
-  Paint(both, [&](QPainter& p) { p.drawImage(0, 0, idle); });
-  Save(MaskOf(both), "status_not_connected_msk_my1");
+  Save(MaskOf(notConnected), "status_not_connected_msk_my1");
 }
 
 // --- sounds ---------------------------------------------------------------------------------------

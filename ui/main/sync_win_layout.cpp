@@ -123,6 +123,9 @@ void SyncWin::CreateControls() {
   flb->GridLinesHorizontal = true;
   flb->SetDefaultRowHeight(30);
   flb->SelectionType = Listbox::SelectionSingle;
+  flb->SetTextSize(13);
+  flb->SetBold(true);
+  flb->SetColumnAlignment(2, Listbox::AlignRight);
   flb->AddRow(std::vector<std::string>{" ", "Clipbord", "1234", ">"});
 
   DataChangePW = &flb->Add<platform::ProgressWheel>("DataChangePW", 99, 227, 32, 32);
