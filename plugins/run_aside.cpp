@@ -60,21 +60,16 @@ void StartWorker(std::function<void()> work) {
   }).detach();
 }
 
-}  // namespace
+// One call on its worker: its failure and its end, read by the waiting side.
+struct AsideCall {
+  std::function<void()> call;
+  std::exception_ptr failure;
+  std::atomic<bool> done{false};
+  bool Ended() const { return done.load(std::memory_order_acquire); }
+};
 
-void RunAside(std::function<void()> call) { RunAsideUnless(std::move(call), {}); }
-
-bool RunAsideUnless(std::function<void()> call, const std::function<bool()>& giveUp) {
-  if (!platform::CurrentThreadIsFiber()) {
-    call();
-    return true;
-  }
-  struct State {
-    std::function<void()> call;
-    std::exception_ptr failure;
-    std::atomic<bool> done{false};
-  };
-  auto state = std::make_shared<State>();
+std::shared_ptr<AsideCall> StartAside(std::function<void()> call) {
+  auto state = std::make_shared<AsideCall>();
   state->call = std::move(call);
   StartWorker([state] {
     try {
@@ -85,7 +80,20 @@ bool RunAsideUnless(std::function<void()> call, const std::function<bool()>& giv
     state->call = nullptr;  // its copies are released on the worker
     state->done.store(true, std::memory_order_release);
   });
-  while (!state->done.load(std::memory_order_acquire)) {
+  return state;
+}
+
+}  // namespace
+
+void RunAside(std::function<void()> call) { RunAsideUnless(std::move(call), {}); }
+
+bool RunAsideUnless(std::function<void()> call, const std::function<bool()>& giveUp) {
+  if (!platform::CurrentThreadIsFiber()) {
+    call();
+    return true;
+  }
+  auto state = StartAside(std::move(call));
+  while (!state->Ended()) {
     if (giveUp && giveUp()) return false;
     platform::Thread::Sleep(1);
   }
@@ -95,23 +103,8 @@ bool RunAsideUnless(std::function<void()> call, const std::function<bool()>& giv
 
 bool RunAsideWhileEventsRun(std::function<void()> call, const std::function<bool()>& giveUp) {
   if (platform::CurrentThreadIsFiber()) return RunAsideUnless(std::move(call), giveUp);
-  struct State {
-    std::function<void()> call;
-    std::exception_ptr failure;
-    std::atomic<bool> done{false};
-  };
-  auto state = std::make_shared<State>();
-  state->call = std::move(call);
-  StartWorker([state] {
-    try {
-      state->call();
-    } catch (...) {
-      state->failure = std::current_exception();
-    }
-    state->call = nullptr;
-    state->done.store(true, std::memory_order_release);
-  });
-  auto ended = [&state] { return state->done.load(std::memory_order_acquire); };
+  auto state = StartAside(std::move(call));
+  auto ended = [&state] { return state->Ended(); };
   bool gaveUp = false;
   std::exception_ptr askFailure;
   auto ask = [&] {
