@@ -40,7 +40,8 @@ unset DISPLAY
 targets=(SnapquilVaxil)
 for dir in "$top"/tests/*/; do
   name=$(basename "$dir")
-  case $name in support | fuzz | data | x11 | ui_main | windows | imaging_windows | web_windows | filters_windows | clip_edit | clip_list | commands_windows | preview_windows | dialogs_windows | translate_windows | screenshot_windows) continue ;; esac
+  # Every *_windows folder holds window tests.
+  case $name in support | fuzz | data | x11 | ui_main | windows | *_windows | clip_edit | clip_list) continue ;; esac
   if compgen -G "$dir*_test.cpp" >/dev/null; then targets+=("test_$name"); fi
 done
 status=0
