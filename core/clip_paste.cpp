@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "clip/picture_cache.h"
 #include "core/clipboard_watcher.h"
 #include "core/core_state.h"
 #include "platform/clipboard.h"
@@ -40,6 +41,8 @@ platform::PicturePtr ClipPasteThread::DecodePicture() {
   static std::weak_ptr<platform::Picture> lastPicture;
   if (lastBytes.lock() == mBytes)
     if (platform::PicturePtr same = lastPicture.lock()) return same;
+  // The clip made of the same message usually still holds the picture.
+  if (platform::PicturePtr held = clip_pictures::HeldPicture(*mBytes)) return held;
   auto out = std::make_shared<platform::PicturePtr>();
   plugins::RunAside([out, bytes = mBytes, type = mFileType] {
     if (type == "PNGf") {

@@ -1,0 +1,136 @@
+#include "clip/picture_cache.h"
+
+#include <iterator>
+#include <list>
+#include <unordered_map>
+
+#include "clip/data_class.h"
+#include "platform/picture.h"
+#include "platform/timer.h"
+
+namespace clip_pictures {
+namespace {
+
+struct Entry {
+  DataClass* clip;
+  const platform::Picture* picture;
+  int64_t bytes;
+};
+
+std::list<Entry> gOrder;  // most recently used first
+std::unordered_map<const DataClass*, std::list<Entry>::iterator> gIndex;
+// Clips holding each picture (copies of a clip share its picture).
+std::unordered_map<const platform::Picture*, long> gHolders;
+int64_t gBudget = kDefaultBudget;
+int64_t gHeld = 0;
+// Asks again, a little later, for pictures that were in use when the budget was passed.
+platform::Timer* gRetry = nullptr;
+constexpr int kRetryMilliseconds = 1000;
+
+const std::shared_ptr<platform::Picture>* PictureOf(const DataClass& clip) {
+  const auto* picture = std::get_if<std::shared_ptr<platform::Picture>>(&clip.mData);
+  return picture && *picture && !clip.mStrPic.empty() ? picture : nullptr;
+}
+
+int64_t BytesOf(const platform::Picture& p) {
+  const int64_t pixels = int64_t(p.Width()) * p.Height();
+  return pixels * 4 * (p.HasMask() ? 2 : 1);
+}
+
+void Count(const platform::Picture* picture, long by) {
+  if ((gHolders[picture] += by) <= 0) gHolders.erase(picture);
+}
+
+void Remove(std::list<Entry>::iterator it) {
+  gHeld -= it->bytes;
+  Count(it->picture, -1);
+  gIndex.erase(it->clip);
+  gOrder.erase(it);
+}
+
+// Nothing but clips holds the picture.
+bool OnlyClipsHold(const std::shared_ptr<platform::Picture>& picture) {
+  auto found = gHolders.find(picture.get());
+  return found != gHolders.end() && picture.use_count() <= found->second;
+}
+
+void Trim(const DataClass* keep);
+
+void ArmRetry() {
+  if (!gRetry) {
+    // Lives as long as the program (the cache does too).
+    gRetry = new platform::Timer([] { Trim(nullptr); });
+    gRetry->SetName("clip_pictures.Trim");
+    gRetry->SetPeriod(kRetryMilliseconds);
+  }
+  if (gRetry->Mode() == platform::Timer::ModeOff) gRetry->SetMode(platform::Timer::ModeSingle);
+}
+
+void Trim(const DataClass* keep) {
+  bool inUse = false;
+  for (auto it = gOrder.end(); gHeld > gBudget && it != gOrder.begin();) {
+    --it;
+    if (it->clip == keep) continue;
+    const auto* picture = PictureOf(*it->clip);
+    if (picture && (!OnlyClipsHold(*picture) || !it->clip->LetPictureGo())) {
+      inUse = true;
+      continue;
+    }
+    auto gone = it++;
+    Remove(gone);
+  }
+  if (gHeld > gBudget && inUse) ArmRetry();
+}
+
+}  // namespace
+
+int64_t Budget() { return gBudget; }
+
+void SetBudget(int64_t bytes) {
+  gBudget = bytes < 0 ? 0 : bytes;
+  Trim(nullptr);
+}
+
+int64_t HeldBytes() { return gHeld; }
+int HeldCount() { return static_cast<int>(gOrder.size()); }
+
+void Hold(DataClass& clip) {
+  const auto* picture = PictureOf(clip);
+  auto found = gIndex.find(&clip);
+  if (!picture) {
+    if (found != gIndex.end()) Remove(found->second);
+    return;
+  }
+  const int64_t bytes = BytesOf(**picture);
+  if (found != gIndex.end()) {
+    Entry& e = *found->second;
+    gHeld += bytes - e.bytes;
+    e.bytes = bytes;
+    if (e.picture != picture->get()) {
+      Count(e.picture, -1);
+      Count(picture->get(), 1);
+      e.picture = picture->get();
+    }
+    gOrder.splice(gOrder.begin(), gOrder, found->second);
+  } else {
+    gOrder.push_front({&clip, picture->get(), bytes});
+    gIndex[&clip] = gOrder.begin();
+    Count(picture->get(), 1);
+    gHeld += bytes;
+  }
+  if (gHeld > gBudget) Trim(&clip);
+}
+
+std::shared_ptr<platform::Picture> HeldPicture(std::string_view bytes) {
+  for (const Entry& e : gOrder)
+    if (e.clip->mStrPic.size() == bytes.size() && e.clip->mStrPic == bytes)
+      if (const auto* picture = PictureOf(*e.clip)) return *picture;
+  return nullptr;
+}
+
+void Forget(const DataClass& clip) {
+  auto found = gIndex.find(&clip);
+  if (found != gIndex.end()) Remove(found->second);
+}
+
+}  // namespace clip_pictures
