@@ -9,6 +9,7 @@
 #include "link/link_status.h"
 #include "platform/exceptions.h"
 #include "platform/log.h"
+#include "platform/picture_codecs.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "platform/timer.h"
@@ -48,7 +49,11 @@ class MessagePictures {
     auto out = std::make_shared<platform::PicturePtr>();
     plugins::RunAside([out, b = e.bytes] { *out = DecodeReceived(*b); });
     e.picture = *out;
-    if (e.picture) e.pixels = int64_t(e.picture->Width()) * e.picture->Height();
+    if (e.picture) {
+      e.pixels = int64_t(e.picture->Width()) * e.picture->Height();
+    } else if (!platform::JpegScansWithinLimit(*e.bytes)) {
+      platform::DebugLog("AnalizeSnapquilRecieveData: " + NoPictureReason(*e.bytes) + ", dropped");
+    }
     mSeen.push_back(std::move(e));
     return mSeen.back();
   }

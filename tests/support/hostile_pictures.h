@@ -3,7 +3,21 @@
 // all blocks of the picture, however few bytes the scan has: a scan header of ten bytes with no
 // coded data behind it (the decoder reads zeros: end-of-band runs over the whole picture) repeated
 // thousands of times keeps an unguarded decoder busy for minutes.
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <variant>
+
+#include "clip/data_class.h"
+#include "core/clipboard_watcher.h"
+#include "core/core_state.h"
+#include "core/data_add.h"
+#include "platform/clipboard.h"
+#include "platform/thread.h"
+#include "platform/timer.h"
+#include "tests/support/test_support.h"
 
 namespace testsupport {
 
@@ -32,6 +46,67 @@ inline std::string ManyScanJpeg(int width, int height, int acScans, bool tablesB
   }
   j += std::string("\xFF\xD9", 2);
   return j;
+}
+
+// A PNG of one colour as large as the decode limit lets through (8000 x 8000): about 200 KB that
+// take a decoder most of a second. Written by Python's zlib into dir; the bytes are returned.
+inline std::string LargeOneColourPng(const std::string& dir) {
+  const std::string script = dir + "/large_png.py", path = dir + "/large.png";
+  std::ofstream(script) << "import struct, sys, zlib\n"
+                           "def chunk(t, d):\n"
+                           "    return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
+                           "w = h = 8000\n"
+                           "row = b'\\x00' + b'\\x1e\\x64\\xc8' * w\n"
+                           "c = zlib.compressobj(6)\n"
+                           "idat = b''.join(c.compress(row) for _ in range(h)) + c.flush()\n"
+                           "head = struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0)\n"
+                           "png = b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', head) + chunk(b'IDAT', idat) + chunk(b'IEND', b'')\n"
+                           "open(sys.argv[1], 'wb').write(png)\n";
+  ShellOutput("/usr/bin/python3 '" + script + "' '" + path + "'");
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The longest stretch between two turns of the event loop (a 5 ms timer's beats) while it lives.
+class LoopGapProbe {
+ public:
+  LoopGapProbe() : mBeat([this] { Beat(); }) {
+    mBeat.SetPeriod(5);
+    mLast = Clock::now();
+    mBeat.SetMode(platform::Timer::ModeMultiple);
+  }
+  double LongestMs() {
+    Beat();
+    return mLongest;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  void Beat() {
+    const auto now = Clock::now();
+    mLongest = std::max(mLongest, std::chrono::duration<double, std::milli>(now - mLast).count());
+    mLast = now;
+  }
+  Clock::time_point mLast;
+  double mLongest = 0;
+  platform::Timer mBeat;
+};
+
+// A text copied on the desktop after the hostile input: the clipboard watcher's next pass takes it
+// and it lands at the top of the store.
+inline bool NextTextCopyLands(const std::string& text, int ms = 5000) {
+  {
+    platform::Clipboard board;
+    board.SetText(text);
+  }
+  SnapquilModule::ClipboardCheckPass();
+  return WaitFor(
+      [&] {
+        const auto& data = SnapquilModule::gData;
+        const std::string* top = data.empty() || !data[0] ? nullptr : std::get_if<std::string>(&data[0]->mData);
+        return top && *top == text;
+      },
+      ms);
 }
 
 }  // namespace testsupport

@@ -17,6 +17,7 @@
 #include "platform/log.h"
 #include "platform/thread.h"
 #include "plugins/run_aside.h"
+#include "sync/picture_types.h"
 #include "ui/main/clip_list_geometry.h"
 #include "ui/main/clip_list_thumbs.h"
 #include "ui/main/sync_win.h"
@@ -211,7 +212,7 @@ void LoadThumbnails() {
     });
     // Kept only while the clip still has the bytes it was made from.
     if (clip->mStrPic.data() != bytes || clip->mStrPic.size() != job->bytes.size()) continue;
-    if (!job->thumb) platform::DebugLog("Data list Paint: a picture that does not decode");
+    if (!job->thumb) platform::DebugLog("Data list Paint: " + SnapquilModule::NoPictureReason(job->bytes));
     Remember(clip, r.cellWidth, r.cellHeight, job->thumb, nullptr);
     if (SyncWin* w = SyncWin::Existing()) w->ListD->Refresh(false);
   }
