@@ -11,7 +11,6 @@
 #include "platform/picture_codecs.h"
 #include "platform/thread.h"
 #include "plugins/picture_plugins.h"
-#include "plugins/run_aside.h"
 #include "sync/clip_message.h"
 #include "sync/picture_types.h"
 #include "sync/sync_frame.h"
@@ -99,7 +98,7 @@ std::shared_ptr<platform::Picture> DataClass::DecodePictureBytesAside(const std:
     std::shared_ptr<platform::Picture> picture;
   };
   auto job = std::make_shared<Job>(Job{bytes, fileType, nullptr});
-  plugins::RunAside([job] { job->picture = DecodePictureBytes(job->bytes, job->fileType); });
+  clip_pictures::RunDecodeAside([job] { job->picture = DecodePictureBytes(job->bytes, job->fileType); });
   return job->picture;
 }
 

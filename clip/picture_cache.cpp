@@ -6,7 +6,9 @@
 
 #include "clip/data_class.h"
 #include "platform/picture.h"
+#include "platform/thread.h"
 #include "platform/timer.h"
+#include "plugins/run_aside.h"
 
 namespace clip_pictures {
 namespace {
@@ -23,9 +25,10 @@ std::unordered_map<const DataClass*, std::list<Entry>::iterator> gIndex;
 std::unordered_map<const platform::Picture*, long> gHolders;
 int64_t gBudget = kDefaultBudget;
 int64_t gHeld = 0;
+int gDecoding = 0;
 // Asks again, a little later, for pictures that were in use when the budget was passed.
 platform::Timer* gRetry = nullptr;
-constexpr int kRetryMilliseconds = 1000;
+constexpr int kRetryMilliseconds = 250;
 
 const std::shared_ptr<platform::Picture>* PictureOf(const DataClass& clip) {
   const auto* picture = std::get_if<std::shared_ptr<platform::Picture>>(&clip.mData);
@@ -119,6 +122,19 @@ void Hold(DataClass& clip) {
     gHeld += bytes;
   }
   if (gHeld > gBudget) Trim(&clip);
+}
+
+void RunDecodeAside(std::function<void()> decode) {
+  if (!platform::CurrentThreadIsFiber()) {
+    decode();
+    return;
+  }
+  while (gDecoding >= kDecodeTurns) platform::Thread::Sleep(5);
+  ++gDecoding;
+  struct Turn {
+    ~Turn() { --gDecoding; }
+  } turn;
+  plugins::RunAside(std::move(decode));
 }
 
 std::shared_ptr<platform::Picture> HeldPicture(std::string_view bytes) {

@@ -5,6 +5,7 @@
 // picture (the preview, a command, the clipboard). A clip whose picture was let go decodes it again
 // from its bytes on its next use. Clips without bytes keep their picture: nothing could give it back.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -28,6 +29,13 @@ int HeldCount();
 // A held picture of a clip whose bytes are these, nil when no clip holds one: a picture to be
 // decoded again from the same bytes can be taken from there.
 std::shared_ptr<platform::Picture> HeldPicture(std::string_view bytes);
+
+// Runs a decode (a pure call on its own copies, as plugins::RunAside takes it) on a worker from a
+// cooperative thread, which waits while the event loop goes on; in place on the main context. At
+// most kDecodeTurns decodes run at once in the whole program, for each may take hundreds of
+// megabytes while it runs: a later one waits for its turn.
+inline constexpr int kDecodeTurns = 2;
+void RunDecodeAside(std::function<void()> decode);
 
 // For DataClass: the clip holds a picture its bytes give again (newly or once more in use), or holds
 // none any more. Holding one may let go of others, least recently used first; never of the clip's

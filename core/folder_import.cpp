@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "clip/data_class.h"
+#include "clip/picture_cache.h"
 #include "core/clipboard_watcher.h"
 #include "core/core_state.h"
 #include "core/data_add.h"
@@ -15,7 +16,6 @@
 #include "platform/streams.h"
 #include "platform/thread.h"
 #include "plugins/picture_plugins.h"
-#include "plugins/run_aside.h"
 #include "sync/picture_types.h"
 
 namespace SnapquilModule {
@@ -28,7 +28,7 @@ platform::PicturePtr OpenPictureBytes(const std::string& bytes) {
     platform::PicturePtr picture;
   };
   auto job = std::make_shared<Job>(Job{bytes, nullptr});
-  plugins::RunAside([job] { job->picture = platform::DecodePicture(job->bytes); });
+  clip_pictures::RunDecodeAside([job] { job->picture = platform::DecodePicture(job->bytes); });
   return job->picture;
 }
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "clip/data_class.h"
+#include "clip/picture_cache.h"
 #include "core/core_state.h"
 #include "core/resources.h"
 #include "platform/exceptions.h"
 #include "platform/log.h"
 #include "platform/thread.h"
-#include "plugins/run_aside.h"
 #include "sync/picture_types.h"
 #include "ui/main/clip_list_geometry.h"
 #include "ui/main/clip_list_thumbs.h"
@@ -172,9 +172,9 @@ Entry& Remember(const std::shared_ptr<DataClass>& clip, int cellWidth, int cellH
   return e;
 }
 
-// Thumbnails of clips that hold only their bytes, made on workers: each loader takes the next
-// clip, decodes its bytes and scales the thumbnail aside while the list goes on, then has the list
-// painted again.
+// Thumbnails of clips that hold only their bytes, made on workers: each loader takes the clip
+// asked for last, decodes its bytes and scales the thumbnail aside while the list goes on, then
+// has the list painted again.
 struct Request {
   std::weak_ptr<DataClass> clip;
   int cellWidth, cellHeight;
@@ -183,17 +183,23 @@ std::deque<Request> gRequests;
 std::unordered_map<const DataClass*, std::weak_ptr<DataClass>> gRequested;
 int gLoaders = 0;
 constexpr int kMaxLoaders = 2;
+constexpr std::size_t kMaxRequests = 32;
 
 void LoadThumbnails() {
   struct Leave {
     ~Leave() { --gLoaders; }
   } leave;
   while (!gRequests.empty()) {
-    const Request r = gRequests.front();
-    gRequests.pop_front();
+    // The latest asked first: the rows on screen now.
+    const Request r = gRequests.back();
+    gRequests.pop_back();
     const std::shared_ptr<DataClass> clip = r.clip.lock();
     if (!clip) continue;
-    gRequested.erase(clip.get());
+    // Asked for until made: a paint meanwhile asks no second time.
+    struct Made {
+      const DataClass* clip;
+      ~Made() { gRequested.erase(clip); }
+    } made{clip.get()};
     if (!clip->PictureDeferred()) continue;  // it holds its picture now: the paint makes the thumbnail
     struct Job {
       std::string bytes, fileType;
@@ -202,7 +208,7 @@ void LoadThumbnails() {
     };
     auto job = std::make_shared<Job>(Job{clip->mStrPic, clip->mFileType, r.cellWidth, r.cellHeight, nullptr});
     const char* bytes = clip->mStrPic.data();
-    plugins::RunAside([job] {
+    clip_pictures::RunDecodeAside([job] {
       try {
         if (auto picture = DataClass::DecodePictureBytes(job->bytes, job->fileType))
           job->thumb = clip_list::MakeThumbnail(picture, job->cellWidth, job->cellHeight);
@@ -225,6 +231,11 @@ void RequestThumbnail(const std::shared_ptr<DataClass>& clip, int cellWidth, int
     it->second = clip;  // a clip gone, another at its address
   }
   gRequests.push_back({clip, cellWidth, cellHeight});
+  // Rows scrolled past long ago are asked again when they come back into sight.
+  while (gRequests.size() > kMaxRequests) {
+    if (auto old = gRequests.front().clip.lock()) gRequested.erase(old.get());
+    gRequests.pop_front();
+  }
   while (gLoaders < kMaxLoaders && gLoaders < static_cast<int>(gRequests.size())) {
     ++gLoaders;
     try {
