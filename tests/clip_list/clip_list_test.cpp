@@ -570,9 +570,9 @@ TEST_F(ClipList, DroppedFilesTextAndPicture) {
   EXPECT_EQ(w.ListD->ListCount(), 4);
 }
 
-// A dropped folder with hostile and heavy pictures beside a text file: a JPEG of too many scans is
-// left out at once (logged), a large legal picture is decoded while the event loop goes on, and the
-// next text copied on the desktop lands.
+// A drop of a folder with hostile and heavy pictures beside a text file, and of a hostile picture
+// offered as picture data: a JPEG of too many scans is left out at once (logged), a large legal
+// picture is decoded while the event loop goes on, and the next text copied on the desktop lands.
 TEST_F(ClipList, DroppedHostileAndHeavyPicturesNeitherFreezeNorStop) {
   const std::string dir = folder + "/hostile";
   ShellOutput("mkdir -p " + dir);
@@ -580,32 +580,41 @@ TEST_F(ClipList, DroppedHostileAndHeavyPicturesNeitherFreezeNorStop) {
     const char* file;
     std::string bytes;
     bool added;
+    bool asPictureData;  // offered as the drag's picture, not as a file of the folder
   };
   const std::vector<Case> cases = {
-      {"a.txt", "beside them", true},
-      {"b.jpg", testsupport::ManyScanJpeg(8000, 8000, 5000), false},
-      {"c.jpg", testsupport::ManyScanJpeg(8000, 8000, 2000, true), false},
-      {"d.png", testsupport::LargeOneColourPng(folder), true},
+      {"a.txt", "beside them", true, false},
+      {"b.jpg", testsupport::ManyScanJpeg(8000, 8000, 5000), false, false},
+      {"c.jpg", testsupport::ManyScanJpeg(8000, 8000, 2000, true), false, false},
+      {"d.png", testsupport::LargeOneColourPng(folder), true, false},
+      {"e.jpg", testsupport::ManyScanJpeg(8000, 8000, 5000), false, true},
   };
-  for (const Case& c : cases) std::ofstream(dir + "/" + c.file, std::ios::binary) << c.bytes;
+  std::string pictureData;
+  for (const Case& c : cases) {
+    const std::string path = (c.asPictureData ? folder : dir) + "/" + c.file;
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    if (c.asPictureData) pictureData += " --png " + path;
+  }
   gAutoSend = false;
   SyncWin& w = Open({});
   testsupport::LoopGapProbe probe;
-  ASSERT_TRUE(wt::DragFromSource(400, 300, "--file " + dir, w.Left() + 100, w.Top() + w.ListD->Top() + 100));
+  ASSERT_TRUE(wt::DragFromSource(400, 300, "--file " + dir + pictureData, w.Left() + 100, w.Top() + w.ListD->Top() + 100));
   ASSERT_TRUE(WaitFor([] { return gData.size() >= 2 && !AddsPending() && platform::RunningThreadCount() == 0; }, 5000))
       << gData.size();
   Settle(300);
   EXPECT_LT(probe.LongestMs(), 250);
   for (const Case& c : cases) {
+    if (c.asPictureData) continue;
     SCOPED_TRACE(c.file);
     const std::string title = std::string(c.file).substr(0, 1);
     const bool found = std::any_of(gData.begin(), gData.end(), [&](const auto& clip) { return clip->mTitle == title; });
     EXPECT_EQ(found, c.added);
   }
+  EXPECT_EQ(gData.size(), 2u);  // the picture data gave no clip either
   EXPECT_EQ(std::count(log.begin(), log.end(),
                        "ListD_DropObject: a JPEG of more than " + std::to_string(platform::kMaxJpegScans) +
                            " scans, left out"),
-            2);
+            3);
   EXPECT_TRUE(testsupport::NextTextCopyLands("copied after the drop"));
 }
 

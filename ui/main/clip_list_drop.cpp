@@ -88,6 +88,7 @@ std::string PngBytesAside(const platform::PicturePtr& picture) {
 struct Dropped {
   platform::DropItem::Kind kind;
   std::string path, text;
+  std::string bytes;  // a picture's file bytes as another program offered them
   platform::PicturePtr picture;
 };
 
@@ -114,9 +115,14 @@ void AddDropped(const std::vector<Dropped>& dropped, const std::string& date) {
       }
     } else if (d.kind == platform::DropItem::Text) {
       platform::CatchAndLog("ListD_DropObject", [&] { jobs.Add(d.text, "", "", "TEXT"); });
-    } else if (d.picture) {
+    } else {
       platform::CatchAndLog("ListD_DropObject", [&] {
-        jobs.Add(d.picture, PngBytesAside(d.picture), "", "");
+        platform::PicturePtr picture = d.picture ? d.picture : OpenPictureBytes(d.bytes);
+        if (!picture) {
+          platform::DebugLog("ListD_DropObject: " + NoPictureReason(d.bytes) + ", left out");
+          return;
+        }
+        jobs.Add(picture, PngBytesAside(picture), "", "");
       });
     }
     platform::Yield();
@@ -140,13 +146,16 @@ void SyncWin::ListD_DropObject(platform::DragItem& obj) {
   std::vector<Dropped> dropped;
   do {
     if (obj.FolderItemAvailable()) {
-      dropped.push_back({platform::DropItem::File, obj.FolderItemPath(), "", nullptr});
+      dropped.push_back({platform::DropItem::File, obj.FolderItemPath(), "", "", nullptr});
     } else if (obj.TextAvailable()) {
       std::string text;
       if (platform::CatchAndLog("ListD_DropObject", [&] { text = ToUTF8(obj.Text()); }))
-        dropped.push_back({platform::DropItem::Text, "", std::move(text), nullptr});
+        dropped.push_back({platform::DropItem::Text, "", std::move(text), "", nullptr});
     } else if (obj.PictureAvailable()) {
-      if (platform::PicturePtr picture = obj.Picture()) dropped.push_back({platform::DropItem::Picture, "", "", picture});
+      // Bytes another program offered are decoded by the job, aside.
+      std::string bytes = obj.PictureBytes();
+      platform::PicturePtr picture = bytes.empty() ? obj.Picture() : nullptr;
+      if (picture || !bytes.empty()) dropped.push_back({platform::DropItem::Picture, "", "", std::move(bytes), picture});
     }
   } while (obj.NextItem());
   const std::string date = platform::Date().SQLDate();
