@@ -19,10 +19,17 @@ struct Entry {
   int64_t bytes;
 };
 
-std::list<Entry> gOrder;  // most recently used first
-std::unordered_map<const DataClass*, std::list<Entry>::iterator> gIndex;
-// Clips holding each picture (copies of a clip share its picture).
-std::unordered_map<const platform::Picture*, long> gHolders;
+struct State {
+  std::list<Entry> order;  // most recently used first
+  std::unordered_map<const DataClass*, std::list<Entry>::iterator> index;
+  // Clips holding each picture (copies of a clip share its picture).
+  std::unordered_map<const platform::Picture*, long> holders;
+};
+// Never destroyed: clips of the store go at the program's end, after other statics may have.
+State& S() {
+  static State* state = new State;
+  return *state;
+}
 int64_t gBudget = kDefaultBudget;
 int64_t gHeld = 0;
 int gDecoding = 0;
@@ -41,20 +48,20 @@ int64_t BytesOf(const platform::Picture& p) {
 }
 
 void Count(const platform::Picture* picture, long by) {
-  if ((gHolders[picture] += by) <= 0) gHolders.erase(picture);
+  if ((S().holders[picture] += by) <= 0) S().holders.erase(picture);
 }
 
 void Remove(std::list<Entry>::iterator it) {
   gHeld -= it->bytes;
   Count(it->picture, -1);
-  gIndex.erase(it->clip);
-  gOrder.erase(it);
+  S().index.erase(it->clip);
+  S().order.erase(it);
 }
 
 // Nothing but clips holds the picture.
 bool OnlyClipsHold(const std::shared_ptr<platform::Picture>& picture) {
-  auto found = gHolders.find(picture.get());
-  return found != gHolders.end() && picture.use_count() <= found->second;
+  auto found = S().holders.find(picture.get());
+  return found != S().holders.end() && picture.use_count() <= found->second;
 }
 
 void Trim(const DataClass* keep);
@@ -71,7 +78,7 @@ void ArmRetry() {
 
 void Trim(const DataClass* keep) {
   bool inUse = false;
-  for (auto it = gOrder.end(); gHeld > gBudget && it != gOrder.begin();) {
+  for (auto it = S().order.end(); gHeld > gBudget && it != S().order.begin();) {
     --it;
     if (it->clip == keep) continue;
     const auto* picture = PictureOf(*it->clip);
@@ -95,17 +102,17 @@ void SetBudget(int64_t bytes) {
 }
 
 int64_t HeldBytes() { return gHeld; }
-int HeldCount() { return static_cast<int>(gOrder.size()); }
+int HeldCount() { return static_cast<int>(S().order.size()); }
 
 void Hold(DataClass& clip) {
   const auto* picture = PictureOf(clip);
-  auto found = gIndex.find(&clip);
+  auto found = S().index.find(&clip);
   if (!picture) {
-    if (found != gIndex.end()) Remove(found->second);
+    if (found != S().index.end()) Remove(found->second);
     return;
   }
   const int64_t bytes = BytesOf(**picture);
-  if (found != gIndex.end()) {
+  if (found != S().index.end()) {
     Entry& e = *found->second;
     gHeld += bytes - e.bytes;
     e.bytes = bytes;
@@ -114,10 +121,10 @@ void Hold(DataClass& clip) {
       Count(picture->get(), 1);
       e.picture = picture->get();
     }
-    gOrder.splice(gOrder.begin(), gOrder, found->second);
+    S().order.splice(S().order.begin(), S().order, found->second);
   } else {
-    gOrder.push_front({&clip, picture->get(), bytes});
-    gIndex[&clip] = gOrder.begin();
+    S().order.push_front({&clip, picture->get(), bytes});
+    S().index[&clip] = S().order.begin();
     Count(picture->get(), 1);
     gHeld += bytes;
   }
@@ -138,15 +145,15 @@ void RunDecodeAside(std::function<void()> decode) {
 }
 
 std::shared_ptr<platform::Picture> HeldPicture(std::string_view bytes) {
-  for (const Entry& e : gOrder)
+  for (const Entry& e : S().order)
     if (e.clip->mStrPic.size() == bytes.size() && e.clip->mStrPic == bytes)
       if (const auto* picture = PictureOf(*e.clip)) return *picture;
   return nullptr;
 }
 
 void Forget(const DataClass& clip) {
-  auto found = gIndex.find(&clip);
-  if (found != gIndex.end()) Remove(found->second);
+  auto found = S().index.find(&clip);
+  if (found != S().index.end()) Remove(found->second);
 }
 
 }  // namespace clip_pictures
