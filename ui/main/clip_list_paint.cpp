@@ -264,16 +264,19 @@ std::shared_ptr<const Thumbnail> ThumbnailFor(const std::shared_ptr<DataClass>& 
     RequestThumbnail(clip, cellWidth, cellHeight);
     return nullptr;
   }
-  platform::PicturePtr picture = clip->GetPicture();
-  platform::Need(picture);
+  // The picture the clip holds, looked at without counting as a use: a row that shows its
+  // thumbnail does not keep the whole picture held.
+  const auto* held = std::get_if<platform::PicturePtr>(&clip->mData);
+  platform::Need(held ? *held : nullptr);
   if (it != gThumbs.end() && SameSource(it->second, clip, cellWidth, cellHeight) && it->second.thumb) {
     // Made from this picture, or from the bytes the picture came from.
     const platform::PicturePtr madeFrom = it->second.picture.lock();
-    if (!madeFrom || madeFrom == picture) {
+    if (!madeFrom || madeFrom == *held) {
       it->second.used = ++gPaints;
       return it->second.thumb;
     }
   }
+  const platform::PicturePtr picture = clip->GetPicture();
   return Remember(clip, cellWidth, cellHeight, MakeThumbnail(picture, cellWidth, cellHeight), picture).thumb;
 }
 
