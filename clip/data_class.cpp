@@ -93,13 +93,7 @@ std::shared_ptr<platform::Picture> DataClass::DecodePictureBytesAside(const std:
                                                                      const std::string& fileType) {
   if (!platform::CurrentThreadIsFiber()) return DecodePictureBytes(bytes, fileType);
   // The worker decodes its own copy of the bytes.
-  struct Job {
-    std::string bytes, fileType;
-    std::shared_ptr<platform::Picture> picture;
-  };
-  auto job = std::make_shared<Job>(Job{bytes, fileType, nullptr});
-  clip_pictures::RunDecodeAside([job] { job->picture = DecodePictureBytes(job->bytes, job->fileType); });
-  return job->picture;
+  return clip_pictures::DecodeAside([bytes, fileType] { return DecodePictureBytes(bytes, fileType); });
 }
 
 void DataClass::Decode() {

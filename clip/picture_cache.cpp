@@ -144,6 +144,13 @@ void RunDecodeAside(std::function<void()> decode) {
   plugins::RunAside(std::move(decode));
 }
 
+std::shared_ptr<platform::Picture> DecodeAside(std::function<std::shared_ptr<platform::Picture>()> decode) {
+  if (!platform::CurrentThreadIsFiber()) return decode();
+  auto out = std::make_shared<std::shared_ptr<platform::Picture>>();
+  RunDecodeAside([out, decode = std::move(decode)] { *out = decode(); });
+  return *out;
+}
+
 std::shared_ptr<platform::Picture> HeldPicture(std::string_view bytes) {
   for (const Entry& e : S().order)
     if (e.clip->mStrPic.size() == bytes.size() && e.clip->mStrPic == bytes)

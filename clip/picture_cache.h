@@ -36,6 +36,8 @@ std::shared_ptr<platform::Picture> HeldPicture(std::string_view bytes);
 // megabytes while it runs: a later one waits for its turn.
 inline constexpr int kDecodeTurns = 2;
 void RunDecodeAside(std::function<void()> decode);
+// The same for a decode that gives a picture (nullptr for none).
+std::shared_ptr<platform::Picture> DecodeAside(std::function<std::shared_ptr<platform::Picture>()> decode);
 
 // For DataClass: the clip holds a picture its bytes give again (newly or once more in use), or holds
 // none any more. Holding one may let go of others, least recently used first; never of the clip's

@@ -23,13 +23,7 @@ namespace SnapquilModule {
 platform::PicturePtr OpenPictureBytes(const std::string& bytes) {
   if (bytes.empty()) return nullptr;
   if (!platform::CurrentThreadIsFiber()) return platform::DecodePicture(bytes);
-  struct Job {
-    std::string bytes;
-    platform::PicturePtr picture;
-  };
-  auto job = std::make_shared<Job>(Job{bytes, nullptr});
-  clip_pictures::RunDecodeAside([job] { job->picture = platform::DecodePicture(job->bytes); });
-  return job->picture;
+  return clip_pictures::DecodeAside([bytes] { return platform::DecodePicture(bytes); });
 }
 
 double DoImportFromFolder(const platform::FolderItemPtr& folder, double time) {

@@ -17,7 +17,8 @@ platform::PicturePtr OpenPictureBytes(const std::string& bytes);
 
 // Reads the files one by one in folder order, each clip's add job started as soon as the clip is
 // made (its picture decoded aside, then held only within the budget of held pictures); after the
-// last add job, with "Auto send", the send jobs in the same order. Returns the latest modification time seen (seconds), or the given time when none was newer.
+// last add job, with "Auto send", the send jobs in the same order. Returns the latest modification
+// time seen (seconds), or the given time when none was newer.
 // Only regular files are read: a link to a pipe, device or socket is left out. A nil folder throws
 // NilObjectException.
 double DoImportFromFolder(const platform::FolderItemPtr& folder, double time);
