@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/support/loopback_sync.h"
+#include "bench/support/picture_data.h"
 #include "core/clip_paste.h"
 #include "core/core_state.h"
 #include "core/data_add.h"
@@ -21,6 +22,8 @@
 #include "tests/support/core_state_reset.h"
 
 using namespace SnapquilModule;
+using benchpictures::BigEndian;
+using benchpictures::OneColourPng;
 
 namespace {
 
@@ -28,37 +31,6 @@ const bool kNoDisplay = [] {
   unsetenv("DISPLAY");
   return true;
 }();
-
-uint32_t Crc32(const std::string& s) {
-  uint32_t c = 0xFFFFFFFFu;
-  for (unsigned char b : s) {
-    c ^= b;
-    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-  }
-  return ~c;
-}
-
-std::string BigEndian(uint64_t v, int width) {
-  std::string out;
-  for (int i = width - 1; i >= 0; --i) out += static_cast<char>(v >> (8 * i) & 0xFF);
-  return out;
-}
-
-// A PNG of one colour: tiny as a file, large once decoded.
-std::string OneColourPng(int side) {
-  auto chunk = [](const std::string& type, const std::string& data) {
-    return BigEndian(data.size(), 4) + type + data + BigEndian(Crc32(type + data), 4);
-  };
-  std::string row(1 + 3 * static_cast<std::size_t>(side), '\0');
-  for (int x = 0; x < side; ++x) row.replace(1 + 3 * x, 3, "\x1e\x64\xc8");
-  QByteArray raw;
-  raw.reserve(static_cast<qsizetype>(row.size()) * side);
-  for (int y = 0; y < side; ++y) raw.append(row.data(), static_cast<qsizetype>(row.size()));
-  QByteArray z = qCompress(raw, 9).mid(4);  // the zlib stream without Qt's length prefix
-  std::string header = BigEndian(side, 4) + BigEndian(side, 4) + std::string("\x08\x02\x00\x00\x00", 5);
-  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) +
-         chunk("IDAT", std::string(z.constData(), static_cast<std::size_t>(z.size()))) + chunk("IEND", "");
-}
 
 // A clip message of `items` items that all refer to one data object, as a sender may write it.
 std::string SharedPictureMessage(const std::string& picture, int items) {

@@ -3,11 +3,13 @@
 #include <optional>
 
 #include "clip/bplist.h"
+#include "clip/picture_cache.h"
 #include "core/core_state.h"
 #include "core/text_constants.h"
 #include "platform/exceptions.h"
 #include "platform/picture.h"
 #include "platform/picture_codecs.h"
+#include "platform/thread.h"
 #include "plugins/picture_plugins.h"
 #include "sync/clip_message.h"
 #include "sync/picture_types.h"
@@ -43,7 +45,7 @@ DataClass::DataClass(DataValue value, std::string strPic, std::string raw, std::
 DataClass::DataClass(const std::shared_ptr<DataClass>& clip) {
   try {
     DataClass& c = *platform::Need(clip);
-    mData = c.Value();  // decoded once, so both share the one picture
+    CopyValueOf(c);
     mDataType = c.mDataType;
     mFileType = c.mFileType;
     mRaw = c.mRaw;
@@ -55,26 +57,66 @@ DataClass::DataClass(const std::shared_ptr<DataClass>& clip) {
   }
 }
 
+DataClass::~DataClass() { clip_pictures::Forget(*this); }
+
+void DataClass::CopyValueOf(const DataClass& c) {
+  // A copy shares the value object; a picture not held is not decoded for it: the copy decodes it
+  // from the same bytes when it is used.
+  mData = c.mData;
+  mPictureDeferred = c.mPictureDeferred;
+  mPictureDecodes = c.mPictureDecodes;
+}
+
+std::shared_ptr<platform::Picture> DataClass::DecodePictureBytes(const std::string& bytes, std::string fileType) {
+  if (bytes.empty()) return nullptr;
+  if (auto picture = SnapquilModule::StringToPictureRAV(bytes, "", "")) return picture;
+  if (fileType.empty()) fileType = SnapquilModule::CheckFileType(bytes);
+  if (fileType == "PNGf") {
+    if (auto png = plugins::PNGStringToPNGPictureMBS(bytes, 0, false)) return png->Pict;
+  } else if (fileType == "TIFF") {
+    if (auto tiff = plugins::TIFFStringToTiffPictureMBS(bytes)) return tiff->Pict;
+  } else if (fileType == "JPEG") {
+    plugins::JPEGImporterMBS importer;
+    importer.Data = bytes;
+    importer.AllowDamaged = true;
+    if (importer.Import()) return importer.Picture;
+  } else if (auto format = FormatOfCode(fileType)) {
+    // Decoded from memory: outside bytes never go through a file of a guessable name.
+    return platform::DecodePicture(bytes, *format);
+  } else {
+    return platform::DecodePicture(bytes);
+  }
+  return nullptr;
+}
+
+std::shared_ptr<platform::Picture> DataClass::DecodePictureBytesAside(const std::string& bytes,
+                                                                     const std::string& fileType) {
+  if (!platform::CurrentThreadIsFiber()) return DecodePictureBytes(bytes, fileType);
+  // The worker decodes its own copy of the bytes.
+  return clip_pictures::DecodeAside([bytes, fileType] { return DecodePictureBytes(bytes, fileType); });
+}
+
 void DataClass::Decode() {
   mData = std::monostate{};
-  SetPicture(mData, SnapquilModule::StringToPictureRAV(mStrPic, "", ""));
   if (mFileType.empty()) mFileType = SnapquilModule::CheckFileType(mStrPic);
-  if (!std::holds_alternative<std::monostate>(mData)) return;
-  if (mFileType == "PNGf") {
-    if (auto png = plugins::PNGStringToPNGPictureMBS(mStrPic, 0, false)) SetPicture(mData, png->Pict);
-  } else if (mFileType == "TIFF") {
-    if (auto tiff = plugins::TIFFStringToTiffPictureMBS(mStrPic)) SetPicture(mData, tiff->Pict);
-  } else if (mFileType == "JPEG") {
-    plugins::JPEGImporterMBS importer;
-    importer.Data = mStrPic;
-    importer.AllowDamaged = true;
-    if (importer.Import()) SetPicture(mData, importer.Picture);
-  } else if (auto format = FormatOfCode(mFileType)) {
-    // Decoded from memory: outside bytes never go through a file of a guessable name.
-    SetPicture(mData, platform::DecodePicture(mStrPic, *format));
-  } else {
-    SetPicture(mData, platform::DecodePicture(mStrPic));
+  SetPicture(mData, DecodePictureBytesAside(mStrPic, mFileType));
+}
+
+void DataClass::HoldPicture() {
+  if (std::holds_alternative<std::shared_ptr<platform::Picture>>(mData) && !mStrPic.empty()) {
+    mPictureDecodes = true;
+    clip_pictures::Hold(*this);
   }
+}
+
+bool DataClass::LetPictureGo() {
+  auto* picture = std::get_if<std::shared_ptr<platform::Picture>>(&mData);
+  if (!picture || !*picture) return true;
+  if (mStrPic.empty()) return false;
+  mData = std::monostate{};
+  mPictureDeferred = true;
+  mPictureDecodes = true;
+  return true;
 }
 
 void DataClass::CheckData(std::shared_ptr<BplistClass> tree) {
@@ -109,6 +151,7 @@ void DataClass::CheckData(std::shared_ptr<BplistClass> tree) {
   if (!tree) tree = SnapquilModule::GetSnapquilBplist(mRaw);
   if (tree) mItemCount = tree->CountItems("items");
   if (mItemCount < 1) mItemCount = 1;
+  HoldPicture();
 }
 
 void DataClass::CheckBplist() {
@@ -138,7 +181,7 @@ int32_t DataClass::SetUndo() {
   SnapquilModule::gUndoNum = SnapquilModule::gUndoNum + 1;
   mUndoID = SnapquilModule::gUndoNum;
   auto copy = std::make_shared<DataClass>();
-  copy->mData = Value();
+  copy->CopyValueOf(*this);
   copy->mStrPic = mStrPic;
   copy->mRaw = mRaw;
   copy->mTitle = mTitle;
@@ -155,9 +198,16 @@ int32_t DataClass::SetUndo() {
 
 const DataValue& DataClass::Value() {
   if (mPictureDeferred) {
-    mPictureDeferred = false;
-    Decode();
+    if (mFileType.empty()) mFileType = SnapquilModule::CheckFileType(mStrPic);
+    std::shared_ptr<platform::Picture> picture = DecodePictureBytesAside(mStrPic, mFileType);
+    // Another caller may have decoded it while this one waited: the picture held stays.
+    if (mPictureDeferred) {
+      mPictureDeferred = false;
+      mData = std::monostate{};
+      SetPicture(mData, std::move(picture));
+    }
   }
+  HoldPicture();
   return mData;
 }
 

@@ -2,6 +2,11 @@
 // The clip item: one text or picture clip (or a group of them). A clip always carries its own
 // message: mRaw is the framed property list that the link sends as it stands. The constructors end
 // by completing the clip (CheckData): value kind, type code, raw message and item count.
+//
+// A picture clip's picture is what its bytes (mStrPic) decode to: its makers give the bytes and the
+// picture decoded from them, or one of the two. The decoded picture is held within the budget of
+// clip/picture_cache.h and let go when others are used more recently; Value() and GetPicture()
+// decode it again from the bytes.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,6 +47,7 @@ class DataClass {
   // version reads nothing and leaves the clip bare. Stream failures pass to the caller.
   DataClass(platform::BinaryStream& stream, int32_t version);
 
+  ~DataClass();
   DataClass(const DataClass&) = delete;
   DataClass& operator=(const DataClass&) = delete;
 
@@ -57,13 +63,31 @@ class DataClass {
   // Keeps a copy of the clip as the one undo copy and gives the clip the next undo number.
   int32_t SetUndo();
 
-  // The value; a picture clip read from a file decodes its picture here on first use (its bytes
-  // stay in mStrPic). Code that wants the picture of a stored clip reads it through this.
+  // The value. A picture clip that does not hold its picture (read from a file, or let go within
+  // the budget) decodes it here from its bytes: on a worker when called from a cooperative thread,
+  // which waits while the event loop goes on. Code that wants a clip's picture reads it through
+  // this, never through mData.
   const DataValue& Value();
   // The picture of the value, nil for a text or a clip without value.
   std::shared_ptr<platform::Picture> GetPicture();
-  // True while the picture of a clip read from a file has not been decoded yet.
+  // True while the clip has picture bytes whose picture it does not hold (not decoded yet, or let
+  // go); mData is then empty.
   bool PictureDeferred() const { return mPictureDeferred; }
+  // True when the clip's bytes are known to give a picture (it held one decoded from them, or the
+  // bytes were encoded from it).
+  bool PictureDecodes() const { return mPictureDecodes; }
+  // Lets go of the held picture when the bytes give it again (for the budget of held pictures,
+  // which knows when nothing else holds it); true when the clip then holds no picture.
+  bool LetPictureGo();
+
+  // Picture bytes to a picture as completing a clip decodes them (the decoders in turn, then the
+  // one of the type code; empty code: the one the bytes announce). Touches no program state, so it
+  // may run on a worker; nullptr when nothing decodes them.
+  static std::shared_ptr<platform::Picture> DecodePictureBytes(const std::string& bytes, std::string fileType);
+  // The same, on a worker when called from a cooperative thread (which waits while the event loop
+  // goes on), in place otherwise.
+  static std::shared_ptr<platform::Picture> DecodePictureBytesAside(const std::string& bytes,
+                                                                    const std::string& fileType);
 
  private:
   static std::string ReadString(platform::BinaryStream& stream);
@@ -71,7 +95,10 @@ class DataClass {
   void ReadRecord0(platform::BinaryStream& stream);
   void ReadRecord1(platform::BinaryStream& stream);
   void Decode();
+  void HoldPicture();
+  void CopyValueOf(const DataClass& c);
   // A picture record leaves decoding to the first use of the value.
   bool mDeferDecode = false;
   bool mPictureDeferred = false;
+  bool mPictureDecodes = false;
 };

@@ -2,13 +2,14 @@
 
 #include <unordered_set>
 
+#include "clip/data_class.h"
+#include "clip/picture_cache.h"
 #include "core/clipboard_watcher.h"
 #include "core/core_state.h"
 #include "platform/clipboard.h"
 #include "platform/text.h"
 #include "plugins/keys_mbs.h"
 #include "plugins/picture_plugins.h"
-#include "plugins/run_aside.h"
 #include "sync/picture_types.h"
 
 namespace SnapquilModule {
@@ -40,8 +41,11 @@ platform::PicturePtr ClipPasteThread::DecodePicture() {
   static std::weak_ptr<platform::Picture> lastPicture;
   if (lastBytes.lock() == mBytes)
     if (platform::PicturePtr same = lastPicture.lock()) return same;
+  // The clip made of the same message gives it, held by the clip while the clipboard has it.
+  if (const auto clip = mClip.lock(); clip && clip->mStrPic == *mBytes) return clip->GetPicture();
+  if (platform::PicturePtr held = clip_pictures::HeldPicture(*mBytes)) return held;
   auto out = std::make_shared<platform::PicturePtr>();
-  plugins::RunAside([out, bytes = mBytes, type = mFileType] {
+  clip_pictures::RunDecodeAside([out, bytes = mBytes, type = mFileType] {
     if (type == "PNGf") {
       *out = plugins::PNGStringToPNGPictureMBS(*bytes, 0, false)->Pict;
     } else if (type == "TIFF") {

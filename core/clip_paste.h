@@ -15,6 +15,8 @@
 #include "platform/thread.h"
 #include "platform/timer.h"
 
+class DataClass;
+
 namespace SnapquilModule {
 
 class ClipPasteThread : public platform::Thread {
@@ -29,6 +31,9 @@ class ClipPasteThread : public platform::Thread {
   int32_t mType = 0;                           // 0 text, 1 picture
   bool mRun = false;                           // true once the job has been started
   std::string mFileType;                       // picture job: type code of the bytes
+  // Picture job: the clip made of the same message, when there is one; the picture is taken from
+  // it (decoded and held within the budget of held pictures, clip/picture_cache.h).
+  std::weak_ptr<DataClass> mClip;
 
   void DoClipCopy(const platform::PicturePtr& picture);
   void DoClipCopy(const std::string& text);

@@ -42,12 +42,6 @@ Kind KindOf(DataClass& clip) {
   return Kind::None;
 }
 
-Kind KindOf(const DataValue& v) {
-  if (std::holds_alternative<std::string>(v)) return Kind::Text;
-  if (std::holds_alternative<std::shared_ptr<platform::Picture>>(v)) return Kind::Picture;
-  return Kind::None;
-}
-
 void RemoveStored(const std::shared_ptr<DataClass>& stored) {
   auto it = std::find(gData.begin(), gData.end(), stored);
   if (it == gData.end()) return;
@@ -106,12 +100,18 @@ void DataAddList(const std::shared_ptr<DataClass>& clip, bool force) {
 void DataAddMem(const std::shared_ptr<DataClass>& clip) {
   try {
     DataClass& added = *platform::Need(clip);
-    const DataValue newValue = added.Value();
+    // The new value's kind, and its text or, for a picture without bytes, its picture, taken once.
+    // A picture with bytes is compared by its bytes and not decoded, unless they were never seen
+    // to give a picture: a clip without a value is not added.
+    Kind newKind = KindOf(added);
+    if (newKind == Kind::Picture && added.PictureDeferred() && !added.PictureDecodes() && !added.GetPicture())
+      newKind = Kind::None;
     const std::string newBytes = added.mStrPic;
-    const Kind newKind = KindOf(newValue);
+    const std::string newText = newKind == Kind::Text ? std::get<std::string>(added.mData) : std::string();
+    const std::shared_ptr<platform::Picture> newPicture =
+        newKind == Kind::Picture && newBytes.empty() ? added.GetPicture() : nullptr;
     const bool single = added.mItemCount == 1;
-    if (single && (newKind == Kind::None || (newKind == Kind::Text && std::get<std::string>(newValue).empty())))
-      return;
+    if (single && (newKind == Kind::None || (newKind == Kind::Text && newText.empty()))) return;
 
     std::shared_ptr<DataClass> insert = clip;
     // The scan walks a copy of the store, oldest first; removals find their clip by identity.
@@ -124,9 +124,9 @@ void DataAddMem(const std::shared_ptr<DataClass>& clip) {
       if (kind != newKind) continue;
       if (kind == Kind::Text) {
         // Byte for byte: texts that differ in letter case are different clips.
-        if (std::get<std::string>(s->mData) == std::get<std::string>(newValue)) RemoveStored(s);
+        if (std::get<std::string>(s->mData) == newText) RemoveStored(s);
       } else if (newBytes.empty()) {
-        if (CompPicture24(s->GetPicture(), std::get<std::shared_ptr<platform::Picture>>(newValue), true)) {
+        if (CompPicture24(s->GetPicture(), newPicture, true)) {
           insert = s;
           RemoveStored(s);
         }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "clip/data_class.h"
+#include "clip/picture_cache.h"
 #include "core/clipboard_watcher.h"
 #include "core/core_state.h"
 #include "core/data_add.h"
@@ -19,11 +20,16 @@
 
 namespace SnapquilModule {
 
+platform::PicturePtr OpenPictureBytes(const std::string& bytes) {
+  if (bytes.empty()) return nullptr;
+  if (!platform::CurrentThreadIsFiber()) return platform::DecodePicture(bytes);
+  return clip_pictures::DecodeAside([bytes] { return platform::DecodePicture(bytes); });
+}
+
 double DoImportFromFolder(const platform::FolderItemPtr& folder, double time) {
   platform::Need(folder);
   const std::string date = platform::Date().SQLDate();
   double result = time;
-  std::vector<std::shared_ptr<DataAddThread>> adds;
   std::vector<std::shared_ptr<SendDataThread>> sends;
   const int count = folder->Count();
   for (int i = 1; i <= count; ++i) {
@@ -44,19 +50,20 @@ double DoImportFromFolder(const platform::FolderItemPtr& folder, double time) {
     const std::string title = RemoveFileNameExtension(ToUTF8(item->Name()));
     if (plugins::IsPictureFileMBS(item)) {
       if (auto in = platform::BinaryStream::Open(item)) bytes = in->ReadAll();
-      if (auto picture = platform::DecodePicture(bytes)) value = picture;
+      if (auto picture = OpenPictureBytes(bytes)) {
+        value = picture;
+      } else {
+        platform::DebugLog("DoImportFromFolder: " + NoPictureReason(bytes) + ", left out");
+      }
     } else if (auto in = platform::TextInputStream::Open(item)) {
       fileType = "TEXT";
       value = ToUTF8(in->ReadAll());
     }
     if (std::holds_alternative<std::monostate>(value)) continue;
+    // Clip by clip: the picture goes with its clip to the store, which holds it within its budget.
     auto clip = std::make_shared<DataClass>(std::move(value), std::move(bytes), "", title, date, fileType);
-    adds.push_back(std::make_shared<DataAddThread>(clip, true));
+    std::make_shared<DataAddThread>(clip, true)->Start();
     if (gAutoSend) sends.push_back(std::make_shared<SendDataThread>(clip));
-  }
-  for (auto& job : adds) {
-    job->Start();
-    platform::Yield();
   }
   for (auto& job : sends) {
     job->Start();

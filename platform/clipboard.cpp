@@ -7,7 +7,10 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
+
 #include "platform/exceptions.h"
+#include "platform/picture_codecs.h"
 #include "platform/picture_qt.h"
 
 namespace platform {
@@ -111,6 +114,19 @@ bool Clipboard::PictureAvailable() const {
 PicturePtr Clipboard::Picture() const {
   const QMimeData* m = Content();
   if (!m || !m->hasImage()) return nullptr;
+  // A picture offered as file bytes (another program's; PNG first) goes through our codecs and
+  // their limits; only a picture set in this process comes whole.
+  QStringList formats = m->formats();
+  std::stable_partition(formats.begin(), formats.end(), [](const QString& f) { return f == "image/png"; });
+  bool offeredBytes = false;
+  for (const QString& f : formats) {
+    if (!f.startsWith("image/")) continue;
+    offeredBytes = true;
+    const QByteArray bytes = m->data(f);
+    const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (SniffPictureFormat(view)) return DecodePicture(view);
+  }
+  if (offeredBytes) return nullptr;
   QImage image = qvariant_cast<QImage>(m->imageData());
   if (image.isNull()) return nullptr;
   return FromQImage(image);

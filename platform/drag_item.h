@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/picture.h"
+#include "platform/picture_codecs.h"
 
 namespace platform {
 
@@ -13,7 +14,8 @@ struct DropItem {
   Kind kind = Text;
   std::string path;  // File: the local path
   std::string text;  // Text
-  PicturePtr picture;
+  PicturePtr picture;         // Picture: whole, from a drag of this process
+  std::string pictureBytes;   // Picture: the file bytes another program offered, decoded when asked
 };
 
 class DragItem {
@@ -32,7 +34,14 @@ class DragItem {
   bool TextAvailable() const { return Current() && Current()->kind == DropItem::Text; }
   std::string Text() const { return TextAvailable() ? Current()->text : std::string(); }
   bool PictureAvailable() const { return Current() && Current()->kind == DropItem::Picture; }
-  PicturePtr Picture() const { return PictureAvailable() ? Current()->picture : nullptr; }
+  // The picture; offered bytes are decoded at each call, under the codecs' limits (nil when they
+  // give none).
+  PicturePtr Picture() const {
+    if (!PictureAvailable()) return nullptr;
+    return Current()->picture ? Current()->picture : DecodePicture(Current()->pictureBytes);
+  }
+  // The file bytes another program offered for the picture; empty for a drag of this process.
+  std::string PictureBytes() const { return PictureAvailable() ? Current()->pictureBytes : std::string(); }
 
  private:
   const DropItem* Current() const {

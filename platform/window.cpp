@@ -27,6 +27,7 @@
 #include "platform/controls.h"
 #include "platform/exceptions.h"
 #include "platform/log.h"
+#include "platform/picture_codecs.h"
 #include "platform/picture_qt.h"
 #include "platform/screen.h"
 #include "platform/thread.h"
@@ -381,15 +382,22 @@ DragItem DragItemFrom(const QMimeData* data, int accepted) {
     item.Items.push_back(std::move(d));
   }
   if (offered & 4) {
-    QImage img;
-    if (data->hasFormat("image/png")) img.loadFromData(data->data("image/png"), "PNG");
-    if (img.isNull()) img = qvariant_cast<QImage>(data->imageData());
-    if (PicturePtr pic = FromQImage(img)) {
-      DropItem d;
-      d.kind = DropItem::Picture;
-      d.picture = std::move(pic);
-      item.Items.push_back(std::move(d));
+    // Another program's picture comes as file bytes, kept as they came (PNG first) and decoded only
+    // when asked, by our codecs; a drag of this process brings the picture itself.
+    DropItem d;
+    d.kind = DropItem::Picture;
+    QStringList formats = data->formats();
+    std::stable_partition(formats.begin(), formats.end(), [](const QString& f) { return f == "image/png"; });
+    for (const QString& f : formats) {
+      if (!f.startsWith("image/")) continue;
+      const QByteArray bytes = data->data(f);
+      if (!SniffPictureFormat(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) continue;
+      d.pictureBytes.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+      break;
     }
+    if (d.pictureBytes.empty() && data->hasFormat("application/x-qt-image"))
+      d.picture = FromQImage(qvariant_cast<QImage>(data->imageData()));
+    if (d.picture || !d.pictureBytes.empty()) item.Items.push_back(std::move(d));
   }
   return item;
 }

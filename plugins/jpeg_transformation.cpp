@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/picture_codecs.h"
 #include "plugins/picture_ops.h"
 
 namespace plugins {
@@ -46,6 +47,10 @@ bool JPEGTransformationMBS::Run() {
   ErrorMessage.clear();
   if (InputData.empty()) {
     ErrorMessage = "no data";
+    return false;
+  }
+  if (!platform::JpegScansWithinLimit(InputData)) {
+    ErrorMessage = "more than " + std::to_string(platform::kMaxJpegScans) + " scans";
     return false;
   }
   Transformer tj;
@@ -93,7 +98,7 @@ bool JPEGTransformationMBS::Run() {
     t.options = step.options | TJXOPT_PERFECT;
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
-    const int rc = tjTransform(tj.h, src, size, 1, &out, &outSize, &t, 0);
+    const int rc = tjTransform(tj.h, src, size, 1, &out, &outSize, &t, TJFLAG_LIMITSCANS);
     if (rc != 0 || !out || outSize == 0) {
       ErrorMessage = tjGetErrorStr2(tj.h);
       if (out) tjFree(out);

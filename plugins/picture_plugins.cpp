@@ -57,6 +57,10 @@ bool JPEGImporterMBS::Import() {
     ErrorMessage = "no data";
     return false;
   }
+  if (!platform::JpegScansWithinLimit(Data)) {
+    ErrorMessage = "more than " + std::to_string(platform::kMaxJpegScans) + " scans";
+    return false;
+  }
   TjHandle tj;
   if (!tj.h) {
     ErrorMessage = "no decoder";
@@ -89,7 +93,7 @@ bool JPEGImporterMBS::Import() {
     return false;
   }
   QImage& img = pic->data().image;  // RGB32 is B, G, R, X in memory here
-  int flags = AllowDamaged ? 0 : TJFLAG_STOPONWARNING;
+  int flags = TJFLAG_LIMITSCANS | (AllowDamaged ? 0 : TJFLAG_STOPONWARNING);
   if (tjDecompress2(tj.h, src, size, img.bits(), width, static_cast<int>(img.bytesPerLine()), height,
                     TJPF_BGRX, flags) != 0) {
     bool warning = tjGetErrorCode(tj.h) == TJERR_WARNING;

@@ -78,6 +78,12 @@ std::shared_ptr<platform::Picture> StringToPictureRAV(const std::string& bytes, 
   return d.Try(FormatOfCode(CheckFileType(bytes)));
 }
 
+std::string NoPictureReason(std::string_view bytes) {
+  if (!platform::JpegScansWithinLimit(bytes))
+    return "a JPEG of more than " + std::to_string(platform::kMaxJpegScans) + " scans";
+  return "a picture that does not decode";
+}
+
 std::string RemoveFileNameExtension(std::string_view name) {
   std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot + 1 == name.size()) return std::string(name);

@@ -16,6 +16,9 @@ std::string CheckFileType(std::string_view bytes);
 // The picture the bytes hold, or nil. The two texts are not used.
 std::shared_ptr<platform::Picture> StringToPictureRAV(const std::string& bytes, const std::string& = {},
                                                       const std::string& = {});
+// Why bytes that gave no picture gave none, for the log: a JPEG of too many scans, or bytes that
+// do not decode.
+std::string NoPictureReason(std::string_view bytes);
 // The name without its last extension ("photo.jpg" gives "photo").
 std::string RemoveFileNameExtension(std::string_view name);
 

@@ -3,17 +3,18 @@
 #include <vector>
 
 #include "clip/bplist.h"
+#include "clip/picture_cache.h"
 #include "core/clip_paste.h"
 #include "core/core_state.h"
 #include "core/data_add.h"
 #include "link/link_status.h"
 #include "platform/exceptions.h"
 #include "platform/log.h"
+#include "platform/picture_codecs.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "platform/timer.h"
 #include "plugins/picture_plugins.h"
-#include "plugins/run_aside.h"
 #include "sync/clip_message.h"
 #include "sync/device_message.h"
 #include "sync/group_message.h"
@@ -46,9 +47,13 @@ class MessagePictures {
     Entry e;
     e.bytes = std::make_shared<const std::string>(std::move(bytes));
     auto out = std::make_shared<platform::PicturePtr>();
-    plugins::RunAside([out, b = e.bytes] { *out = DecodeReceived(*b); });
+    clip_pictures::RunDecodeAside([out, b = e.bytes] { *out = DecodeReceived(*b); });
     e.picture = *out;
-    if (e.picture) e.pixels = int64_t(e.picture->Width()) * e.picture->Height();
+    if (e.picture) {
+      e.pixels = int64_t(e.picture->Width()) * e.picture->Height();
+    } else if (!platform::JpegScansWithinLimit(*e.bytes)) {
+      platform::DebugLog("AnalizeSnapquilRecieveData: " + NoPictureReason(*e.bytes) + ", dropped");
+    }
     mSeen.push_back(std::move(e));
     return mSeen.back();
   }
@@ -134,6 +139,7 @@ void AnalizeSnapquilRecieveData(std::string data) {
         paste = std::make_shared<ClipPasteThread>(first.bytes, first.pixels);
         pixels = first.pixels;
         add = std::make_shared<DataAddThread>(first.picture, *first.bytes, std::move(message), title, date, "");
+        paste->mClip = add->mData;
         first.picture.reset();
       }
     } else if (IsDeviceInformation(*tree)) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "clip/data_class.h"
+#include "core/clip_catalogue.h"
 #include "core/clip_store.h"
 #include "core/core_state.h"
 #include "core/data_add.h"
@@ -28,12 +29,15 @@
 #include "platform/log.h"
 #include "platform/menu.h"
 #include "platform/message_dialog.h"
+#include "platform/picture_codecs.h"
 #include "platform/tcp_socket.h"
 #include "plugins/picture_plugins.h"
 #include "sync/group_message.h"
 #include "tests/support/core_state_reset.h"
+#include "tests/support/hostile_pictures.h"
 #include "tests/support/test_support.h"
 #include "tests/support/window_support.h"
+#include "ui/main/clip_list_thumbs.h"
 #include "ui/main/sync_win.h"
 
 namespace {
@@ -271,6 +275,49 @@ TEST_F(ClipList, PictureRowsWriteNoFileAndFollowAChangedPicture) {
   w.ListD->Refresh(true);
   EXPECT_TRUE(WaitFor([&] { return wt::WindowPixel(w, 105, RowTop(w, 0) + 34) == "#00FF00"; }, 2000));
   EXPECT_TRUE(log.empty()) << log.front();
+}
+
+// A store read at start with hostile and heavy pictures in it, as a restart finds a received clip:
+// the rows are painted at once, a JPEG of too many scans is a row without a picture (logged), a
+// large legal picture's thumbnail is made while the event loop goes on, and the next text copied
+// on the desktop lands at the top of the list.
+TEST_F(ClipList, StoredHostileAndHeavyPicturesNeitherFreezeTheFirstPaintNorStop) {
+  const std::string limit = std::to_string(platform::kMaxJpegScans);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool thumbnail;
+  };
+  const std::vector<Case> cases = {
+      {"an empty scan repeated 5000 times over 64 megapixels", testsupport::ManyScanJpeg(8000, 8000, 5000), false},
+      {"a table segment before each of 2000 scans", testsupport::ManyScanJpeg(8000, 8000, 2000, true), false},
+      {"a legal picture as large as allowed", testsupport::LargeOneColourPng(folder), true},
+  };
+  std::vector<std::shared_ptr<DataClass>> clips;
+  for (const Case& c : cases) clips.push_back(std::make_shared<DataClass>(DataValue(), c.bytes, "", "", "", ""));
+  clips.push_back(TextClip("below them"));
+  ASSERT_TRUE(WriteClipFile(ClipDataModule::kDefaultClipFileName, clips));
+  clips.clear();
+  std::vector<std::shared_ptr<DataClass>> stored;
+  ASSERT_EQ(ReadClipFile(ClipDataModule::kDefaultClipFileName, stored), kClipFileRead);
+  ASSERT_EQ(stored.size(), cases.size() + 1);
+
+  SyncWin& w = Open({});
+  testsupport::LoopGapProbe probe;
+  gData = stored;
+  SnapquilDataStore(false);
+  // The rows are painted, their thumbnails asked for, then made.
+  ASSERT_TRUE(WaitFor([] { return clip_list::ThumbnailsPending() > 0; }, 2000));
+  ASSERT_TRUE(WaitFor([] { return clip_list::ThumbnailsPending() == 0; }, 3000));
+  Settle(300);
+  EXPECT_LT(probe.LongestMs(), 250);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(wt::WindowPixel(w, 105, RowTop(w, static_cast<int>(i)) + 34) == "#1E64C8", cases[i].thumbnail);
+  }
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Data list Paint: a JPEG of more than " + limit + " scans"), 2);
+  EXPECT_TRUE(testsupport::NextTextCopyLands("copied after the first paint"));
+  EXPECT_TRUE(WaitFor([&] { return w.ListD->ListCount() == static_cast<int>(cases.size()) + 2; }, 2000));
 }
 
 // ---- Gestures ----
@@ -521,6 +568,54 @@ TEST_F(ClipList, DroppedFilesTextAndPicture) {
   ASSERT_TRUE(gData[0]->GetPicture());
   EXPECT_EQ(gData[0]->GetPicture()->Width(), 5);
   EXPECT_EQ(w.ListD->ListCount(), 4);
+}
+
+// A drop of a folder with hostile and heavy pictures beside a text file, and of a hostile picture
+// offered as picture data: a JPEG of too many scans is left out at once (logged), a large legal
+// picture is decoded while the event loop goes on, and the next text copied on the desktop lands.
+TEST_F(ClipList, DroppedHostileAndHeavyPicturesNeitherFreezeNorStop) {
+  const std::string dir = folder + "/hostile";
+  ShellOutput("mkdir -p " + dir);
+  struct Case {
+    const char* file;
+    std::string bytes;
+    bool added;
+    bool asPictureData;  // offered as the drag's picture, not as a file of the folder
+  };
+  const std::vector<Case> cases = {
+      {"a.txt", "beside them", true, false},
+      {"b.jpg", testsupport::ManyScanJpeg(8000, 8000, 5000), false, false},
+      {"c.jpg", testsupport::ManyScanJpeg(8000, 8000, 2000, true), false, false},
+      {"d.png", testsupport::LargeOneColourPng(folder), true, false},
+      {"e.jpg", testsupport::ManyScanJpeg(8000, 8000, 5000), false, true},
+  };
+  std::string pictureData;
+  for (const Case& c : cases) {
+    const std::string path = (c.asPictureData ? folder : dir) + "/" + c.file;
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    if (c.asPictureData) pictureData += " --png " + path;
+  }
+  gAutoSend = false;
+  SyncWin& w = Open({});
+  testsupport::LoopGapProbe probe;
+  ASSERT_TRUE(wt::DragFromSource(400, 300, "--file " + dir + pictureData, w.Left() + 100, w.Top() + w.ListD->Top() + 100));
+  ASSERT_TRUE(WaitFor([] { return gData.size() >= 2 && !AddsPending() && platform::RunningThreadCount() == 0; }, 5000))
+      << gData.size();
+  Settle(300);
+  EXPECT_LT(probe.LongestMs(), 250);
+  for (const Case& c : cases) {
+    if (c.asPictureData) continue;
+    SCOPED_TRACE(c.file);
+    const std::string title = std::string(c.file).substr(0, 1);
+    const bool found = std::any_of(gData.begin(), gData.end(), [&](const auto& clip) { return clip->mTitle == title; });
+    EXPECT_EQ(found, c.added);
+  }
+  EXPECT_EQ(gData.size(), 2u);  // the picture data gave no clip either
+  EXPECT_EQ(std::count(log.begin(), log.end(),
+                       "ListD_DropObject: a JPEG of more than " + std::to_string(platform::kMaxJpegScans) +
+                           " scans, left out"),
+            3);
+  EXPECT_TRUE(testsupport::NextTextCopyLands("copied after the drop"));
 }
 
 }  // namespace

@@ -13,7 +13,10 @@
 #include "core/web_search.h"
 #include "platform/desktop.h"
 #include "platform/files.h"
+#include "platform/log.h"
+#include "platform/picture_codecs.h"
 #include "tests/core_road/road_support.h"
+#include "tests/support/hostile_pictures.h"
 #include "tests/support/test_support.h"
 
 using namespace SnapquilModule;
@@ -110,5 +113,53 @@ TEST(FolderImport, RegularVisibleFilesOnly) {
   EXPECT_EQ(DoImportFromFolder(folder, latest), latest);
   ASSERT_TRUE(roadtest::PumpUntilIdle());
   EXPECT_TRUE(gData.empty());
+  ResetState();
+}
+
+// A folder holding a hostile or a heavy picture beside a text file: a JPEG of too many scans is
+// refused at once with a log line, a large legal picture is decoded while the event loop goes on,
+// the text file comes in either way, and the next text copied on the desktop lands.
+TEST(FolderImport, HostileAndHeavyPicturesNeitherFreezeNorStop) {
+  const std::string dir = testsupport::ScratchDir("import-hostile");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool imported;
+  };
+  const std::vector<Case> cases = {
+      {"an empty scan repeated 5000 times over 64 megapixels", testsupport::ManyScanJpeg(8000, 8000, 5000), false},
+      {"a table segment before each of 2000 scans", testsupport::ManyScanJpeg(8000, 8000, 2000, true), false},
+      {"one scan past the limit", testsupport::ManyScanJpeg(64, 48, platform::kMaxJpegScans), false},
+      {"a legal picture as large as allowed", testsupport::LargeOneColourPng(dir), true},
+  };
+  std::vector<std::string> log;
+  platform::SetLogSink([&](const std::string& line) { log.push_back(line); });
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    ResetState();
+    gAutoSend = false;
+    log.clear();
+    const std::string folder = dir + "/" + std::to_string(i);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    std::ofstream(folder + "/a.txt") << "beside it";
+    std::ofstream(folder + "/b.pic", std::ios::binary) << c.bytes;
+    testsupport::LoopGapProbe probe;
+    StartImportFromFolder(platform::FolderItem::FromPath(folder));
+    ASSERT_TRUE(testsupport::WaitFor([] { return !AddsPending() && platform::RunningThreadCount() == 0; }, 3000));
+    EXPECT_LT(probe.LongestMs(), 250);
+    ASSERT_EQ(gData.size(), c.imported ? 2u : 1u);
+    EXPECT_EQ(roadtest::TextOf(gData.back()), "beside it");
+    if (c.imported) {
+      EXPECT_EQ(gData[0]->mTitle, "b");
+      EXPECT_EQ(gData[0]->mStrPic, c.bytes);
+    } else {
+      EXPECT_NE(std::find(log.begin(), log.end(), "DoImportFromFolder: a JPEG of more than " +
+                                                      std::to_string(platform::kMaxJpegScans) + " scans, left out"),
+                log.end());
+    }
+    EXPECT_TRUE(testsupport::NextTextCopyLands(std::string("copied after ") + c.name));
+  }
+  platform::SetLogSink({});
   ResetState();
 }

@@ -3,12 +3,14 @@
 
 #include "clip/bplist.h"
 #include "clip/data_class.h"
+#include "clip/picture_cache.h"
 #include "core/core_state.h"
 #include "platform/picture.h"
 #include "platform/picture_codecs.h"
 #include "sync/group_message.h"
 #include "sync/sync_frame.h"
 #include "tests/core_store/store_test_support.h"
+#include "tests/support/test_support.h"
 
 using namespace SnapquilModule;
 
@@ -103,4 +105,42 @@ TEST(ClipItem, UndoCopyIsOneLevel) {
   EXPECT_EQ(gUndoDataClass->mCreationDate, "2026-01-02 03:04:05");
   EXPECT_EQ(std::get<std::string>(gUndoDataClass->mData), "keep me");
   EXPECT_EQ(gUndoMessage, "Undo");
+}
+
+// Picture clips hold their decoded pictures within the budget, the least recently used let go
+// first, never one in use elsewhere (that one goes once it is released); a clip let go decodes its
+// picture again from its bytes, pixels as ImageMagick wrote them. Copies share a picture held.
+TEST(ClipItem, PicturesAreHeldWithinTheBudgetAndDecodedAgain) {
+  const std::string dir = testsupport::ScratchDir("clip-item-budget");
+  const auto saved = clip_pictures::Budget();
+  const int64_t each = 100 * 100 * 4;
+  clip_pictures::SetBudget(3 * each);
+  std::vector<std::shared_ptr<DataClass>> clips;
+  for (int i = 0; i < 6; ++i) {
+    const std::string file = dir + "/" + std::to_string(i) + ".png";
+    ASSERT_EQ(std::system(("convert -size 100x100 'xc:rgb(" + std::to_string(40 * i) + ",100,200)' png24:" + file).c_str()),
+              0);
+    clips.push_back(std::make_shared<DataClass>(DataValue(), storetest::ReadFile(file), "", "", "", ""));
+  }
+  EXPECT_EQ(clip_pictures::HeldCount(), 3);
+  EXPECT_LE(clip_pictures::HeldBytes(), clip_pictures::Budget());
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(clips[static_cast<size_t>(i)]->PictureDeferred(), i < 3) << i;
+
+  // Decoded again on use: the oldest held then goes.
+  auto again = clips[0]->GetPicture();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->RGBSurface()->Pixel(50, 50), platform::RGB(0, 100, 200));
+  EXPECT_TRUE(clips[3]->PictureDeferred());
+  DataClass copy(clips[0]);
+  EXPECT_EQ(std::get<platform::PicturePtr>(copy.mData), again);
+
+  // In use elsewhere (again, here): kept past a budget of nothing, let go once released.
+  clip_pictures::SetBudget(0);
+  EXPECT_FALSE(clips[0]->PictureDeferred());
+  EXPECT_TRUE(clips[5]->PictureDeferred());
+  again.reset();
+  EXPECT_TRUE(testsupport::WaitFor([&] { return clip_pictures::HeldCount() == 0; }, 3000));
+  EXPECT_TRUE(clips[0]->PictureDeferred());
+  EXPECT_TRUE(copy.PictureDeferred());
+  clip_pictures::SetBudget(saved);
 }

@@ -6,11 +6,14 @@
 #include "clip/data_class.h"
 #include "core/clip_paste.h"
 #include "core/data_add.h"
+#include "platform/picture_codecs.h"
 #include "platform/text.h"
+#include "platform/thread.h"
 #include "sync/pairing_message.h"
 #include "sync/receive_analysis.h"
 #include "sync/sync_frame.h"
 #include "tests/link2/link2_support.h"
+#include "tests/support/hostile_pictures.h"
 
 namespace {
 
@@ -274,6 +277,49 @@ sys.stdout.write(base64.b64encode(png).decode())
   Drain();
   EXPECT_EQ(gCpt.size(), static_cast<std::size_t>(kMaxPastePixels / each));
   EXPECT_TRUE(Logged("message cut at item 1: the paste queue is full"));
+}
+
+// Received pictures that are hostile or heavy, analysed on a job of the link as the socket starts
+// it: a JPEG of too many scans is dropped at once with a log line, first item or later one; a large
+// legal picture is decoded while the event loop goes on; the next text copied on the desktop lands.
+TEST_F(Messages, HostileAndHeavyPicturesNeitherFreezeNorStop) {
+  const std::string dir = testsupport::ScratchDir("link2-hostile");
+  const std::string limit = std::to_string(platform::kMaxJpegScans);
+  struct Case {
+    const char* name;
+    std::string picture;
+    bool textFirst;          // a text item before the picture
+    std::size_t clips, pastes;
+  };
+  const std::vector<Case> cases = {
+      {"an empty scan repeated 5000 times over 64 megapixels", testsupport::ManyScanJpeg(8000, 8000, 5000), false, 0, 0},
+      {"the same after a text", testsupport::ManyScanJpeg(8000, 8000, 5000), true, 1, 1},
+      {"a table segment before each of 2000 scans", testsupport::ManyScanJpeg(8000, 8000, 2000, true), false, 0, 0},
+      {"a legal picture as large as allowed", testsupport::LargeOneColourPng(dir), false, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetState();
+    mLog.clear();
+    const std::string file = dir + "/picture";
+    std::ofstream(file, std::ios::binary) << c.picture;
+    const std::string items = std::string("[") + (c.textFirst ? "{'string': 'first'}, " : "") +
+                              "{'imageData': open('" + file + "', 'rb').read(), 'string': 'p.jpg'}]";
+    const std::string frame = PlistlibFrame(
+        "{'1': {'title': '', 'items': " + items + ", 'creationDate': datetime.datetime(2012, 6, 1), 'oid': 'x'}}",
+        "binary");
+    testsupport::LoopGapProbe probe;
+    std::make_shared<platform::FunctionThread>([frame] { AnalizeSnapquilRecieveData(frame); }, "RecieveDataThread")
+        ->Start();
+    ASSERT_TRUE(testsupport::WaitFor([] { return !AddsPending() && platform::RunningThreadCount() == 0; }, 3000));
+    EXPECT_LT(probe.LongestMs(), 250);
+    EXPECT_EQ(gData.size(), c.clips);
+    EXPECT_EQ(gCpt.size(), c.pastes);
+    if (c.clips == 0 || c.textFirst) {
+      EXPECT_TRUE(Logged("AnalizeSnapquilRecieveData: a JPEG of more than " + limit + " scans, dropped"));
+    }
+    EXPECT_TRUE(testsupport::NextTextCopyLands(std::string("copied after ") + c.name));
+  }
 }
 
 // The paste timer starts its head job once, however often it ticks before the job first runs.

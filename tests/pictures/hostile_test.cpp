@@ -5,8 +5,10 @@
 
 #include "platform/picture_codecs.h"
 #include "platform/psd_codec.h"
+#include "plugins/jpeg_transformation.h"
 #include "plugins/picture_plugins.h"
 #include "tests/pictures/picture_fixtures.h"
+#include "tests/support/hostile_pictures.h"
 
 using namespace picturetest;
 using platform::PictureFormat;
@@ -168,4 +170,52 @@ TEST(HostilePictures, DecodeLimitRefusesLargerPictures) {
   }
   platform::SetPictureDecodeLimit(saved);
   for (const auto& f : files) EXPECT_TRUE(platform::DecodePicture(ReadFile(dir + "/" + f))) << f;
+}
+
+// Every JPEG decoder and the lossless transform count a file's scans first: past the limit the
+// bytes are refused at once, however large the picture they declare; up to it they decode. Scan
+// markers inside a segment's payload are no scans.
+TEST(HostilePictures, JpegScansBeyondTheLimitAreRefusedEverywhere) {
+  ASSERT_TRUE(HaveConvert()) << "ImageMagick's convert is not installed (scripts/install-deps.sh installs it)";
+  const std::string dir = testsupport::ScratchDir("pictures-scans");
+  ASSERT_EQ(Shell("convert -size 48x32 gradient:red-blue -interlace JPEG '" + dir + "/p.jpg'"), 0);
+  std::string commented = ReadFile(dir + "/p.jpg");
+  const std::string noise = [] {
+    std::string n;
+    for (int i = 0; i < 2000; ++i) n += std::string("\xFF\xDA\x00\x08", 4);
+    return n;
+  }();
+  commented.insert(2, "\xFF\xFE" + U16(unsigned(noise.size() + 2)) + noise);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool decodes;
+    bool sound;  // no damage a decoder warns of (the crafted scans carry no coded data)
+  };
+  const int limit = platform::kMaxJpegScans;
+  const std::vector<Case> cases = {
+      {"as many scans as allowed", testsupport::ManyScanJpeg(64, 48, limit - 1), true, false},
+      {"one scan too many", testsupport::ManyScanJpeg(64, 48, limit), false, false},
+      {"thousands of empty scans over 64 megapixels", testsupport::ManyScanJpeg(8000, 8000, 5000), false, false},
+      {"a table segment before every scan", testsupport::ManyScanJpeg(8000, 8000, 2000, true), false, false},
+      {"scan markers inside a comment", commented, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::CountJpegScans(c.bytes) <= limit, c.decodes);
+    EXPECT_EQ(platform::DecodePicture(c.bytes) != nullptr, c.decodes);
+    plugins::JPEGImporterMBS importer;
+    importer.Data = c.bytes;
+    importer.AllowDamaged = true;
+    EXPECT_EQ(importer.Import(), c.decodes) << importer.ErrorMessage;
+    plugins::JPEGTransformationMBS turn;
+    turn.InputData = c.bytes;
+    turn.Rotate180 = true;
+    const bool turned = turn.Run();
+    if (c.sound) {
+      EXPECT_TRUE(turned) << turn.ErrorMessage;
+    }
+    EXPECT_EQ(turn.ErrorMessage.find("scans") != std::string::npos, !c.decodes) << turn.ErrorMessage;
+    EXPECT_FALSE(turn.Refused);
+  }
 }

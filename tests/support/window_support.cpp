@@ -131,6 +131,9 @@ bool DragFromSource(int x, int y, const std::string& items, int toX, int toY) {
     // The drop's data comes from the source, which stays for it a while.
     testsupport::Settle(1500);
   }
+  // Until the source has gone (its output ends), with the event loop running: pclose then returns
+  // at once instead of holding up this process's loop.
+  LineFrom(p, 5000);
   pclose(p);
   return ok;
 }

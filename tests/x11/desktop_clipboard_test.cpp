@@ -14,11 +14,16 @@
 #include <functional>
 
 #include "core/clip_paste.h"
+#include "core/core_state.h"
+#include "core/data_add.h"
 #include "platform/clipboard.h"
 #include "platform/picture.h"
 #include "plugins/clipboard_mbs.h"
 #include "plugins/keys_mbs.h"
+#include "platform/thread.h"
+#include "tests/support/core_state_reset.h"
 #include "tests/support/desktop_support.h"
+#include "tests/support/hostile_pictures.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -74,6 +79,36 @@ TEST(DesktopClipboard, ReadsWhatAnotherProgramSet) {
   ASSERT_TRUE(pic);
   EXPECT_EQ(pic->Width(), 13);
   EXPECT_EQ(pic->Height(), 9);
+}
+
+// A hostile picture another program offers, a JPEG of too many scans: the watcher's pass finds no
+// picture at once, and the next text copied lands.
+TEST(DesktopClipboard, AHostilePictureOfAnotherProgramIsRefusedAndTheNextCopyLands) {
+  ASSERT_TRUE(testsupport::OnXDisplay());
+  SnapquilModule::ResetState();
+  SnapquilModule::gAutoSend = false;
+  plugins::ClipboardMBS marker;
+  Settle(marker);
+  struct Case {
+    const char* name;
+    QStringList args;
+  };
+  const std::vector<Case> cases = {{"as image/jpeg", {"-t", "image/jpeg"}}, {"named image/png", {"-t", "image/png"}}};
+  const std::string jpeg = testsupport::ManyScanJpeg(8000, 8000, 5000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t before = marker.Handle();
+    XclipServer picture(c.args, QByteArray(jpeg.data(), static_cast<qsizetype>(jpeg.size())));
+    ASSERT_TRUE(WaitFor([&] { return marker.Handle() != before; })) << "marker did not move";
+    testsupport::LoopGapProbe probe;
+    SnapquilModule::ClipboardCheckPass();
+    ASSERT_TRUE(WaitFor([] { return !SnapquilModule::AddsPending() && platform::RunningThreadCount() == 0; }, 3000));
+    EXPECT_LT(probe.LongestMs(), 250);
+    EXPECT_TRUE(SnapquilModule::gData.empty());
+    EXPECT_TRUE(testsupport::NextTextCopyLands(std::string("copied after a picture ") + c.name));
+    SnapquilModule::gData.clear();
+  }
+  SnapquilModule::ResetState();
 }
 
 TEST(DesktopClipboard, OtherProgramsReadWhatWeSet) {

@@ -17,6 +17,7 @@
 #include "platform/streams.h"
 #include "platform/thread.h"
 #include "plugins/picture_plugins.h"
+#include "plugins/run_aside.h"
 #include "sync/picture_types.h"
 #include "sync/send_path.h"
 #include "ui/main/sync_win.h"
@@ -36,12 +37,13 @@ std::string PlainName(const std::string& name) {
 
 struct DropJobs {
   std::string date;
-  std::vector<std::shared_ptr<DataAddThread>> adds;
   std::vector<std::shared_ptr<SendDataThread>> sends;
 
+  // Clip by clip: each add job starts as soon as its clip is made, in the order of the drop.
   void Add(DataValue value, std::string bytes, const std::string& title, const std::string& type) {
     auto clip = std::make_shared<DataClass>(std::move(value), std::move(bytes), "", title, date, type);
-    adds.push_back(std::make_shared<DataAddThread>(clip, true));
+    std::make_shared<DataAddThread>(clip, true)->Start();
+    platform::Yield();
     if (gAutoSend) sends.push_back(std::make_shared<SendDataThread>(clip));
   }
 };
@@ -63,9 +65,9 @@ void DropFile(DropJobs& jobs, const platform::FolderItemPtr& item) {
     if (plugins::IsPictureFileMBS(item)) {
       std::string bytes;
       if (auto in = platform::BinaryStream::Open(item)) bytes = in->ReadAll();
-      platform::PicturePtr picture = platform::DecodePicture(bytes);
+      platform::PicturePtr picture = OpenPictureBytes(bytes);
       if (!picture) {
-        platform::DebugLog("ListD_DropObject: a picture file that does not open, left out");
+        platform::DebugLog("ListD_DropObject: " + NoPictureReason(bytes) + ", left out");
         return;
       }
       jobs.Add(picture, std::move(bytes), title, "");
@@ -73,6 +75,63 @@ void DropFile(DropJobs& jobs, const platform::FolderItemPtr& item) {
       jobs.Add(ToUTF8(in->ReadAll()), "", title, "TEXT");
     }
   });
+}
+
+// A dropped picture's PNG bytes, encoded on a worker while the drop's job waits.
+std::string PngBytesAside(const platform::PicturePtr& picture) {
+  auto bytes = std::make_shared<std::string>();
+  plugins::RunAside([bytes, picture] { *bytes = plugins::PictureToPNGStringMBS(picture, 0); });
+  return *bytes;
+}
+
+// What a drop brought, taken from the drag item while the drop lasts.
+struct Dropped {
+  platform::DropItem::Kind kind;
+  std::string path, text;
+  std::string bytes;  // a picture's file bytes as another program offered them
+  platform::PicturePtr picture;
+};
+
+// Reads the dropped files and folders and makes the clips, in a job of its own: the files are read
+// and their pictures decoded while the event loop goes on.
+void AddDropped(const std::vector<Dropped>& dropped, const std::string& date) {
+  DropJobs jobs;
+  jobs.date = date;
+  for (const Dropped& d : dropped) {
+    if (d.kind == platform::DropItem::File) {
+      platform::FolderItemPtr file = platform::FolderItem::FromPath(d.path);
+      if (file && file->Directory()) {
+        std::vector<platform::FolderItemPtr> entries;
+        platform::CatchAndLog("ListD_DropObject", [&] {
+          const int count = file->Count();
+          for (int i = 1; i <= count; ++i) {
+            entries.push_back(file->Item(i));
+            platform::Yield();
+          }
+        });
+        for (const auto& entry : entries) DropFile(jobs, entry);
+      } else {
+        DropFile(jobs, file);
+      }
+    } else if (d.kind == platform::DropItem::Text) {
+      platform::CatchAndLog("ListD_DropObject", [&] { jobs.Add(d.text, "", "", "TEXT"); });
+    } else {
+      platform::CatchAndLog("ListD_DropObject", [&] {
+        platform::PicturePtr picture = d.picture ? d.picture : OpenPictureBytes(d.bytes);
+        if (!picture) {
+          platform::DebugLog("ListD_DropObject: " + NoPictureReason(d.bytes) + ", left out");
+          return;
+        }
+        jobs.Add(picture, PngBytesAside(picture), "", "");
+      });
+    }
+    platform::Yield();
+  }
+  // All adds first, in the order of the drop, then the sends.
+  for (auto& job : jobs.sends) {
+    job->Start();
+    platform::Yield();
+  }
 }
 
 }  // namespace
@@ -84,36 +143,23 @@ void SyncWin::ListD_Open() {
 }
 
 void SyncWin::ListD_DropObject(platform::DragItem& obj) {
-  DropJobs jobs;
-  jobs.date = platform::Date().SQLDate();
+  std::vector<Dropped> dropped;
   do {
     if (obj.FolderItemAvailable()) {
-      platform::FolderItemPtr file = platform::FolderItem::FromPath(obj.FolderItemPath());
-      std::vector<platform::FolderItemPtr> entries;
-      if (file && file->Directory()) {
-        platform::CatchAndLog("ListD_DropObject", [&] {
-          const int count = file->Count();
-          for (int i = 1; i <= count; ++i) entries.push_back(file->Item(i));
-        });
-      } else {
-        entries.push_back(file);
-      }
-      for (const auto& entry : entries) DropFile(jobs, entry);
+      dropped.push_back({platform::DropItem::File, obj.FolderItemPath(), "", "", nullptr});
     } else if (obj.TextAvailable()) {
-      platform::CatchAndLog("ListD_DropObject", [&] { jobs.Add(ToUTF8(obj.Text()), "", "", "TEXT"); });
+      std::string text;
+      if (platform::CatchAndLog("ListD_DropObject", [&] { text = ToUTF8(obj.Text()); }))
+        dropped.push_back({platform::DropItem::Text, "", std::move(text), "", nullptr});
     } else if (obj.PictureAvailable()) {
-      platform::CatchAndLog("ListD_DropObject", [&] {
-        if (platform::PicturePtr picture = obj.Picture()) jobs.Add(picture, "", "", "");
-      });
+      // Bytes another program offered are decoded by the job, aside.
+      std::string bytes = obj.PictureBytes();
+      platform::PicturePtr picture = bytes.empty() ? obj.Picture() : nullptr;
+      if (picture || !bytes.empty()) dropped.push_back({platform::DropItem::Picture, "", "", std::move(bytes), picture});
     }
   } while (obj.NextItem());
-  // All adds first, in the order of the drop, then the sends.
-  for (auto& job : jobs.adds) {
-    job->Start();
-    platform::Yield();
-  }
-  for (auto& job : jobs.sends) {
-    job->Start();
-    platform::Yield();
-  }
+  const std::string date = platform::Date().SQLDate();
+  std::make_shared<platform::FunctionThread>([dropped = std::move(dropped), date] { AddDropped(dropped, date); },
+                                             "ListD_DropObject")
+      ->Start();
 }

@@ -2,6 +2,7 @@
 // its picture, the title band, the selection overlay, the state button and the group badge.
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,10 +11,13 @@
 #include <vector>
 
 #include "clip/data_class.h"
+#include "clip/picture_cache.h"
 #include "core/core_state.h"
 #include "core/resources.h"
 #include "platform/exceptions.h"
 #include "platform/log.h"
+#include "platform/thread.h"
+#include "sync/picture_types.h"
 #include "ui/main/clip_list_geometry.h"
 #include "ui/main/clip_list_thumbs.h"
 #include "ui/main/sync_win.h"
@@ -121,38 +125,41 @@ namespace {
 
 struct Entry {
   std::weak_ptr<DataClass> clip;
-  std::weak_ptr<platform::Picture> picture;
+  std::weak_ptr<platform::Picture> picture;  // the picture it was made from, when the clip held one
   const char* bytes = nullptr;
   size_t bytesSize = 0;
   std::string fileType;
   int cellWidth = 0, cellHeight = 0;
-  std::shared_ptr<const Thumbnail> thumb;
+  uint64_t used = 0;
+  std::shared_ptr<const Thumbnail> thumb;  // nullptr: the bytes give no picture
 };
 
-// At most this many thumbnails are kept (about 53 KB each at the list's size).
+// At most this many thumbnails are kept (about 53 KB each at the list's size), the least recently
+// painted going first.
 constexpr size_t kMaxThumbnails = 256;
 std::unordered_map<const DataClass*, Entry> gThumbs;
+uint64_t gPaints = 0;
 
 void Trim() {
   for (auto it = gThumbs.begin(); it != gThumbs.end();) it = it->second.clip.expired() ? gThumbs.erase(it) : ++it;
-  if (gThumbs.size() >= kMaxThumbnails) gThumbs.clear();
+  if (gThumbs.size() < kMaxThumbnails) return;
+  std::vector<uint64_t> stamps;
+  for (const auto& [key, e] : gThumbs) stamps.push_back(e.used);
+  auto cut = stamps.begin() + static_cast<std::ptrdiff_t>(stamps.size() / 4);
+  std::nth_element(stamps.begin(), cut, stamps.end());
+  for (auto it = gThumbs.begin(); it != gThumbs.end();) it = it->second.used <= *cut ? gThumbs.erase(it) : ++it;
 }
 
-}  // namespace
+bool SameSource(const Entry& e, const std::shared_ptr<DataClass>& clip, int cellWidth, int cellHeight) {
+  return e.clip.lock() == clip && e.bytes == clip->mStrPic.data() && e.bytesSize == clip->mStrPic.size() &&
+         e.fileType == clip->mFileType && e.cellWidth == cellWidth && e.cellHeight == cellHeight;
+}
 
-std::shared_ptr<const Thumbnail> ThumbnailFor(const std::shared_ptr<DataClass>& clip, int cellWidth, int cellHeight) {
-  platform::Need(clip);
-  platform::PicturePtr picture = clip->GetPicture();
-  platform::Need(picture);
-  auto it = gThumbs.find(clip.get());
-  if (it != gThumbs.end()) {
-    const Entry& e = it->second;
-    if (e.clip.lock() == clip && e.picture.lock() == picture && e.bytes == clip->mStrPic.data() &&
-        e.bytesSize == clip->mStrPic.size() && e.fileType == clip->mFileType && e.cellWidth == cellWidth &&
-        e.cellHeight == cellHeight)
-      return e.thumb;
-  }
-  Entry e;
+Entry& Remember(const std::shared_ptr<DataClass>& clip, int cellWidth, int cellHeight,
+                std::shared_ptr<const Thumbnail> thumb, const platform::PicturePtr& picture) {
+  if (gThumbs.find(clip.get()) == gThumbs.end() && gThumbs.size() >= kMaxThumbnails) Trim();
+  Entry& e = gThumbs[clip.get()];
+  e = Entry{};
   e.clip = clip;
   e.picture = picture;
   e.bytes = clip->mStrPic.data();
@@ -160,12 +167,120 @@ std::shared_ptr<const Thumbnail> ThumbnailFor(const std::shared_ptr<DataClass>& 
   e.fileType = clip->mFileType;
   e.cellWidth = cellWidth;
   e.cellHeight = cellHeight;
-  e.thumb = MakeThumbnail(picture, cellWidth, cellHeight);
-  if (it == gThumbs.end() && gThumbs.size() >= kMaxThumbnails) Trim();
-  auto thumb = e.thumb;
-  gThumbs[clip.get()] = std::move(e);
-  return thumb;
+  e.used = ++gPaints;
+  e.thumb = std::move(thumb);
+  return e;
 }
+
+// Thumbnails of clips that hold only their bytes, made on workers: each loader takes the clip
+// asked for last, decodes its bytes and scales the thumbnail aside while the list goes on, then
+// has the list painted again.
+struct Request {
+  std::weak_ptr<DataClass> clip;
+  int cellWidth, cellHeight;
+};
+std::deque<Request> gRequests;
+std::unordered_map<const DataClass*, std::weak_ptr<DataClass>> gRequested;
+int gLoaders = 0;
+constexpr int kMaxLoaders = 2;
+constexpr std::size_t kMaxRequests = 32;
+
+void LoadThumbnails() {
+  struct Leave {
+    ~Leave() { --gLoaders; }
+  } leave;
+  while (!gRequests.empty()) {
+    // The latest asked first: the rows on screen now.
+    const Request r = gRequests.back();
+    gRequests.pop_back();
+    const std::shared_ptr<DataClass> clip = r.clip.lock();
+    if (!clip) continue;
+    // Asked for until made: a paint meanwhile asks no second time.
+    struct Made {
+      const DataClass* clip;
+      ~Made() { gRequested.erase(clip); }
+    } made{clip.get()};
+    if (!clip->PictureDeferred()) continue;  // it holds its picture now: the paint makes the thumbnail
+    struct Job {
+      std::string bytes, fileType;
+      int cellWidth, cellHeight;
+      std::shared_ptr<const Thumbnail> thumb;
+    };
+    auto job = std::make_shared<Job>(Job{clip->mStrPic, clip->mFileType, r.cellWidth, r.cellHeight, nullptr});
+    const char* bytes = clip->mStrPic.data();
+    clip_pictures::RunDecodeAside([job] {
+      try {
+        if (auto picture = DataClass::DecodePictureBytes(job->bytes, job->fileType))
+          job->thumb = clip_list::MakeThumbnail(picture, job->cellWidth, job->cellHeight);
+      } catch (const std::exception&) {
+        job->thumb = nullptr;  // no memory for it: shown as a clip without picture
+      }
+    });
+    // Kept only while the clip still has the bytes it was made from.
+    if (clip->mStrPic.data() != bytes || clip->mStrPic.size() != job->bytes.size()) continue;
+    if (!job->thumb) platform::DebugLog("Data list Paint: " + SnapquilModule::NoPictureReason(job->bytes));
+    Remember(clip, r.cellWidth, r.cellHeight, job->thumb, nullptr);
+    if (SyncWin* w = SyncWin::Existing()) w->ListD->Refresh(false);
+  }
+}
+
+void RequestThumbnail(const std::shared_ptr<DataClass>& clip, int cellWidth, int cellHeight) {
+  auto [it, added] = gRequested.try_emplace(clip.get(), clip);
+  if (!added) {
+    if (it->second.lock() == clip) return;
+    it->second = clip;  // a clip gone, another at its address
+  }
+  gRequests.push_back({clip, cellWidth, cellHeight});
+  // Rows scrolled past long ago are asked again when they come back into sight.
+  while (gRequests.size() > kMaxRequests) {
+    if (auto old = gRequests.front().clip.lock()) gRequested.erase(old.get());
+    gRequests.pop_front();
+  }
+  while (gLoaders < kMaxLoaders && gLoaders < static_cast<int>(gRequests.size())) {
+    ++gLoaders;
+    try {
+      std::make_shared<platform::FunctionThread>(LoadThumbnails, "LoadThumbnails")->Start();
+    } catch (const std::exception&) {
+      --gLoaders;
+      throw;
+    }
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<const Thumbnail> ThumbnailFor(const std::shared_ptr<DataClass>& clip, int cellWidth, int cellHeight,
+                                              bool* noPicture) {
+  platform::Need(clip);
+  if (noPicture) *noPicture = false;
+  auto it = gThumbs.find(clip.get());
+  if (clip->PictureDeferred()) {
+    // Only the bytes: the thumbnail made from them, or made on a worker.
+    if (it != gThumbs.end() && SameSource(it->second, clip, cellWidth, cellHeight)) {
+      it->second.used = ++gPaints;
+      if (!it->second.thumb && noPicture) *noPicture = true;
+      return it->second.thumb;
+    }
+    RequestThumbnail(clip, cellWidth, cellHeight);
+    return nullptr;
+  }
+  // The picture the clip holds, looked at without counting as a use: a row that shows its
+  // thumbnail does not keep the whole picture held.
+  const auto* held = std::get_if<platform::PicturePtr>(&clip->mData);
+  platform::Need(held ? *held : nullptr);
+  if (it != gThumbs.end() && SameSource(it->second, clip, cellWidth, cellHeight) && it->second.thumb) {
+    // Made from this picture, or from the bytes the picture came from.
+    const platform::PicturePtr madeFrom = it->second.picture.lock();
+    if (!madeFrom || madeFrom == *held) {
+      it->second.used = ++gPaints;
+      return it->second.thumb;
+    }
+  }
+  const platform::PicturePtr picture = clip->GetPicture();
+  return Remember(clip, cellWidth, cellHeight, MakeThumbnail(picture, cellWidth, cellHeight), picture).thumb;
+}
+
+int ThumbnailsPending() { return static_cast<int>(gRequests.size()) + gLoaders; }
 
 void ForgetThumbnails() { gThumbs.clear(); }
 
@@ -322,9 +437,11 @@ bool SyncWin::ListD_CellBackgroundPaint(platform::Graphics& g, int row, int colu
     if (row >= static_cast<int>(gData.size())) throw platform::OutOfBoundsException("gData " + std::to_string(row));
     const std::shared_ptr<DataClass> clip = gData[static_cast<size_t>(row)];
     if (!clip) return;
-    const DataValue& value = clip->Value();
-    if (std::holds_alternative<std::monostate>(value)) return;
-    if (const auto* text = std::get_if<std::string>(&value)) {
+    // A clip that holds only its picture's bytes is painted from its thumbnail, never decoded here.
+    const DataValue& value = clip->mData;
+    const bool deferred = clip->PictureDeferred();
+    if (!deferred && std::holds_alternative<std::monostate>(value)) return;
+    if (const auto* text = std::get_if<std::string>(&value); text && !deferred) {
       DrawStretched(g, dataBackgroundPatternX(), w, h);
       int offset = 0;
       if (!clip->mTitle.empty()) {
@@ -338,9 +455,11 @@ bool SyncWin::ListD_CellBackgroundPaint(platform::Graphics& g, int row, int colu
       g.ForeColor = 0x333333;
       g.DrawString(VisiblePart(*text), 11, 21 + offset, w - 6);
     } else {
+      bool noPicture = false;
+      const auto thumb = clip_list::ThumbnailFor(clip, w, h, &noPicture);
+      if (noPicture) return;  // bytes that give no picture: a clip without value
       DrawStretched(g, dataBackgroundPatternG(), w, h);
-      const auto thumb = clip_list::ThumbnailFor(clip, w, h);
-      if (thumb->picture) g.DrawPicture(thumb->picture, thumb->place.x, thumb->place.y);
+      if (thumb && thumb->picture) g.DrawPicture(thumb->picture, thumb->place.x, thumb->place.y);
       if (!clip->mTitle.empty()) {
         DrawOverlay(g, TitleBand(w), 0, 7);
         DrawTitle(g, clip->mTitle, 0xFFFFFF, 0x222222, w);

@@ -1,7 +1,8 @@
 #pragma once
 // Thumbnails of picture clips for the clip list, made once per clip from its own picture and mask
 // and kept until the clip's picture or bytes change or the clip is gone. Nothing is written to
-// disk and nothing is decoded again for a paint.
+// disk and nothing is decoded for a paint: a clip that holds only its picture's bytes gets its
+// thumbnail made from them on a worker, and the list is painted again once it is ready.
 #include <memory>
 
 #include "platform/picture.h"
@@ -16,10 +17,13 @@ struct Thumbnail {
   platform::PicturePtr picture;  // place.width by place.height, the picture's mask cut the same way
 };
 
-// The clip's thumbnail for a cell of that size. A clip without a picture throws
-// NilObjectException.
+// The clip's thumbnail for a cell of that size. For a clip that holds only its bytes: nullptr
+// while the thumbnail is being made, and nullptr with noPicture set when the bytes give no picture.
+// A clip without bytes or picture throws NilObjectException.
 std::shared_ptr<const Thumbnail> ThumbnailFor(const std::shared_ptr<DataClass>& clip, int cellWidth,
-                                              int cellHeight);
+                                              int cellHeight, bool* noPicture = nullptr);
+// Thumbnails asked for and not made yet.
+int ThumbnailsPending();
 // Makes the thumbnail without looking at the cache.
 std::shared_ptr<const Thumbnail> MakeThumbnail(const platform::PicturePtr& picture, int cellWidth, int cellHeight);
 // Empties the cache.
