@@ -56,6 +56,10 @@ class DataClass {
   std::string GetNthData(int32_t n, int32_t& type) const;
   // Keeps a copy of the clip as the one undo copy and gives the clip the next undo number.
   int32_t SetUndo();
+  // The same for a clip that leaves the store for its changed version and is not changed again:
+  // the clip itself is kept as the undo copy (equal in every field to the copy SetUndo makes),
+  // so its picture bytes and message are not held twice.
+  static int32_t SetUndoLeaving(const std::shared_ptr<DataClass>& clip);
 
   // The value; a picture clip read from a file decodes its picture here on first use (its bytes
   // stay in mStrPic). Code that wants the picture of a stored clip reads it through this.
