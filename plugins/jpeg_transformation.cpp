@@ -90,7 +90,7 @@ bool TransformStep(tjhandle h, std::string_view in, const Step& step, std::strin
   return true;
 }
 
-// A decoder handle and the frame's header, for the two decodes below; nullptr for bytes that do
+// A decoder handle and the frame's header, for the decodes below. Read is false for bytes that do
 // not decode, a picture past the size limits, or colours held in a way other than luminance and
 // colour (or grey alone).
 struct Frame {

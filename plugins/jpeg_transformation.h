@@ -1,7 +1,7 @@
 #pragma once
 // Lossless JPEG transforms (turns, mirrors, grey) on JPEG bytes in memory, through the JPEG
 // library's coefficient transform: the picture is never decoded and encoded again, and nothing
-// is written to a file.
+// is written to a file. The picture the result decodes to comes with it, for the clip it makes.
 #include <memory>
 #include <string>
 #include <string_view>
