@@ -196,6 +196,15 @@ int32_t DataClass::SetUndo() {
   return mUndoID;
 }
 
+int32_t DataClass::SetUndoLeaving(const std::shared_ptr<DataClass>& clip) {
+  DataClass& c = *platform::Need(clip);
+  SnapquilModule::gUndoNum = SnapquilModule::gUndoNum + 1;
+  c.mUndoID = SnapquilModule::gUndoNum;
+  SnapquilModule::gUndoDataClass = clip;
+  SnapquilModule::gUndoMessage = SnapquilModule::kUndo();
+  return c.mUndoID;
+}
+
 const DataValue& DataClass::Value() {
   if (mPictureDeferred) {
     if (mFileType.empty()) mFileType = SnapquilModule::CheckFileType(mStrPic);

@@ -62,6 +62,10 @@ class DataClass {
   std::string GetNthData(int32_t n, int32_t& type) const;
   // Keeps a copy of the clip as the one undo copy and gives the clip the next undo number.
   int32_t SetUndo();
+  // The same for a clip that leaves the store for its changed version and is not changed again:
+  // the clip itself is kept as the undo copy (equal in every field to the copy SetUndo makes),
+  // so its picture bytes and message are not held twice.
+  static int32_t SetUndoLeaving(const std::shared_ptr<DataClass>& clip);
 
   // The value. A picture clip that does not hold its picture (read from a file, or let go within
   // the budget) decodes it here from its bytes: on a worker when called from a cooperative thread,

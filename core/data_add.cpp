@@ -140,6 +140,23 @@ void DataAddMem(const std::shared_ptr<DataClass>& clip) {
   }
 }
 
+void DataAddUndecoded(const std::shared_ptr<DataClass>& clip) {
+  try {
+    DataClass& added = *platform::Need(clip);
+    const std::vector<std::shared_ptr<DataClass>> stored = gData;
+    for (auto it = stored.rbegin(); it != stored.rend(); ++it) {
+      platform::Yield();
+      const std::shared_ptr<DataClass>& s = *it;
+      if (s && s->mItemCount == 1 && !s->mStrPic.empty() && plugins::StrCompBytesMBS(s->mStrPic, added.mStrPic) == 0)
+        RemoveStored(s);
+    }
+    DataAddData(clip);
+    gDataStack.at(0) = clip;
+  } catch (const std::exception&) {
+    platform::DebugLog("DataAddList");
+  }
+}
+
 void DataAddData(const std::shared_ptr<DataClass>& clip) {
   try {
     ClipListRows* list = OpenClipList();

@@ -44,6 +44,12 @@ void DataAddList(const std::shared_ptr<DataClass>& clip, bool force);
 void DataAddMem(const std::shared_ptr<DataClass>& clip);
 // Inserts the clip at the top of the store and of the open window's list; no duplicate check.
 void DataAddData(const std::shared_ptr<DataClass>& clip);
+// A picture clip whose bytes do not decode (past the pixel budget, a type the program cannot read),
+// kept as its bytes where a command must not lose it (ungrouping) although the add rule refuses a
+// clip without value: the stored single clips with the same bytes leave, then it goes to the top
+// and becomes the pending clip. Its row shows as a clip without value does. Failures are logged
+// as "DataAddList".
+void DataAddUndecoded(const std::shared_ptr<DataClass>& clip);
 // True when the two pictures count as equal; any failure gives false.
 bool CompPicture24(const std::shared_ptr<platform::Picture>& first,
                    const std::shared_ptr<platform::Picture>& second, bool checkSize);

@@ -8,6 +8,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/menu.h"
+#include "platform/numbers.h"
 #include "platform/thread.h"
 #include "plugins/picture_plugins.h"
 #include "plugins/run_aside.h"
@@ -18,8 +19,9 @@ using platform::PicturePtr;
 
 namespace {
 
-// One rule for every real that becomes a whole pixel count or position: truncation.
-int Whole(double v) { return static_cast<int>(v); }
+// One rule for every real that becomes a whole pixel count or position: the platform's conversion,
+// to the nearest whole number.
+int Whole(double v) { return platform::RealToInt32(v); }
 
 constexpr double kFitCandidates[] = {1, 0.667, 0.5, 0.333, 0.25, 0.167, 0.125, 0.0833, 0.0625};
 constexpr double kZoomTable[] = {0.0625, 0.0833, 0.125, 0.167, 0.25, 0.333, 0.5,

@@ -9,6 +9,7 @@
 #include "plugins/picture_encoders.h"
 #include "plugins/picture_ops.h"
 #include "plugins/picture_plugins.h"
+#include "plugins/png_bytes.h"
 
 namespace ProcessingModule {
 
@@ -39,12 +40,27 @@ void DrawMaskIn(const PicturePtr& picture, const PicturePtr& mask) {
 }
 
 // A new clip of the bytes with the source's title and the type the bytes have; nil for no bytes.
-DataClassPtr Wrap(const DataClassPtr& source, const PicturePtr& picture, const PicturePtr& mask,
-                  const std::string& type, bool grey) {
+// The clip's value is the picture its bytes decode to: an opaque PNG gives back exactly the pixels
+// it was made of, a JPEG is decoded straight into a picture; any other is decoded by the clip.
+// The picture and mask are let go once encoded, so that they and the decoded picture are not held
+// at the same time.
+DataClassPtr Wrap(const DataClassPtr& source, PicturePtr picture, PicturePtr mask, const std::string& type,
+                  bool grey) {
   std::string used;
   std::string bytes = MakeStrPicTrans(picture, mask, type, grey, &used);
   if (bytes.empty()) return nullptr;
-  return std::make_shared<DataClass>(DataValue{}, std::move(bytes), "", source->mTitle, "", used);
+  DataValue value;
+  if (used == "PNGf" && !SameSize(picture, mask)) {
+    PicturePtr pixels = picture->Clone();  // shares the pixels until one is written
+    pixels->SetMask(nullptr);
+    value = std::move(pixels);
+  }
+  picture.reset();
+  mask.reset();
+  if (used == "JPEG") {
+    if (PicturePtr decoded = plugins::DecodedJPEG(bytes)) value = std::move(decoded);
+  }
+  return std::make_shared<DataClass>(std::move(value), std::move(bytes), "", source->mTitle, "", used);
 }
 
 struct Direction {
@@ -90,7 +106,7 @@ DataClassPtr ThroughDialog(const DataClassPtr& clip, const std::function<Picture
   PicturePtr mask = ReadMask(clip, picture);
   // A picture of another size than the mask (trimmed, turned) is written opaque.
   if (!SameSize(result, mask)) mask = nullptr;
-  return Wrap(clip, result, mask, clip->mFileType, false);
+  return Wrap(clip, std::move(result), std::move(mask), clip->mFileType, false);
 }
 
 }  // namespace
@@ -102,6 +118,8 @@ PicturePtr ReadMask(const DataClassPtr& clip, const PicturePtr& picture) {
   if (!clip) return nullptr;
   PicturePtr mask;
   if (clip->mFileType == "PNGf") {
+    // A PNG whose header rules transparency out is not decoded again for a mask it cannot have.
+    if (!plugins::PNGMayHaveTransparency(clip->mStrPic)) return nullptr;
     if (auto png = plugins::PNGStringToPNGPictureMBS(clip->mStrPic, 0, false)) mask = png->Mask;
   } else if (clip->mFileType == "TIFF") {
     if (auto tiff = plugins::TIFFStringToTiffPictureMBS(clip->mStrPic)) mask = tiff->Mask;
@@ -128,8 +146,12 @@ DataClassPtr DoJpegTrans(const DataClassPtr& clip, int32_t turn, bool grey, bool
   t.Grayscale = grey;
   t.MirrorHorizonal = flipHorizontal;
   t.MirrorVertical = flipVertical;
-  if (t.Run() && !t.OutputData.empty())
-    return std::make_shared<DataClass>(DataValue{}, std::move(t.OutputData), "", clip->mTitle, "", "JPEG");
+  if (t.Run() && !t.OutputData.empty()) {
+    // The transform gives the picture its bytes decode to (for grey, made beside the transform).
+    DataValue value;
+    if (t.OutputPicture) value = std::move(t.OutputPicture);
+    return std::make_shared<DataClass>(std::move(value), std::move(t.OutputData), "", clip->mTitle, "", "JPEG");
+  }
   // A sound JPEG whose edge blocks cannot move whole: turned as a picture rather than half-turned.
   if (t.Refused) return DoPicTrans(clip, turn, grey, flipHorizontal, flipVertical);
   platform::DebugLog("ProcessingModule.DoJpegTrans: " +
@@ -154,7 +176,7 @@ DataClassPtr DoPicTrans(const DataClassPtr& clip, int32_t turn, bool grey, bool 
   if (grey) p = plugins::GrayScaleMBS(p, 0);
   if (flipHorizontal) both(plugins::HMirrorMBS);
   if (flipVertical) both(plugins::VMirrorMBS);
-  return Wrap(clip, p, mask, clip->mFileType, grey);
+  return Wrap(clip, std::move(p), std::move(mask), clip->mFileType, grey);
 }
 
 DataClassPtr PicTransTone(const DataClassPtr& clip, const std::string& caption) {
@@ -181,7 +203,7 @@ DataClassPtr PicTransTone(const DataClassPtr& clip, const std::string& caption) 
   else if (caption == "BMP") requested = "BMPf";
   if (!p) return nullptr;
   if (!requested.empty() && requested == clip->mFileType) return clip;
-  return Wrap(clip, p, mask, requested.empty() ? clip->mFileType : requested, false);
+  return Wrap(clip, std::move(p), std::move(mask), requested.empty() ? clip->mFileType : requested, false);
 }
 
 DataClassPtr PicTransToSizeScale(const DataClassPtr& clip) {
@@ -199,7 +221,7 @@ DataClassPtr PicTransToSizeScale(const DataClassPtr& clip) {
   PicturePtr p = plugins::ScaleMBS(picture, gSx, gSy, false, 0);
   if (!p) return nullptr;
   if (mask) mask = plugins::ScaleMBS(mask, gSx, gSy, false, 0);
-  return Wrap(clip, p, mask, clip->mFileType, false);
+  return Wrap(clip, std::move(p), std::move(mask), clip->mFileType, false);
 }
 
 DataClassPtr PicTransToTrimming(const DataClassPtr& clip) {
@@ -239,7 +261,10 @@ std::string MakeStrPicTrans(const PicturePtr& picture, const PicturePtr& mask, c
   else if (type == "JPEG") bytes = plugins::PictureToJPEGStringMBS(picture, 75);
   if (bytes.empty()) {
     // PNG, for any other type and when the type's encoder gave nothing: then the clip is a PNG clip.
-    bytes = plugins::PictureToPNGStringMBS(picture, fit, 0);
+    // A grey result is written as grey (with alpha where it has a mask), which reads back as the
+    // same pixels from far fewer bytes, written in far less time.
+    if (grey) bytes = plugins::GreyPNGString(picture, fit);
+    if (bytes.empty()) bytes = plugins::PictureToPNGStringMBS(picture, fit, 0);
     used = "PNGf";
   }
   if (usedType) *usedType = bytes.empty() ? std::string() : used;

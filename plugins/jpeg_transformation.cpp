@@ -2,10 +2,16 @@
 
 #include <turbojpeg.h>
 
+#include <QImage>
+
+#include <atomic>
+#include <string_view>
 #include <vector>
 
 #include "platform/picture_codecs.h"
+#include "platform/picture_qt.h"
 #include "plugins/picture_ops.h"
+#include "plugins/run_aside.h"
 
 namespace plugins {
 
@@ -39,10 +45,117 @@ bool Whole(int op, int width, int height, int subsamp) {
   }
 }
 
+// Scans past a few hundred (a crafted progressive file) are refused rather than worked through.
+constexpr int kFlags = TJFLAG_LIMITSCANS;
+
+// One transform step of the bytes in into out; false with the reason (and whether it is a refusal
+// of a sound JPEG) otherwise.
+bool TransformStep(tjhandle h, std::string_view in, const Step& step, std::string& out,
+                   std::string& error, bool& refused) {
+  auto* src = reinterpret_cast<const unsigned char*>(in.data());
+  const unsigned long size = static_cast<unsigned long>(in.size());
+  int width = 0, height = 0, subsamp = 0, colorspace = 0;
+  if (tjDecompressHeader3(h, src, size, &width, &height, &subsamp, &colorspace) != 0) {
+    const std::string why = tjGetErrorStr2(h);
+    // A frame whose sampling the transform does not know may still decode as a picture.
+    refused = why.find("subsampling") != std::string::npos;
+    error = (refused ? "unknown chroma subsampling: " : "not a JPEG: ") + why;
+    return false;
+  }
+  if (!PictureSizeAllowedMBS(width, height)) {
+    error = "picture too large";
+    return false;
+  }
+  if (subsamp < 0 || subsamp >= TJ_NUMSAMP) {
+    error = "unknown chroma subsampling";
+    return false;
+  }
+  if (!Whole(step.op, width, height, subsamp)) {
+    refused = true;
+    error = "size is not whole blocks for this transform";
+    return false;
+  }
+  tjtransform t{};
+  t.op = step.op;
+  t.options = step.options | TJXOPT_PERFECT;
+  unsigned char* result = nullptr;
+  unsigned long resultSize = 0;
+  const int rc = tjTransform(h, src, size, 1, &result, &resultSize, &t, kFlags);
+  if (rc != 0 || !result || resultSize == 0) {
+    error = tjGetErrorStr2(h);
+    if (result) tjFree(result);
+    return false;
+  }
+  out.assign(reinterpret_cast<const char*>(result), resultSize);
+  tjFree(result);
+  return true;
+}
+
+// A decoder handle and the frame's header, for the decodes below. Read is false for bytes that do
+// not decode, a picture past the size limits, or colours held in a way other than luminance and
+// colour (or grey alone).
+struct Frame {
+  tjhandle h = tjInitDecompress();  // a handle of its own: a transform may run beside it
+  int width = 0, height = 0;
+  ~Frame() {
+    if (h) tjDestroy(h);
+  }
+  bool Read(std::string_view jpeg) {
+    int subsamp = 0, colorspace = 0;
+    return h &&
+           tjDecompressHeader3(h, reinterpret_cast<const unsigned char*>(jpeg.data()),
+                               static_cast<unsigned long>(jpeg.size()), &width, &height, &subsamp,
+                               &colorspace) == 0 &&
+           (colorspace == TJCS_YCbCr || colorspace == TJCS_GRAY) && PictureSizeAllowedMBS(width, height);
+  }
+  bool Decode(std::string_view jpeg, unsigned char* out, int pitch, int format) {
+    return tjDecompress2(h, reinterpret_cast<const unsigned char*>(jpeg.data()),
+                         static_cast<unsigned long>(jpeg.size()), out, width, pitch, height, format,
+                         kFlags) == 0;
+  }
+};
+
+PicturePtr Wrap(QImage image) {
+  auto picture = platform::Picture::New(1, 1, 32);
+  picture->data().image = std::move(image);
+  return picture;
+}
+
+// The picture a grey transform's output decodes to: the luminance of the source as the JPEG
+// library decodes it (the output keeps the same blocks and tables), 8-bit grey spread to RGB.
+PicturePtr Luminance(std::string_view jpeg) {
+  Frame f;
+  if (!f.Read(jpeg)) return nullptr;
+  QImage image(f.width, f.height, QImage::Format_RGB32);
+  if (image.isNull() || image.bytesPerLine() != qsizetype(f.width) * 4) return nullptr;
+  // The grey rows go into the last quarter of the picture's own memory and are spread from the
+  // first pixel on: pixel i is written at 4i, before grey byte 3n + i + 1 is needed.
+  uchar* bits = image.bits();
+  const std::size_t n = std::size_t(f.width) * f.height;
+  unsigned char* grey = bits + 3 * n;
+  if (!f.Decode(jpeg, grey, f.width, TJPF_GRAY)) return nullptr;
+  auto* pixels = reinterpret_cast<QRgb*>(bits);
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned v = grey[i];
+    pixels[i] = 0xFF000000u | v << 16 | v << 8 | v;
+  }
+  return Wrap(std::move(image));
+}
+
 }  // namespace
+
+PicturePtr DecodedJPEG(std::string_view jpeg) {
+  Frame f;
+  if (!f.Read(jpeg)) return nullptr;
+  // Straight into the picture's memory: 32-bit B, G, R and an opaque fourth byte.
+  QImage image(f.width, f.height, QImage::Format_RGB32);
+  if (image.isNull() || !f.Decode(jpeg, image.bits(), int(image.bytesPerLine()), TJPF_BGRA)) return nullptr;
+  return Wrap(std::move(image));
+}
 
 bool JPEGTransformationMBS::Run() {
   OutputData.clear();
+  OutputPicture = nullptr;
   Refused = false;
   ErrorMessage.clear();
   if (InputData.empty()) {
@@ -68,46 +181,31 @@ bool JPEGTransformationMBS::Run() {
   if (steps.empty()) steps.push_back({TJXOP_NONE, 0});
   if (Grayscale) steps.front().options |= TJXOPT_GRAY;
 
-  std::string current = InputData;
+  if (Grayscale && steps.size() == 1 && steps.front().op == TJXOP_NONE) {
+    // Grey alone keeps the source's luminance blocks as they are: its picture is decoded from the
+    // source while the transform runs.
+    std::string out;
+    PicturePtr picture;
+    bool ok = false;
+    RunAsideInParts(2, [&](int part, const std::atomic<bool>&) {
+      if (part == 0) ok = TransformStep(tj.h, InputData, steps.front(), out, ErrorMessage, Refused);
+      else picture = Luminance(InputData);
+    });
+    if (!ok) return false;
+    OutputData = std::move(out);
+    OutputPicture = std::move(picture);
+    return true;
+  }
+
+  std::string current;
   for (const Step& step : steps) {
-    auto* src = reinterpret_cast<unsigned char*>(current.data());
-    const unsigned long size = static_cast<unsigned long>(current.size());
-    int width = 0, height = 0, subsamp = 0, colorspace = 0;
-    if (tjDecompressHeader3(tj.h, src, size, &width, &height, &subsamp, &colorspace) != 0) {
-      const std::string why = tjGetErrorStr2(tj.h);
-      // A frame whose sampling the transform does not know may still decode as a picture.
-      Refused = why.find("subsampling") != std::string::npos;
-      ErrorMessage = (Refused ? "unknown chroma subsampling: " : "not a JPEG: ") + why;
-      return false;
-    }
-    if (!PictureSizeAllowedMBS(width, height)) {
-      ErrorMessage = "picture too large";
-      return false;
-    }
-    if (subsamp < 0 || subsamp >= TJ_NUMSAMP) {
-      ErrorMessage = "unknown chroma subsampling";
-      return false;
-    }
-    if (!Whole(step.op, width, height, subsamp)) {
-      Refused = true;
-      ErrorMessage = "size is not whole blocks for this transform";
-      return false;
-    }
-    tjtransform t{};
-    t.op = step.op;
-    t.options = step.options | TJXOPT_PERFECT;
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    const int rc = tjTransform(tj.h, src, size, 1, &out, &outSize, &t, TJFLAG_LIMITSCANS);
-    if (rc != 0 || !out || outSize == 0) {
-      ErrorMessage = tjGetErrorStr2(tj.h);
-      if (out) tjFree(out);
-      return false;
-    }
-    current.assign(reinterpret_cast<const char*>(out), outSize);
-    tjFree(out);
+    std::string next;
+    const std::string_view in = &step == &steps.front() ? std::string_view(InputData) : std::string_view(current);
+    if (!TransformStep(tj.h, in, step, next, ErrorMessage, Refused)) return false;
+    current = std::move(next);
   }
   OutputData = std::move(current);
+  OutputPicture = DecodedJPEG(OutputData);
   return true;
 }
 

@@ -109,26 +109,6 @@ PicturePtr Rotate270MBS(const PicturePtr& picture) {
 PicturePtr HMirrorMBS(const PicturePtr& picture) { return MovedPicture(picture, Move::MirrorH); }
 PicturePtr VMirrorMBS(const PicturePtr& picture) { return MovedPicture(picture, Move::MirrorV); }
 
-PicturePtr GrayScaleMBS(const PicturePtr& picture, int mode) {
-  const platform::Picture& src = Source(picture);
-  if (mode != 0)
-    throw platform::UnsupportedFormatException("GrayScaleMBS mode " + std::to_string(mode));
-  const QImage& in = src.data().image;
-  const int w = in.width(), h = in.height();
-  QImage out = NewImage(w, h);
-  for (int y = 0; y < h; ++y) {
-    const QRgb* s = Row(in, y);
-    QRgb* d = Row(out, y);
-    for (int x = 0; x < w; ++x) {
-      int v = Channel(0.299 * qRed(s[x]) + 0.587 * qGreen(s[x]) + 0.114 * qBlue(s[x]));
-      d[x] = qRgb(v, v, v);
-    }
-  }
-  PicturePtr result = Wrap(std::move(out), src.Depth());
-  if (auto mask = src.Mask()) result->SetMask(mask->Clone());
-  return result;
-}
-
 PicturePtr TrimMBS(const PicturePtr& picture, int x, int y, int width, int height) {
   if (!picture || x < 0 || y < 0 || !PictureSizeAllowedMBS(width, height)) return nullptr;
   const platform::Picture& src = *picture;

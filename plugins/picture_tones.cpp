@@ -3,15 +3,18 @@
 #include <QImage>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <thread>
 
 #include "platform/color.h"
 #include "platform/exceptions.h"
 #include "platform/picture_qt.h"
 #include "platform/thread.h"
+#include "plugins/picture_ops.h"
 #include "plugins/run_aside.h"
 
 namespace plugins {
@@ -180,6 +183,24 @@ PicturePtr ChangeBrightnessLinearMBS(const PicturePtr& picture, double red, doub
                                      double blue) {
   return Map(picture, BrightnessLinearTableMBS(red), BrightnessLinearTableMBS(green),
              BrightnessLinearTableMBS(blue));
+}
+
+PicturePtr GrayScaleMBS(const PicturePtr& picture, int mode) {
+  if (!picture) throw platform::NilObjectException();
+  if (mode != 0)
+    throw platform::UnsupportedFormatException("GrayScaleMBS mode " + std::to_string(mode));
+  // The luminance 0.299 R + 0.587 G + 0.114 B, rounded: each product looked up, summed in the same
+  // order as the formula, so every pixel comes out as the formula gives it.
+  static const auto weights = [] {
+    std::array<std::array<double, 256>, 3> w{};
+    for (int v = 0; v < 256; ++v) w[0][v] = 0.299 * v, w[1][v] = 0.587 * v, w[2][v] = 0.114 * v;
+    return w;
+  }();
+  return EachPixel(picture, true, [](QRgb c) {
+    const double v = weights[0][qRed(c)] + weights[1][qGreen(c)] + weights[2][qBlue(c)];
+    const int grey = !(v > 0) ? 0 : v >= 255 ? 255 : static_cast<int>(v + 0.5);
+    return qRgb(grey, grey, grey);
+  });
 }
 
 }  // namespace plugins

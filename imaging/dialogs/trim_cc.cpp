@@ -107,11 +107,15 @@ void TrimCC::Frame(int cw, int ch) {
   mftm = RealToInt32(mft - kBorder);
   mfwm = RealToInt32((mfw - kBorder) / 2);
   mfhm = RealToInt32((mfh - kBorder) / 2);
-  // In turned-picture pixels, rounded down, and cut to the turned picture.
+  // In turned-picture pixels, rounded down, and cut to the turned picture. Displayed pixels count
+  // at the scale the displayed picture was drawn at (its whole number of pixels over the turned
+  // picture's), not at the ratio before that rounding: with no margins the rectangle is the whole
+  // turned picture, never a column or row short of it.
   const int W = mDst->Width(), H = mDst->Height();
   auto down = [](double v) { return static_cast<int32_t>(std::clamp(std::floor(v), -2147483648.0, 2147483647.0)); };
-  int32_t l = std::clamp(down(mmTLeft / mRr), 0, W), t = std::clamp(down(mmTTop / mRr), 0, H);
-  int32_t w = down((dw - double(mmTLeft) - mmTRight) / mRr), h = down((dh - double(mmTTop) - mmTBottom) / mRr);
+  const double sx = double(W) / dw, sy = double(H) / dh;
+  int32_t l = std::clamp(down(mmTLeft * sx), 0, W), t = std::clamp(down(mmTTop * sy), 0, H);
+  int32_t w = down((dw - double(mmTLeft) - mmTRight) * sx), h = down((dh - double(mmTTop) - mmTBottom) * sy);
   mDstL = l;
   mDstT = t;
   mDstW = std::min(w, W - l);

@@ -66,10 +66,7 @@ BrightnessWin::BrightnessWin() : platform::Window(platform::Window::Frame::Movab
 
   BuildPages();
 
-  OkBtn->OnAction = [this] {
-    mOK = true;
-    Close();
-  };
+  OkBtn->OnAction = [this] { Finish(); };
   cancelbtn->OnAction = [this] { Close(); };
   ZoomInBtn->OnOpen = [this] {
     ZoomInBtn->SetButton(SnapquilModule::PlusBtnPicS(), SnapquilModule::PlusBtnPicS(), true);
@@ -98,6 +95,9 @@ BrightnessWin::BrightnessWin() : platform::Window(platform::Window::Frame::Movab
 BrightnessWin::~BrightnessWin() {
   drawRGBConvertTimer.SetMode(platform::Timer::ModeOff);
   mStillTimer.SetMode(platform::Timer::ModeOff);
+  // An update given up by Cancel or the close box may still wait for its library step, which ends
+  // on its worker with its own pixels: its thread is ended here, while the window is whole.
+  if (mThread && mThread->IsRunning()) mThread->Kill();
   if (CurrentWindow() == this) CurrentWindow() = nullptr;
 }
 
@@ -255,8 +255,30 @@ void BrightnessWin::CloseEvent() {
   mClosed = true;
   drawRGBConvertTimer.SetMode(platform::Timer::ModeOff);
   mStillTimer.SetMode(platform::Timer::ModeOff);
-  if (mUpdating && !mOK) AbandonUpdate();  // Cancel and the close box drop it
+  // Cancel, the close box, and a close while OK waits for its result give the update up.
+  if (mUpdating && !mOK) AbandonUpdate();
   Window::CloseEvent();
+}
+
+void BrightnessWin::Finish() {
+  if (mClosed || mFinishing) return;
+  // Channel ticks not yet shown: their update starts now.
+  if (drawRGBConvertTimer.Mode() != platform::Timer::ModeOff) {
+    drawRGBConvertTimer.SetMode(platform::Timer::ModeOff);
+    updateGraphicMagic();
+  }
+  if (!mUpdating) {  // the preview is the result for the values on show
+    mOK = true;
+    Close();
+    return;
+  }
+  // The result for the values on show is still to come. The window stays, modal, with the event
+  // loop running, until the update for them ends and closes it; an update for older values is
+  // given up at once, as Cancel gives it up, and the one for the values on show follows.
+  mFinishing = true;
+  OkBtn->SetEnabled(false);
+  ModePanel->SetEnabled(false);
+  if (mPending) AbandonUpdate();
 }
 
 void BrightnessWin::updateGraphicMagic() {
@@ -288,11 +310,15 @@ void BrightnessWin::RunUpdates() {
     mPending = false;
     mAbandon = false;
     platform::CatchAndLog("BrightnessWin.updateGraphicMagic", [this] { UpdateOnce(); });
-    // OK waits for the values on show; Cancel and the close box drop what is pending.
-  } while (mPending && (!mClosed || mOK));
+    // Cancel and the close box drop what is pending.
+  } while (mPending && !mClosed);
   mStillTimer.SetMode(platform::Timer::ModeOff);
   UpPW->SetVisible(false);
   mUpdating = false;
+  if (mFinishing && !mClosed) {  // OK waited for this result
+    mOK = true;
+    Close();
+  }
 }
 
 void BrightnessWin::Fail(const std::string& note, const std::string& detail) {
@@ -393,9 +419,8 @@ platform::PicturePtr BrightnessWin::DoGraphicMagic(const platform::PicturePtr& p
   SetInitZoom();
   CurrentWindow() = this;
   ShowModal();  // the first update starts when the window opens
-  // The window stays until its update thread has ended (a library step given up meanwhile ends
-  // on its worker, with its own image and pixels).
-  platform::RunThreadsUntil([this] { return !mUpdating; }, 600000);
+  // OK closes the window only once the result for the values on show is there; after Cancel or
+  // the close box an update given up may still be ending (the destructor ends its thread).
   CurrentWindow() = nullptr;
   return mOK ? mDst : nullptr;
 }

@@ -29,10 +29,13 @@ class BrightnessWin : public platform::Window {
 
   // Opens the window modally on the caption's page with the picture (the mask only for the view)
   // and returns the result for the values on show after OK, nil after Cancel or the close box.
+  // OK while an update runs keeps the window open (its controls still, the event loop running)
+  // until the result for the values on show is there.
   platform::PicturePtr DoGraphicMagic(const platform::PicturePtr& picture,
                                       const platform::PicturePtr& mask, const std::string& name);
   // Makes the image transform's filter entry open this window.
   static void Install();
+
   // The window being shown, or nullptr.
   static BrightnessWin* Current();
 
@@ -84,6 +87,8 @@ class BrightnessWin : public platform::Window {
   void RunUpdates();
   void UpdateOnce();
   void Fail(const std::string& note, const std::string& detail = {});
+  // OK: closes with the result for the values on show, at once or once the update for them ends.
+  void Finish();
   // Gives up the running update: its library call stops within a few rows, its own loops at the
   // next row, and it shows nothing.
   void AbandonUpdate();
@@ -94,6 +99,7 @@ class BrightnessWin : public platform::Window {
   bool mSettingSliders = false;
   bool mAbandon = false;  // the running update is given up
   bool mShowing = false;  // the running update is handing its result to the view
+  bool mFinishing = false;  // OK was pressed while an update ran: its end closes the window
   platform::Timer mStillTimer;
   int64_t mUpdateCount = 0;
   int64_t mUpdatesStarted = 0;

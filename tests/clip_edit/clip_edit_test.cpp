@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "core/data_add.h"
+#include "platform/picture_codecs.h"
+#include "tests/pictures/picture_fixtures.h"
 #include "sync/group_message.h"
 #include "tests/clip_edit/clip_window.h"
 #include "ui/main/list_edit_cc.h"
@@ -171,6 +173,81 @@ TEST_F(EditMode, UngroupKeepsAClipThatGivesNoItemsAndChecksTheRow) {
   }
   EXPECT_EQ(w.GetCountItems(*gData[1]), 1);
   EXPECT_FALSE(w.DoSeparateData(gData[1]));
+}
+
+// A group from elsewhere (Python's plistlib writes it) of more than 80 items, with picture items
+// that do not show (past the pixel budget, a type the program does not read): ungrouping keeps
+// every item, those pictures as clips of their bytes without value. A group of more items than
+// one ungrouping adds (a message may name one item a thousand times) stays whole, and the user
+// is told why.
+TEST_F(EditMode, UngroupKeepsEveryItemOrTheGroupAndSaysWhy) {
+  ASSERT_EQ(testsupport::ShellOutput("convert -size 40x30 xc:orange '" + folder + "/small.png' && "
+                                     "convert -size 300x300 xc:navy '" + folder + "/big.png' && echo ok"),
+            "ok\n");
+  const char odd[] = "RIFF\x10\x00\x00\x00WEBPVP8 not a picture of ours";
+  picturetest::WriteFile(folder + "/odd.webp", std::string(odd, sizeof odd - 1));
+  // Texts t0 to t<texts-1>, the three pictures after t0, then the last text named again and again.
+  auto group = [&](int texts, int again) {
+    const std::string raw = folder + "/group.bin";
+    const std::string made = testsupport::ShellOutput(
+        "python3 -c \"import plistlib,struct,sys; d=sys.argv[1]; n=int(sys.argv[2]);"
+        " items=[{'string': 't%d' % i} for i in range(n)]; items+=[items[-1]]*int(sys.argv[3]);"
+        " items[1:1]=[{'imageData': open(d+'/'+f,'rb').read(), 'string': f} for f in ('small.png','big.png','odd.webp')];"
+        " b=plistlib.dumps({'1': {'items': items, 'title': ''}}, fmt=plistlib.FMT_BINARY);"
+        " open(d+'/group.bin','wb').write(b'\\x00HTP'+struct.pack('<I',len(b))+b)\" '" + folder + "' " +
+        std::to_string(texts) + " " + std::to_string(again) + " 2>&1 && echo made");
+    EXPECT_EQ(made, "made\n");
+    return std::make_shared<DataClass>(DataValue(std::string("t0")), "", picturetest::ReadFile(raw), "", "", "");
+  };
+  platform::SetPictureDecodeLimit(40 * 30);  // big.png is past the budget
+  struct Case {
+    const char* name;
+    int texts, again;
+    bool ungrouped;
+  };
+  for (const Case& c : {Case{"100 texts and three pictures", 100, 0, true},
+                        Case{"a text named 1001 times", 1, 1000, false}}) {
+    SCOPED_TRACE(c.name);
+    messages.clear();
+    auto g = group(c.texts, c.again);
+    const int items = c.texts + c.again + 3;
+    ASSERT_EQ(g->mItemCount, items);
+    gData = {g, TextClip("below")};
+    SyncWin& w = Show();
+    w.mSelListIndex = 0;
+    w.DoDataUngroup();
+    if (!c.ungrouped) {
+      ASSERT_EQ(gData.size(), 2u);
+      EXPECT_EQ(gData[0], g);
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_NE(messages[0].find(std::to_string(items)), std::string::npos) << messages[0];
+    } else {
+      EXPECT_TRUE(messages.empty());
+      ASSERT_EQ(gData.size(), std::size_t(items + 1));
+      EXPECT_EQ(w.ListD->ListCount(), static_cast<int>(gData.size()));
+      EXPECT_EQ(TextOf(*gData[0]), "t" + std::to_string(c.texts - 1));
+      EXPECT_EQ(TextOf(*gData[std::size_t(items - 1)]), "t0");
+      EXPECT_EQ(TextOf(*gData.back()), "below");
+      // Just above t0, top down: odd.webp, big.png, small.png.
+      struct Picture {
+        const char* file;
+        const char* title;
+        bool shown;
+      };
+      const Picture pictures[] = {{"odd.webp", "odd", false}, {"big.png", "big", false}, {"small.png", "small", true}};
+      for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(pictures[k].file);
+        const DataClass& clip = *gData[std::size_t(items - 4 + k)];
+        EXPECT_EQ(clip.mStrPic, picturetest::ReadFile(folder + "/" + pictures[k].file));
+        EXPECT_EQ(clip.mTitle, pictures[k].title);
+        EXPECT_EQ(clip.mDataType, 1);
+        EXPECT_EQ(std::holds_alternative<std::shared_ptr<platform::Picture>>(clip.mData), pictures[k].shown);
+      }
+    }
+    w.Close();
+    testsupport::Settle(100);
+  }
+  platform::SetPictureDecodeLimit(std::int64_t(64) * 1024 * 1024);
 }
 
 TEST_F(EditMode, DeletingCheckedRowsOrThePressedOne) {

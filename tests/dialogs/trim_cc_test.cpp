@@ -47,7 +47,8 @@ TEST_F(Editor, FitsTheTurnedPictureAndKnowsItsSizeAtOnce) {
   };
   const std::vector<Case> cases = {{300, 299, 1, 300, 299}, {300, 300, 1, 300, 300},
                                    {600, 300, 0.5, 300, 150}, {300, 600, 0.5, 150, 300},
-                                   {301, 600, 0.5, 151, 300}, {1, 5000, 0.06, 1, 300}};
+                                   {301, 600, 0.5, 151, 300}, {1, 5000, 0.06, 1, 300},
+                                   {302, 700, 300.0 / 700, 129, 300}};  // 129.4 wide shown as 129
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
     updates = 0;
@@ -146,6 +147,18 @@ TEST_F(Editor, TrimsTheRectangleAtFullSize) {
   // Margins that leave nothing give no picture.
   tcc->SetmTLeft(1000);
   EXPECT_EQ(tcc->GetPicture(), nullptr);
+
+  // Turned a quarter with no margins, where the turned picture is shown a fraction narrower than
+  // the ratio gives (333.3 pixels as 333): every pixel of the turn is in the result.
+  Margins(0);
+  tcc->SetPicture(picopstest::Noise(324, 360, 5), 90);
+  ASSERT_EQ(tcc->mDst->Width(), 360);
+  EXPECT_EQ(tcc->mDsp->Width(), 333);
+  out = tcc->GetPicture();
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->Width(), 360);
+  EXPECT_EQ(out->Height(), 324);
+  EXPECT_TRUE(out->SamePixels(*tcc->mDst));
 }
 
 TEST_F(Editor, PaintsShadeHandlesAndThePictureInside) {

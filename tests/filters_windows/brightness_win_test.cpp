@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -590,6 +591,63 @@ TEST(FilterWindow, AStaleUpdateIsGivenUpOnceTheValuesStandStill) {
   EXPECT_EQ(finished, 1);
   EXPECT_NE(mae.find("Total: 0.0000000000"), std::string::npos) << mae;
   ASSERT_TRUE(out);
+}
+
+// OK or Cancel while a long update runs: the event loop goes on all the while (a 10 ms probe timer
+// ticks with no gap of 100 ms) until the caller has its answer. OK waits for the result for the
+// values on show (an update for older ones given up first) and gives it; Cancel gives nothing at
+// once, and the window goes afterwards without waiting for its given-up update.
+TEST(FilterWindow, OkOrCancelDuringALongUpdateKeepsTheEventLoopRunning) {
+  using Clock = std::chrono::steady_clock;
+  auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  const std::string dir = testsupport::ScratchDir("filters-ok-during-update");
+  const PicturePtr src = Noise(2000, 1500, 43);
+  WritePng(src, dir + "/in.png");
+  struct Case {
+    const char* name;
+    bool ok;
+    bool changeAgain;     // a second value right before the press
+    const char* options;  // gm's options for the result; nullptr: no result
+  } cases[] = {
+      {"OK while the update for the values on show runs", true, false, "-paint 10"},
+      {"OK right after another change", true, true, "-paint 1"},
+      {"Cancel", false, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Clock::time_point> ticks;
+    platform::Timer probe([&ticks] { ticks.push_back(Clock::now()); });
+    probe.SetPeriod(10);
+    probe.SetMode(platform::Timer::ModeMultiple);
+    Clock::time_point pressed;
+    bool updating = false;
+    PicturePtr out = OpenAndDrive(src, "Oil Paint", [&](BrightnessWin& w) {
+      w.Slider("oilPaintSld", 0)->SetValue(100);  // radius 10: long
+      platform::Thread::Sleep(50);
+      if (c.changeAgain) w.Slider("oilPaintSld", 0)->SetValue(10);
+      updating = w.Updating();
+      pressed = Clock::now();
+      (c.ok ? w.OkBtn : w.cancelbtn)->Push();
+    });
+    const Clock::time_point returned = Clock::now();
+    probe.SetMode(platform::Timer::ModeOff);
+    EXPECT_TRUE(updating);
+    double gap = 0;
+    Clock::time_point last = pressed;
+    for (const Clock::time_point& t : ticks)
+      if (t > pressed && t <= returned) gap = std::max(gap, ms(t - last)), last = t;
+    gap = std::max(gap, ms(returned - last));
+    EXPECT_LT(gap, 100) << "after " << ms(returned - pressed) << " ms";
+    if (c.options) {
+      ASSERT_TRUE(out);
+      const std::string mae = Mae(out, dir, c.options);
+      EXPECT_NE(mae.find("Total: 0.0000000000"), std::string::npos) << mae;
+    } else {
+      EXPECT_EQ(out, nullptr);
+      EXPECT_LT(ms(returned - pressed), 500);
+    }
+    testsupport::Settle(300);  // the window goes, its given-up update ended first
+  }
 }
 
 // The window can be made larger and smaller down to its limits, not below.

@@ -35,11 +35,11 @@ inline std::shared_ptr<DataClass> ClipOfFile(const std::string& path, const std:
   return std::make_shared<DataClass>(DataValue{}, ReadFile(path), "", title, "", type);
 }
 
-// What the transform command does with a result: the undo copy of the source first, the undo
+// What the transform command does with a result: the source kept as the undo copy, the undo
 // number given on, the result in the source's place.
 inline void StoreAsCommand(std::size_t index, const std::shared_ptr<DataClass>& result) {
   auto& data = SnapquilModule::gData;
-  const int32_t n = data.at(index)->SetUndo();
+  const int32_t n = DataClass::SetUndoLeaving(data.at(index));
   result->mUndoID = n;
   data[index] = result;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imaging/pic_cc.h"
+#include "platform/numbers.h"
 #include "platform/window.h"
 #include "tests/imaging/imaging_fixtures.h"
 #include "tests/support/test_support.h"
@@ -122,18 +123,22 @@ TEST_F(View, PointerMapsToPictureCoordinatesWithInclusiveBounds) {
   EXPECT_DOUBLE_EQ(pcc->GetMousePosX(400), 225);
   EXPECT_DOUBLE_EQ(pcc->GetMousePosY(99), -1);
   EXPECT_DOUBLE_EQ(pcc->GetMousePosY(100), 0);
-  // Pointer moves report the picture pixel and its colour, never a read outside the picture.
+  // Pointer moves report the picture pixel, the position rounded to the nearest whole number, and
+  // its colour, never a read outside the picture.
   std::vector<std::pair<int, Color>> seen;
-  pcc->SetPicture(MakePicture(2, 1, {0x112233, 0x445566}), nullptr, nullptr);
+  pcc->SetPicture(MakePicture(2, 2, {0x112233, 0x445566, 0x778899, 0xAABBCC}), nullptr, nullptr);
   pcc->SetRatio(1);
-  pcc->OnMousePosition = [&](int x, int, Color c) { seen.push_back({x, c}); };
-  pcc->MouseMove(200, 200);  // picture (1, 0.5)... centred at 199: x 200 is column 1
+  pcc->OnMousePosition = [&](int x, int y, Color c) { seen.push_back({x + 10 * y, c}); };
+  pcc->MouseMove(200, 200);  // centred at 199: picture (1, 1)
   pcc->MouseMove(201, 200);  // the right edge: column 2, no pixel there
   pcc->MouseMove(10, 10);    // outside
-  ASSERT_EQ(seen.size(), 3u);
-  EXPECT_EQ(seen[0], (std::pair<int, Color>{1, 0x445566}));
-  EXPECT_EQ(seen[1], (std::pair<int, Color>{2, 0}));
-  EXPECT_EQ(seen[2], (std::pair<int, Color>{-1, 0}));
+  pcc->SetRatio(4);          // drawn at 196: canvas 201 is picture 1.25, pixel 1
+  pcc->MouseMove(201, 197);  // and canvas 197 is 0.25, row 0
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0], (std::pair<int, Color>{11, 0xAABBCC}));
+  EXPECT_EQ(seen[1], (std::pair<int, Color>{12, 0}));
+  EXPECT_EQ(seen[2], (std::pair<int, Color>{-11, 0}));
+  EXPECT_EQ(seen[3], (std::pair<int, Color>{1, 0x445566}));
 }
 
 TEST_F(View, WheelClampsToTheBarsAndScrollsTheDisplay) {
@@ -253,7 +258,10 @@ TEST_F(View, DisplayEqualsTheWholePictureDrawnScaled) {
     {
       QPainter p(&want);
       p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-      p.drawImage(QRect(int(-pcc->mLeft), int(-pcc->mTop), int(pcc->mWidth), int(pcc->mHeight)), whole, whole.rect());
+      // Positions and sizes become whole numbers by the platform's rounding.
+      p.drawImage(QRect(platform::RealToInt32(-pcc->mLeft), platform::RealToInt32(-pcc->mTop),
+                        platform::RealToInt32(pcc->mWidth), platform::RealToInt32(pcc->mHeight)),
+                  whole, whole.rect());
     }
     for (int y = 0; y < 400; ++y)
       for (int x = 0; x < 400; ++x)

@@ -9,6 +9,7 @@
 #include "core/data_add.h"
 #include "imaging/processing_module.h"
 #include "platform/log.h"
+#include "platform/picture_codecs.h"
 #include "tests/imaging/imaging_fixtures.h"
 
 namespace {
@@ -116,8 +117,9 @@ TEST_F(Transform, CaptionsByTypeCodeGiveTheEncodingsTheToolsRead) {
   Sh(kConvert + " " + Path("p.bmp") + " " + Path("p.gif"));
   Sh(kConvert + " " + Path("p.bmp") + " " + Path("p.psd"));
   Sh(kConvert + " " + Path("p.bmp") + " -quality 92 " + Path("p.jpg"));
+  Sh(kConvert + " " + Path("p.bmp") + " " + Path("o.png"));
   const std::vector<std::pair<std::string, std::string>> files = {
-      {"PNGf", png}, {"TIFF", Path("p.tif")}, {"TIFFa", Path("a.tif")}, {"GIFf", Path("p.gif")},
+      {"PNGf", png}, {"PNGfo", Path("o.png")}, {"TIFF", Path("p.tif")}, {"TIFFa", Path("a.tif")}, {"GIFf", Path("p.gif")},
       {"8BPS", Path("p.psd")}, {"BMPf", Path("p.bmp")}, {"JPEG", Path("p.jpg")}, {"PICT", Path("p.bmp")}};
   auto clipOf = [&](const std::string& type) {
     for (auto& [t, f] : files)
@@ -139,7 +141,10 @@ TEST_F(Transform, CaptionsByTypeCodeGiveTheEncodingsTheToolsRead) {
       {"Grayscale", "TIFF", "TIFF", "%m %[type]", "TIFF Grayscale"},
       {"Sepia", "TIFFa", "TIFF", "%m %A", "TIFF True"},
       {"Grayscale", "GIFf", "GIFf", "%m %[type]", "GIF Grayscale"},
-      {"Grayscale", "PNGf", "PNGf", "%m %A", "PNG True"},
+      // Grey PNGs are grey files (with alpha where masked); other results keep colour.
+      {"Grayscale", "PNGf", "PNGf", "%m %A %[png:IHDR.color-type-orig]", "PNG True 4"},
+      {"Grayscale", "PNGfo", "PNGf", "%m %A %[png:IHDR.color-type-orig]", "PNG False 0"},
+      {"Rotate 90", "PNGfo", "PNGf", "%m %wx%h %[png:IHDR.color-type-orig]", "PNG 24x32 2"},
       {"GIF", "PNGf", "GIFf", "%m", "GIF"},
       {"BMP", "JPEG", "BMPf", "%m %A", "BMP3 False"},
       {"PNG", "BMPf", "PNGf", "%m %A", "PNG False"},
@@ -165,6 +170,10 @@ TEST_F(Transform, CaptionsByTypeCodeGiveTheEncodingsTheToolsRead) {
     EXPECT_EQ(clip->mStrPic, before);
     const std::string out = Save(result, "out");
     EXPECT_EQ(Out("identify -format '" + std::string(c.identify) + "' " + out + "'[0]'"), c.want);
+    // The clip's picture is the one its bytes decode to.
+    auto decoded = platform::DecodePicture(result->mStrPic);
+    ASSERT_TRUE(decoded);
+    EXPECT_TRUE(result->GetPicture()->SamePixels(*decoded));
     if (std::string(c.type) == "TIFF") {
       const std::string info = Out("tiffinfo " + out);
       const bool grey = std::string(c.caption) == "Grayscale";

@@ -68,8 +68,8 @@ TEST_F(Preview, APictureGetsItsSizePlus32AndShowsCentredOnTheBoard) {
   EXPECT_EQ(w.Title(), "Preview");
   EXPECT_EQ(Geometry(w), "332x232");
   EXPECT_DOUBLE_EQ(w.pcc->Ratio(), 1);
-  // Canvas 317 by 217: the picture at (8, 8).
-  Sh(kConvert + " " + Board(317, 217) + " " + Path("pic.png") + " -geometry +8+8 -composite " + Path("want.png"));
+  // Canvas 317 by 217: the picture at (9, 9), the half pixel of each margin rounded up.
+  Sh(kConvert + " " + Board(317, 217) + " " + Path("pic.png") + " -geometry +9+9 -composite " + Path("want.png"));
   wt::CaptureWindow(w, 0, 0, 317, 217, Path("got.png"));
   EXPECT_EQ(wt::DifferingPixels(Path("got.png"), Path("want.png")), 0);
 }

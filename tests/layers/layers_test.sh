@@ -27,7 +27,7 @@ for probe in qt:QString qtnetwork:QTcpSocket magick:Magick++.h; do
 done
 
 system_dirs=(clip core sync link statusitem ui imaging screenshot web)
-hits=$(cd "$top" && grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(Q[A-Za-z]|X11/|avahi-|boost/|curl/|openssl/|Magick|magick/|turbojpeg|unicode/|pcre2|nlohmann/|libsecret/|glib|gio/)' \
+hits=$(cd "$top" && grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(Q[A-Za-z]|X11/|avahi-|boost/|curl/|openssl/|Magick|magick/|turbojpeg|png\.h|unicode/|pcre2|nlohmann/|libsecret/|glib|gio/)' \
   "${system_dirs[@]}" 2>/dev/null)
 [ -z "$hits" ] || fail "third-party includes in system code:
 $hits"

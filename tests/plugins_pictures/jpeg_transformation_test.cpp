@@ -86,6 +86,58 @@ TEST_F(JpegTransformation, TurnAndMirrorTogetherApplyInOrder) {
   EXPECT_EQ(Decoded(t.OutputData), Decoded(ReadFile(dir + "/ref.jpg")));
 }
 
+// The picture that comes with the output is the one djpeg decodes from the output bytes, pixel for
+// pixel (grey is made from the source beside the transform, the others from the output); a
+// four-channel file comes without one.
+TEST_F(JpegTransformation, OutputPictureIsWhatDjpegDecodesFromTheOutput) {
+  ASSERT_TRUE(HaveTool("compare"));
+  struct Source {
+    const char* name;
+    const char* options;
+    int width, height;
+  };
+  const std::vector<Source> sources = {
+      {"4:2:0", "-sampling-factor 2x2", 64, 48},   {"4:4:4 of partial blocks", "-sampling-factor 1x1", 61, 45},
+      {"4:2:2", "-sampling-factor 2x1", 64, 48},   {"progressive 4:2:0", "-interlace JPEG -sampling-factor 2x2", 64, 48},
+      {"grey", "-colorspace gray", 61, 45},        {"four channels", "-colorspace cmyk", 64, 48},
+  };
+  WritePng(Noise(64, 48, 9), dir + "/noise.png");
+  for (const Source& src : sources) {
+    ASSERT_EQ(Shell("convert '" + dir + "/noise.png' -crop " + std::to_string(src.width) + "x" +
+                    std::to_string(src.height) + "+0+0 " + src.options + " -quality 85 '" + dir + "/s.jpg'"),
+              0);
+    const std::string bytes = ReadFile(dir + "/s.jpg");
+    const bool cmyk = std::string(src.name) == "four channels";
+    for (const Op& op : std::vector<Op>{
+             {"grey", [](plugins::JPEGTransformationMBS& t) { t.Grayscale = true; }},
+             {"half turn", [](plugins::JPEGTransformationMBS& t) { t.Rotate180 = true; }},
+             {"quarter turn", [](plugins::JPEGTransformationMBS& t) { t.Rotate90 = true; }},
+             {"mirror", [](plugins::JPEGTransformationMBS& t) { t.MirrorVertical = true; }},
+         }) {
+      SCOPED_TRACE(std::string(src.name) + ", " + op.jpegtran);
+      plugins::JPEGTransformationMBS t;
+      t.InputData = bytes;
+      op.set(t);
+      const bool grey = std::string(op.jpegtran) == "grey";
+      if (!t.Run()) {
+        // Grey is whole for any blocks; turns and mirrors are refused for partial ones.
+        EXPECT_TRUE(grey ? cmyk : t.Refused) << t.ErrorMessage;
+        continue;
+      }
+      if (cmyk) {
+        EXPECT_EQ(t.OutputPicture, nullptr);
+        continue;
+      }
+      ASSERT_NE(t.OutputPicture, nullptr);
+      WriteFile(dir + "/out.jpg", t.OutputData);
+      WritePng(t.OutputPicture, dir + "/ours.png");
+      ASSERT_EQ(Shell("djpeg -pnm '" + dir + "/out.jpg' > '" + dir + "/djpeg.pnm'"), 0);
+      EXPECT_EQ(testsupport::ShellOutput("compare -metric AE '" + dir + "/ours.png' '" + dir + "/djpeg.pnm' null: 2>&1"),
+                "0");
+    }
+  }
+}
+
 TEST_F(JpegTransformation, BadBytesFailWithoutRefusal) {
   std::string big = Jpeg(16, 16);
   // The frame header's height and width (after FFC0 or FFC2, length and precision) say 60000.

@@ -63,7 +63,7 @@ void SyncWin::DoDataTransform(int32_t row, const std::string& caption) {
   // meanwhile drops the result and keeps the undo copy as it was.
   const int32_t at = FindClipRow(clip);
   if (at < 0) return;
-  const int32_t number = clip->SetUndo();
+  const int32_t number = DataClass::SetUndoLeaving(clip);
   result->mUndoID = number;
   gData[static_cast<size_t>(at)] = result;
   SnapquilDataChanged();

@@ -64,30 +64,58 @@ std::string GroupFailedText() {
   return platform::SystemGetLocalizedString("SyncWin.kGroupFailed", "The group clip could not be made.");
 }
 
-// The clips an item list of a raw message gives, in item order.
-std::vector<std::shared_ptr<DataClass>> ItemClips(const DataClass& group) {
-  std::vector<std::shared_ptr<DataClass>> clips;
-  std::shared_ptr<BplistClass> tree = SnapquilModule::GetSnapquilBplist(group.mRaw);
-  if (!tree) return clips;
-  const int32_t count = tree->CountItems("items");
-  const int32_t last = std::min<int32_t>(count, static_cast<int32_t>(SnapquilModule::kMaxGroupItems));
-  if (count > last) platform::DebugLog("DoSeparateData: " + std::to_string(count - last) + " items beyond the limit left");
-  for (int32_t i = 1; i <= last; ++i) {
-    std::string image = tree->GetKeyValue("items", i, "imageData");
+// Ungrouping adds its items one by one, each with the duplicate scan of the store: a group of more
+// items than this (only a peer's message or a foreign file can hold one) stays a group.
+constexpr int32_t kMaxUngroupItems = 1000;
+
+std::string UngroupTooLargeText(int32_t items) {
+  std::string text = platform::SystemGetLocalizedString(
+      "SyncWin.kUngroupTooLarge", "This group holds <N> items; at most <MAX> can be ungrouped. The group was kept.");
+  auto put = [&text](const std::string& mark, int32_t n) {
+    if (auto at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), std::to_string(n));
+  };
+  put("<N>", items);
+  put("<MAX>", kMaxUngroupItems);
+  return text;
+}
+
+// One item of a group as a clip of its own, and whether it shows: a picture item whose bytes do
+// not decode keeps its bytes (a clip without value, which the add rule would refuse).
+struct ItemClip {
+  std::shared_ptr<DataClass> clip;
+  bool shown = true;
+};
+
+// The clips an item list of a raw message gives, in item order: every item with a text or picture
+// bytes.
+std::vector<ItemClip> ItemClips(const BplistClass& tree) {
+  std::vector<ItemClip> clips;
+  const int32_t count = tree.CountItems("items");
+  for (int32_t i = 1; i <= count; ++i) {
+    std::string image = tree.GetKeyValue("items", i, "imageData");
     if (!image.empty()) {
-      std::shared_ptr<platform::Picture> picture = SnapquilModule::StringToPictureRAV(image, "", "");
-      if (!picture) {
-        platform::DebugLog("DoSeparateData: item " + std::to_string(i) + " is no picture, left out");
-        continue;
-      }
-      std::string title = SnapquilModule::RemoveFileNameExtension(tree->GetKeyValue("items", i, "string"));
-      clips.push_back(std::make_shared<DataClass>(DataValue(picture), std::move(image), "", std::move(title), "", ""));
+      std::string title = SnapquilModule::RemoveFileNameExtension(tree.GetKeyValue("items", i, "string"));
+      DataValue value;
+      if (auto picture = SnapquilModule::StringToPictureRAV(image, "", "")) value = std::move(picture);
+      // Without a picture the clip tries its own decoders on the bytes.
+      auto clip = std::make_shared<DataClass>(std::move(value), std::move(image), "", std::move(title), "", "");
+      const bool shown = !std::holds_alternative<std::monostate>(clip->mData);
+      if (!shown) platform::DebugLog("DoSeparateData: item " + std::to_string(i) + " does not decode, kept as its bytes");
+      clips.push_back({std::move(clip), shown});
       continue;
     }
-    std::string text = tree->GetKeyValue("items", i, "string");
-    if (!text.empty()) clips.push_back(std::make_shared<DataClass>(DataValue(std::move(text)), "", "", "", "", ""));
+    std::string text = tree.GetKeyValue("items", i, "string");
+    if (!text.empty())
+      clips.push_back({std::make_shared<DataClass>(DataValue(std::move(text)), "", "", "", "", ""), true});
   }
   return clips;
+}
+
+void AddItemClips(const std::vector<ItemClip>& items) {
+  for (const ItemClip& item : items) {
+    if (item.shown) SnapquilModule::DataAddList(item.clip, true);
+    else SnapquilModule::DataAddUndecoded(item.clip);
+  }
 }
 
 }  // namespace
@@ -214,8 +242,10 @@ int32_t SyncWin::GetCountItems(const DataClass& clip) const {
 
 bool SyncWin::DoSeparateData(const std::shared_ptr<DataClass>& group) {
   if (!group) return false;
-  std::vector<std::shared_ptr<DataClass>> items = ItemClips(*group);
-  for (const auto& item : items) SnapquilModule::DataAddList(item, true);
+  std::shared_ptr<BplistClass> tree = SnapquilModule::GetSnapquilBplist(group->mRaw);
+  if (!tree) return false;
+  const std::vector<ItemClip> items = ItemClips(*tree);
+  AddItemClips(items);
   return !items.empty();
 }
 
@@ -224,13 +254,22 @@ bool SyncWin::UngroupClipAt(int32_t row) {
   if (row < 0 || row >= ClipCount() || row >= ListD->ListCount()) return false;
   std::shared_ptr<DataClass> group = gData[static_cast<std::size_t>(row)];
   if (!group) return false;
-  std::vector<std::shared_ptr<DataClass>> items = ItemClips(*group);
+  std::shared_ptr<BplistClass> tree = GetSnapquilBplist(group->mRaw);
+  const int32_t count = tree ? tree->CountItems("items") : 0;
+  if (count > kMaxUngroupItems) {
+    platform::DebugLog("DoDataUngroup: " + std::to_string(count) + " items, kept");
+    platform::MsgBox(UngroupTooLargeText(count));
+    return false;
+  }
+  const std::vector<ItemClip> items = tree ? ItemClips(*tree) : std::vector<ItemClip>{};
   if (items.empty()) {
     platform::DebugLog("DoDataUngroup: the clip gives no items, kept");
     return false;
   }
+  // Every item comes back, so the group's row can go (nothing above gave way: the row is still
+  // the group's).
   RemoveClipRow(row);
-  for (const auto& item : items) DataAddList(item, true);
+  AddItemClips(items);
   return true;
 }
 

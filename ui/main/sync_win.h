@@ -170,12 +170,14 @@ class SyncWin : public platform::Window {
   // leave the list only once the group exists.
   void DoDataGroup();
   void DoDataUngroup();
-  // Adds each item (at most kMaxGroupItems) of the clip's raw message as a clip of its own; the
-  // clip passed in is neither removed nor changed. False when no item clip was made.
+  // Adds each item of the clip's raw message as a clip of its own (a picture item whose bytes do
+  // not decode as a clip of its bytes); the clip passed in is neither removed nor changed. False
+  // when no item clip was made.
   bool DoSeparateData(const std::shared_ptr<DataClass>& group);
-  // Ungroups the clip of that row: its item clips are made first, and only when there is at least
-  // one is the row removed (with its clip) and are they added. False (nothing changed) for a row
-  // that does not exist or a clip that gives no items. The toolbar and the context menu use it.
+  // Ungroups the clip of that row: its item clips are made first, every item kept, and only when
+  // there is at least one is the row removed (with its clip) and are they added. False (nothing
+  // changed) for a row that does not exist, a clip that gives no items, or a group of more items
+  // than one ungrouping adds (the user is told). The toolbar and the context menu use it.
   bool UngroupClipAt(int32_t row);
   void DoDataDelete();
   // Entries of the "items" array of the clip's raw message; 1 when it does not parse.
