@@ -83,16 +83,40 @@ void ReleasePages() {
   LivePages().clear();
 }
 
-// One profile for every viewer of the run, kept in memory only (no cookies or cache on disk).
+bool SameProxy(const Proxy& a, const Proxy& b) {
+  return a.host == b.host && a.port == b.port && a.user == b.user && a.password == b.password;
+}
+
+// The profile of the viewers' pages, kept in memory only (no cookies or cache on disk). The engine
+// reads the proxy as it makes a profile's network and sees a later change only after a request has
+// gone the old way, so a changed proxy gets a profile of its own; the one before stays until the
+// end of the run for pages that still use it.
 QWebEngineProfile* Profile() {
   static QPointer<QWebEngineProfile> profile;
-  if (!profile) {
+  static Proxy madeFor;
+  if (!profile || !SameProxy(madeFor, CurrentProxy())) {
+    if (!profile) qAddPostRoutine(ReleasePages);
     profile = new QWebEngineProfile(QCoreApplication::instance());
     profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    qAddPostRoutine(ReleasePages);
+    madeFor = CurrentProxy();
   }
   return profile;
+}
+
+// A page for view in the profile of the proxy now set, going to web addresses only.
+WebOnlyPage* NewPage(QWebEngineView* view) {
+  auto* page = new WebOnlyPage(Profile(), view);
+  LivePages().push_back(page);
+  QWebEngineSettings* s = page->settings();
+  s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+  s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+  s->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+  s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+  s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+  s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+  s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+  return page;
 }
 
 QWebEngineView* ViewOf(QWidget* w) { return qobject_cast<QWebEngineView*>(w); }
@@ -102,7 +126,9 @@ QWebEngineView* ViewOf(QWidget* w) { return qobject_cast<QWebEngineView*>(w); }
 // the web requests do: the environment's proxy variables do not apply.
 void ApplyProxy(const Proxy& p) {
   if (p.host.isEmpty()) QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-  else QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, p.host, p.port, p.user, p.password));
+  // The name and password are given by the page when the proxy asks, once per load (given here, the
+  // engine would offer wrong ones again and again).
+  else QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, p.host, p.port));
 }
 
 // The engine's start-up report of its GL set-up reads the application's shared GL context without
@@ -120,20 +146,10 @@ class WebEngine final : public Engine {
  public:
   QWidget* MakeView(QWidget* parent, std::function<void(const QUrl&)> loaded) override {
     auto* view = new QWebEngineView(parent);
-    auto* page = new WebOnlyPage(Profile(), view);
-    LivePages().push_back(page);
-    QWebEngineSettings* s = page->settings();
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    s->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
-    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-    view->setPage(page);
+    view->setPage(NewPage(view));
     if (parent && parent->layout()) parent->layout()->addWidget(view);
-    QObject::connect(view, &QWebEngineView::loadFinished, view, [view, page, loaded](bool ok) {
-      if (ok && !page->mNotice && loaded) loaded(view->url());
+    QObject::connect(view, &QWebEngineView::loadFinished, view, [view, loaded](bool ok) {
+      if (ok && !static_cast<WebOnlyPage*>(view->page())->mNotice && loaded) loaded(view->url());
     });
     return view;
   }
@@ -141,6 +157,12 @@ class WebEngine final : public Engine {
   void Load(QWidget* w, const QUrl& url) override {
     QWebEngineView* view = ViewOf(w);
     if (!view) return;
+    if (view->page()->profile() != Profile()) {
+      // The proxy changed since the page was made.
+      QWebEnginePage* old = view->page();
+      view->setPage(NewPage(view));
+      old->deleteLater();
+    }
     static_cast<WebOnlyPage*>(view->page())->mNotice = false;
     view->setUrl(url);
   }
