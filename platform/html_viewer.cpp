@@ -2,9 +2,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -14,6 +11,7 @@
 #include <memory>
 
 #include "platform/log.h"
+#include "platform/own_module.h"
 #include "platform/webview/web_view_module.h"
 #include "platform/window_qt.h"
 
@@ -40,36 +38,22 @@ void EngineMessages(QtMsgType type, const QMessageLogContext& context, const QSt
   if (gHandlerBefore) gHandlerBefore(type, context, message);
 }
 
-// The web engine, loaded on the first call: the module beside the program (lib/ next to its bin/),
-// else the one of the build it was made in. Null (and logged once) when neither loads.
+// The web engine, loaded on the first call; null (and logged once) when its module cannot be loaded.
 webview::Engine* Engine() {
-  static webview::Engine* engine = nullptr;
-  static bool tried = false;
-  if (tried) return engine;
-  tried = true;
-  QStringList candidates{QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../lib/") +
-                                                                                 webview::kModuleFile)};
-#ifdef SNAPQUIL_WEBVIEW_MODULE
-  candidates << QStringLiteral(SNAPQUIL_WEBVIEW_MODULE);
-#endif
-  std::string why;
-  for (const QString& path : candidates) {
-    if (!QFileInfo::exists(path)) continue;
-    static QLibrary library;  // stays loaded for the run
-    library.setFileName(path);
+  static webview::Engine* const engine = [] () -> webview::Engine* {
     if (!gHandlerBefore) gHandlerBefore = qInstallMessageHandler(EngineMessages);
-    auto entry = reinterpret_cast<webview::EngineEntry>(library.resolve(webview::kEntryName));
-    if (!entry) {
-      why = library.errorString().toStdString();
-      continue;
-    }
-    engine = entry(webview::kInterfaceVersion, &DebugLog);
-    if (engine) return engine;
-    why = path.toStdString() + " is of another build";
-  }
-  DebugLog("HTMLViewer: no web engine (" + (why.empty() ? std::string("module not found") : why) +
-           "); pages stay empty");
-  return nullptr;
+#ifdef SNAPQUIL_WEBVIEW_MODULE
+    const char* built = SNAPQUIL_WEBVIEW_MODULE;
+#else
+    const char* built = "";
+#endif
+    auto entry = reinterpret_cast<webview::EngineEntry>(
+        OwnModuleEntry(webview::kModuleFile, webview::kEntryName, built, "HTMLViewer: no web engine, pages stay empty"));
+    webview::Engine* made = entry ? entry(webview::kInterfaceVersion, &DebugLog) : nullptr;
+    if (entry && !made) DebugLog("HTMLViewer: no web engine, pages stay empty (its module is of another build)");
+    return made;
+  }();
+  return engine;
 }
 
 // What the proxy settings say about the next load: the proxy to take, or why nothing may load.
