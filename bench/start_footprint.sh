@@ -5,7 +5,8 @@
 # over all its processes. Both start on a display of their own with a tray host, with fresh
 # settings folders holding only the 5,000 texts, and no window shown. Median of the repeats.
 # Targets: resident memory at most 0.6x CopyQ's, start-up CPU at most 0.5x, threads at idle at
-# most 6; and no web engine nor GL driver mapped (nothing shows a page).
+# most 6; and, idle, none of the web engine, a GL driver, the HTTP library or the image library
+# mapped (nothing has shown a page, made a request or filtered a picture).
 # Usage: bench/start_footprint.sh [build folder] [repeats]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,7 +49,7 @@ tree() {
 cpu_ns() { local p; for p in $(tree "$1"); do cat /proc/"$p"/task/*/schedstat 2>/dev/null; done | awk '{n += $1} END {printf "%d", n}'; }
 rss_kb() { local p; for p in $(tree "$1"); do cat /proc/"$p"/status 2>/dev/null; done | awk '/^VmRSS:/ {n += $2} END {print n + 0}'; }
 threads() { local p; for p in $(tree "$1"); do cat /proc/"$p"/status 2>/dev/null; done | awk '/^Threads:/ {n += $2} END {print n + 0}'; }
-mapped() { local p; for p in $(tree "$1"); do cat /proc/"$p"/maps 2>/dev/null; done | grep -oE 'libQt6WebEngineCore|swrast_dri|libLLVM' | sort -u | tr '\n' ' '; }
+mapped() { local p; for p in $(tree "$1"); do cat /proc/"$p"/maps 2>/dev/null; done | grep -oE 'libQt6WebEngineCore|swrast_dri|libLLVM|libcurl|libGraphicsMagick' | sort -u | tr '\n' ' '; }
 
 # settle PID: waits until the tree has used under 5 ms of CPU in the last second (at most 30 s) and
 # prints the CPU seconds used until then.
@@ -151,5 +152,5 @@ print("  resident memory: %.1f MB / %.1f MB = %.2fx (target <= 0.6x) %s"
 print("  start-up CPU to settled: %.3f s / %.3f s = %.2fx (target <= 0.5x) %s"
       % (ocpu, tcpu, ocpu / tcpu, verdict(ocpu <= 0.5 * tcpu)))
 print("  threads at idle: %d / %d (target <= 6) %s" % (othr, tthr, verdict(othr <= 6)))
-print("  web engine or GL driver mapped: %s %s" % (mapped or "none", verdict(not mapped)))
+print("  web engine, GL driver, HTTP or image library mapped: %s %s" % (mapped or "none", verdict(not mapped)))
 PY

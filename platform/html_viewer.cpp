@@ -40,7 +40,7 @@ void EngineMessages(QtMsgType type, const QMessageLogContext& context, const QSt
 
 // The web engine, loaded on the first call; null (and logged once) when its module cannot be loaded.
 webview::Engine* Engine() {
-  static webview::Engine* const engine = [] () -> webview::Engine* {
+  static webview::Engine* const engine = []() -> webview::Engine* {
     if (!gHandlerBefore) gHandlerBefore = qInstallMessageHandler(EngineMessages);
 #ifdef SNAPQUIL_WEBVIEW_MODULE
     const char* built = SNAPQUIL_WEBVIEW_MODULE;
@@ -118,6 +118,11 @@ void HTMLViewer::LoadURL(const std::string& url) {
   if (!w) return;
   webview::Engine* engine = Engine();
   if (!engine) return;
+  // The proxy first: the page is made with it.
+  webview::Proxy proxy;
+  std::string refusal;
+  const bool allowed = ProxyForLoad(proxy, refusal);
+  if (allowed) engine->SetProxy(proxy);
   if (!w->view) {
     std::shared_ptr<bool> alive = impl().alive;
     w->view = engine->MakeView(w, [this, alive](const QUrl& done) {
@@ -126,16 +131,13 @@ void HTMLViewer::LoadURL(const std::string& url) {
       CatchAndLog(impl().EventName("DocumentComplete"), [&] { HTMLViewerAccess::Complete(*this, address); });
     });
   }
-  webview::Proxy proxy;
-  std::string refusal;
-  if (!ProxyForLoad(proxy, refusal)) {
+  if (!allowed) {
     DebugLog(impl().EventName("LoadURL") + ": not loaded: " + refusal);
     engine->ShowNotice(w->view, QStringLiteral("Not loaded: %1. Set the proxy's address in the proxy settings, or "
                                                "switch the proxy off.")
                                     .arg(QStr(refusal)));
     return;
   }
-  engine->SetProxy(proxy);
   engine->Load(w->view, u);
 }
 

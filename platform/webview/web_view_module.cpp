@@ -41,14 +41,17 @@ Proxy& CurrentProxy() {
 // credentials once per load.
 class WebOnlyPage : public QWebEnginePage {
  public:
+  bool mNotice = false;  // the page shows a notice of ours (set as data)
+
   WebOnlyPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
     connect(this, &QWebEnginePage::loadStarted, this, [this] { mProxyAsked = false; });
     connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
             [this](const QUrl&, QAuthenticator* auth, const QString& host) {
               const Proxy& p = CurrentProxy();
               if (mProxyAsked || p.host.isEmpty() || p.user.isEmpty()) {
-                Log("HTMLViewer: the proxy " + host.toStdString() + " refused the credentials");
-                *auth = QAuthenticator();
+                Log("HTMLViewer: the proxy " + host.toStdString() +
+                    (mProxyAsked ? " refused the name and password" : " asks for a name and password, and none is set"));
+                *auth = QAuthenticator();  // the load ends with the proxy's refusal
                 return;
               }
               mProxyAsked = true;
@@ -64,9 +67,6 @@ class WebOnlyPage : public QWebEnginePage {
     return false;
   }
   QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-
- public:
-  bool mNotice = false;  // the page shows a notice of ours (set as data)
 
  private:
   bool mProxyAsked = false;
