@@ -62,7 +62,7 @@ bool ProxyForLoad(webview::Proxy& proxy, std::string& refusal) {
   if (!ProxySource()) return true;
   const WebViewProxy p = ProxySource()();
   if (!p.use) return true;
-  if (p.host.empty()) {
+  if (p.host.find_first_not_of(" \t") == std::string::npos) {
     refusal = "the proxy is switched on but has no address";
     return false;
   }

@@ -216,15 +216,14 @@ AuthProxy::AuthProxy(const std::string& dir, const std::string& user, const std:
     std::ofstream(dir + "/proxy.log") << "tinyproxy is missing (scripts/install-deps.sh installs it)\n";
     return;
   }
-  std::system(("tinyproxy -d -c '" + dir + "/proxy.conf' >'" + dir + "/proxy.log' 2>&1 </dev/null & echo $! >'" +
-               dir + "/proxy.pid'").c_str());
+  mPid = SpawnChild("tinyproxy -d -c '" + dir + "/proxy.conf'", dir + "/proxy.log");
   for (int i = 0; i < 100 && !mUp; ++i) {
     mUp = LoopbackAccepts(mPort);
     if (!mUp) usleep(50000);
   }
 }
 
-AuthProxy::~AuthProxy() { std::system(("kill $(cat '" + mDir + "/proxy.pid' 2>/dev/null) 2>/dev/null").c_str()); }
+AuthProxy::~AuthProxy() { StopChild(mPid); }
 
 std::string AuthProxy::Log() const { return ShellOutput("cat '" + mDir + "/proxy.log'"); }
 

@@ -85,6 +85,7 @@ class AuthProxy {
  private:
   std::string mDir;
   int mPort = 0;
+  int mPid = -1;
   bool mUp = false;
 };
 
