@@ -38,8 +38,20 @@ QClipboard* Desktop() {
   return cb;
 }
 
+// On X11, whether another program (or this one) holds the clipboard. Nobody holding it, there is
+// nothing to read, and asking Qt would only load every picture format's plug-in (its X11 clipboard
+// lists the picture formats it could convert to at every question).
+bool HeldOnX11() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  Display* display = x11 ? x11->display() : nullptr;
+  if (!display) return true;  // not X11: Qt's own clipboard answers
+  static const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+  return XGetSelectionOwner(display, clipboard) != 0;
+}
+
 const QMimeData* Content() {
-  return Desktop()->mimeData(QClipboard::Clipboard);
+  QClipboard* board = Desktop();
+  return HeldOnX11() ? board->mimeData(QClipboard::Clipboard) : nullptr;
 }
 }  // namespace
 

@@ -6,19 +6,13 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 #include <QWidget>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <vector>
+#include <memory>
 
 #include "platform/log.h"
+#include "platform/own_module.h"
+#include "platform/webview/web_view_module.h"
 #include "platform/window_qt.h"
 
 namespace platform {
@@ -28,44 +22,60 @@ QString QStr(const std::string& s) { return QString::fromUtf8(s.data(), static_c
 
 bool WebScheme(const QUrl& url) { return url.scheme() == "http" || url.scheme() == "https"; }
 
-// A page that goes only to web addresses (a link or a script asking for file:, data: or any other
-// scheme gets nowhere) and opens no windows of its own.
-class WebOnlyPage : public QWebEnginePage {
- public:
-  using QWebEnginePage::QWebEnginePage;
+std::function<WebViewProxy()>& ProxySource() {
+  static std::function<WebViewProxy()> source;
+  return source;
+}
 
- protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-    if (WebScheme(url) || url.scheme() == "about") return true;
-    DebugLog("HTMLViewer: refused " + url.scheme().toStdString() + " address");
+// The engine says, as it is loaded and as it starts, that it comes after the application object and
+// so has no GL to compose its pages with: that is how it is meant to run here (in software), and
+// those two lines are dropped; everything else goes on as before.
+QtMessageHandler gHandlerBefore = nullptr;
+void EngineMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtWarningMsg && (message.startsWith(QLatin1String("Qt WebEngine seems to be initialized from a plugin")) ||
+                               message.startsWith(QLatin1String("No suitable graphics backend found"))))
+    return;
+  if (gHandlerBefore) gHandlerBefore(type, context, message);
+}
+
+// The web engine, loaded on the first call; null (and logged once) when its module cannot be loaded.
+webview::Engine* Engine() {
+  static webview::Engine* const engine = []() -> webview::Engine* {
+    if (!gHandlerBefore) gHandlerBefore = qInstallMessageHandler(EngineMessages);
+#ifdef SNAPQUIL_WEBVIEW_MODULE
+    const char* built = SNAPQUIL_WEBVIEW_MODULE;
+#else
+    const char* built = "";
+#endif
+    auto entry = reinterpret_cast<webview::EngineEntry>(
+        OwnModuleEntry(webview::kModuleFile, webview::kEntryName, built, "HTMLViewer: no web engine, pages stay empty"));
+    webview::Engine* made = entry ? entry(webview::kInterfaceVersion, &DebugLog) : nullptr;
+    if (entry && !made) DebugLog("HTMLViewer: no web engine, pages stay empty (its module is of another build)");
+    return made;
+  }();
+  return engine;
+}
+
+// What the proxy settings say about the next load: the proxy to take, or why nothing may load.
+bool ProxyForLoad(webview::Proxy& proxy, std::string& refusal) {
+  proxy = {};
+  if (!ProxySource()) return true;
+  const WebViewProxy p = ProxySource()();
+  if (!p.use) return true;
+  if (p.host.find_first_not_of(" \t") == std::string::npos) {
+    refusal = "the proxy is switched on but has no address";
     return false;
   }
-  QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-};
-
-std::vector<QPointer<QWebEnginePage>>& LivePages() {
-  static std::vector<QPointer<QWebEnginePage>> pages;
-  return pages;
-}
-
-// The pages go before their profile, which the application object holds.
-void ReleasePages() {
-  for (QPointer<QWebEnginePage>& p : LivePages()) delete p.data();
-  LivePages().clear();
-}
-
-// One profile for every viewer of the run, kept in memory only (no cookies or cache on disk).
-QWebEngineProfile* Profile() {
-  static QPointer<QWebEngineProfile> profile;
-  if (!profile) {
-    // The engine's sandbox cannot run for the super-user; it stays on for everyone else.
-    if (geteuid() == 0 && !std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    profile = new QWebEngineProfile(QCoreApplication::instance());
-    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    qAddPostRoutine(ReleasePages);
+  if (p.port < 0 || p.port > 65535) {
+    refusal = "the proxy's port " + std::to_string(p.port) + " is outside 0..65535";
+    return false;
   }
-  return profile;
+  proxy.host = QStr(p.host);
+  // Port 0 is the proxy's usual port, as the web requests take it.
+  proxy.port = static_cast<quint16>(p.port == 0 ? 1080 : p.port);
+  proxy.user = QStr(p.user);
+  proxy.password = QStr(p.password);
+  return true;
 }
 
 // The viewer's widget; the web view inside it is made on the first load.
@@ -75,32 +85,20 @@ class ViewerWidget : public QWidget {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
   }
-  QWebEngineView* View() const { return mView; }
-  QWebEngineView* MakeView() {
-    if (mView) return mView;
-    mView = new QWebEngineView(this);
-    auto* page = new WebOnlyPage(Profile(), mView);
-    LivePages().push_back(page);
-    QWebEngineSettings* s = page->settings();
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    s->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
-    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-    mView->setPage(page);
-    layout()->addWidget(mView);
-    return mView;
-  }
-
- private:
-  QPointer<QWebEngineView> mView;
+  QPointer<QWidget> view;
 };
 
 ViewerWidget* WidgetOf(const Control::Impl& d) { return static_cast<ViewerWidget*>(d.widget.data()); }
 
+// The web view of a viewer that has made its page, else null.
+QWidget* ViewOf(const Control::Impl& d) {
+  ViewerWidget* w = WidgetOf(d);
+  return w ? w->view.data() : nullptr;
+}
+
 }  // namespace
+
+void SetWebViewProxySource(std::function<WebViewProxy()> source) { ProxySource() = std::move(source); }
 
 struct HTMLViewerAccess {
   static void Complete(HTMLViewer& v, const std::string& url) { v.DocumentComplete(url); }
@@ -118,23 +116,34 @@ void HTMLViewer::LoadURL(const std::string& url) {
   }
   ViewerWidget* w = WidgetOf(impl());
   if (!w) return;
-  const bool made = w->View() != nullptr;
-  QWebEngineView* view = w->MakeView();
-  if (!made) {
+  webview::Engine* engine = Engine();
+  if (!engine) return;
+  // The proxy first: the page is made with it.
+  webview::Proxy proxy;
+  std::string refusal;
+  const bool allowed = ProxyForLoad(proxy, refusal);
+  if (allowed) engine->SetProxy(proxy);
+  if (!w->view) {
     std::shared_ptr<bool> alive = impl().alive;
-    QObject::connect(view, &QWebEngineView::loadFinished, view, [this, alive, view](bool ok) {
-      if (!*alive || !ok) return;
-      const std::string address = view->url().toString().toStdString();
+    w->view = engine->MakeView(w, [this, alive](const QUrl& done) {
+      if (!*alive) return;
+      const std::string address = done.toString().toStdString();
       CatchAndLog(impl().EventName("DocumentComplete"), [&] { HTMLViewerAccess::Complete(*this, address); });
     });
   }
-  view->setUrl(u);
+  if (!allowed) {
+    DebugLog(impl().EventName("LoadURL") + ": not loaded: " + refusal);
+    engine->ShowNotice(w->view, QStringLiteral("Not loaded: %1. Set the proxy's address in the proxy settings, or "
+                                               "switch the proxy off.")
+                                    .arg(QStr(refusal)));
+    return;
+  }
+  engine->Load(w->view, u);
 }
 
 std::string HTMLViewer::URL() const {
-  ViewerWidget* w = WidgetOf(impl());
-  if (!w || !w->View()) return {};
-  return w->View()->url().toString().toStdString();
+  QWidget* view = ViewOf(impl());
+  return view ? Engine()->Url(view).toString().toStdString() : std::string();
 }
 
 void HTMLViewer::PageText(std::function<void(const std::string& text)> done) {
@@ -146,59 +155,33 @@ void HTMLViewer::PageText(std::function<void(const std::string& text)> done) {
     const std::string t = text.toStdString();
     CatchAndLog(name, [&] { done(t); });
   };
-  ViewerWidget* w = WidgetOf(impl());
-  QWebEngineView* view = w ? w->View() : nullptr;
-  if (!view || view->url().isEmpty()) {
+  QWidget* view = ViewOf(impl());
+  if (!view) {
     QTimer::singleShot(0, QCoreApplication::instance(), [deliver] { deliver(QString()); });
     return;
   }
-  QPointer<QWebEnginePage> page = view->page();
-  // The document's own type decides: markup for HTML, the text for anything else.
-  page->runJavaScript(QStringLiteral("document.contentType"), QWebEngineScript::ApplicationWorld,
-                      [page, deliver](const QVariant& type) {
-                        if (!page) return;
-                        const QString t = type.toString();
-                        if (t.isEmpty() || t.contains(QLatin1String("html")))
-                          page->toHtml([page, deliver](const QString& s) {
-                            if (page) deliver(s);
-                          });
-                        else
-                          page->toPlainText([page, deliver](const QString& s) {
-                            if (page) deliver(s);
-                          });
-                      });
+  Engine()->PageText(view, deliver);
 }
 
-bool HTMLViewer::PageMade() const {
-  ViewerWidget* w = WidgetOf(impl());
-  return w && w->View();
-}
+bool HTMLViewer::PageMade() const { return ViewOf(impl()) != nullptr; }
 
 namespace {
 
-void Trigger(const Control::Impl& d, QWebEnginePage::WebAction action) {
-  ViewerWidget* w = WidgetOf(d);
-  if (w && w->View()) w->View()->page()->triggerAction(action);
+void Edit(const Control::Impl& d, webview::EditAction action) {
+  if (QWidget* view = ViewOf(d)) Engine()->Edit(view, action);
 }
 
 }  // namespace
 
-void HTMLViewer::Copy() { Trigger(impl(), QWebEnginePage::Copy); }
-void HTMLViewer::Cut() { Trigger(impl(), QWebEnginePage::Cut); }
-void HTMLViewer::Paste() { Trigger(impl(), QWebEnginePage::Paste); }
-void HTMLViewer::SelectAll() { Trigger(impl(), QWebEnginePage::SelectAll); }
-
-void HTMLViewer::Clear() {
-  // The engine has no action of its own for it: the page's editing command deletes the selection.
-  ViewerWidget* w = WidgetOf(impl());
-  if (w && w->View())
-    w->View()->page()->runJavaScript(QStringLiteral("document.execCommand('delete')"),
-                                     QWebEngineScript::ApplicationWorld);
-}
+void HTMLViewer::Copy() { Edit(impl(), webview::EditAction::Copy); }
+void HTMLViewer::Cut() { Edit(impl(), webview::EditAction::Cut); }
+void HTMLViewer::Paste() { Edit(impl(), webview::EditAction::Paste); }
+void HTMLViewer::SelectAll() { Edit(impl(), webview::EditAction::SelectAll); }
+void HTMLViewer::Clear() { Edit(impl(), webview::EditAction::Delete); }
 
 bool HTMLViewer::HasFocus() const {
   ViewerWidget* w = WidgetOf(impl());
-  if (!w || !w->View()) return false;
+  if (!w || !w->view) return false;
   QWidget* focus = QApplication::focusWidget();
   return focus && (focus == w || w->isAncestorOf(focus));
 }

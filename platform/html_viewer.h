@@ -1,15 +1,31 @@
 #pragma once
-// A web view control. Its web engine is made the first time a viewer loads something, so a program
-// that never shows a page never starts one. It shows pages of the web only: addresses other than
+// A web view control. Its web engine is loaded and made the first time a viewer loads something,
+// so a program that never shows a page never maps or starts one (nor the GL driver it brings). It shows pages of the web only: addresses other than
 // http and https are refused, pages reach no local files and no object of the program is offered to
 // their scripts. Certificates are checked as the browser engine checks them (the user's certificate
 // store); a page whose certificate fails shows the engine's error page, never the page itself.
+#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "platform/window.h"
 
 namespace platform {
+
+// The proxy settings of the web views, as the program's web requests take them.
+struct WebViewProxy {
+  bool use = false;
+  std::string host;
+  int32_t port = 0;  // 0: the proxy's usual port
+  std::string user;  // given, with the password, when the proxy asks for credentials
+  std::string password;
+};
+
+// Where the web views take their proxy from, asked at every load: switched off, the pages go
+// direct; switched on, every request of the page goes through the HTTP proxy; switched on without
+// an address (or with a port outside 0..65535), nothing loads, the view says why and the log
+// names it. Without a source the pages go direct. The program's own sockets never take it.
+void SetWebViewProxySource(std::function<WebViewProxy()> source);
 
 class HTMLViewer : public Control {
  public:

@@ -1,6 +1,7 @@
 #include "platform/tcp_socket.h"
 
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QObject>
 #include <QPointer>
 #include <QTcpServer>
@@ -117,6 +118,8 @@ bool TCPSocket::Listen() {
     return false;
   }
   auto* server = new QTcpServer();
+  // The link stays on the local network: never through the web views' proxy.
+  server->setProxy(QNetworkProxy::NoProxy);
   server->setMaxPendingConnections(1);
   if (!server->listen(address, static_cast<quint16>(Port))) {
     int32_t code = server->serverError() == QAbstractSocket::AddressInUseError ? kAddressInUseError
@@ -157,6 +160,7 @@ void TCPSocket::Connect() {
     return;
   }
   auto* s = new QTcpSocket();
+  s->setProxy(QNetworkProxy::NoProxy);  // as the server
   d.Attach(s);
   QObject::connect(s, &QTcpSocket::connected, &d.context, [this, s] {
     if (mImpl->socket != s) return;

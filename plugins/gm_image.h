@@ -3,7 +3,9 @@
 // a geometry, a colour and an image that pictures are copied into and out of. Pixels move 8 bits a
 // channel, so a picture copied in and out again is pixel-identical. Every failure of the library
 // is thrown as GMExceptionMBS; warnings are not reported. The library is initialised on first use,
-// with its resource limits at the platform's decode pixel budget.
+// with its resource limits at the platform's decode pixel budget. The library itself is loaded with
+// the first image, colour or encode (plugins/gm/gm_engine.h); when it cannot be, those throw (or
+// encode nothing) as for any failure of the library.
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,11 +13,12 @@
 #include "platform/exceptions.h"
 #include "platform/picture.h"
 
-namespace Magick {
-class Image;
-}
-
 namespace plugins {
+
+namespace gm {
+class Image;
+enum class Operation;
+}  // namespace gm
 
 using platform::PicturePtr;
 
@@ -135,16 +138,16 @@ class GMImageMBS {
 
  protected:
   // Runs one library operation on the image, on a worker when called from a cooperative thread,
-  // turning every library failure into GMExceptionMBS (naming the operation). New operations are
-  // one line each: Apply("name", [=](Magick::Image& i) { i.name(args); }).
-  void Apply(const char* name, std::function<void(Magick::Image&)> operation);
+  // turning every library failure into GMExceptionMBS (naming the operation). A new operation is a
+  // value of gm::Operation and one line each here and in the library's module.
+  void Apply(const char* name, gm::Operation operation, double a = 0, double b = 0, double c = 0, double d = 0);
 
  private:
   // Runs a call on the image aside; abandoned before or while it waits, it throws
   // GMAbandonedMBS.
   void AsideUnlessAbandoned(const char* what, std::function<void()> call) const;
   void ThrowIfAbandoned(const char* what) const;
-  std::shared_ptr<Magick::Image> mImage;
+  std::shared_ptr<gm::Image> mImage;
   struct Stop;
   std::shared_ptr<Stop> mStop;
 };

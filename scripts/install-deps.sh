@@ -35,6 +35,8 @@ TEST_PKGS=(
   tinyproxy libnss3-tools python3-oauthlib openssl curl
   hsetroot xcompmgr x11-xserver-utils fonts-noto-cjk
   desktop-file-utils libglib2.0-bin
+  # copyq: the clip manager that bench/start_footprint.sh and bench/clipboard_watch.sh run beside ours.
+  copyq
 )
 
 want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/html_viewer.h"
 #include "platform/localized.h"
 #include "platform/log.h"
 #include "platform/secret_store.h"
@@ -19,6 +20,13 @@ int32_t gHttpProxyPort = 0;
 std::string gHttpProxyName;
 std::string gHttpProxyPassword;
 bool gLoad = false;
+
+namespace {
+// The web views (sign-in and translation pages) take the web requests' proxy, read at each load.
+const bool gWebViewProxyShared = (platform::SetWebViewProxySource([] {
+  return platform::WebViewProxy{gHttpProxyUse, gHttpProxyAdress, gHttpProxyPort, gHttpProxyName, gHttpProxyPassword};
+}), true);
+}  // namespace
 
 std::string gTargetAppName;
 std::string gTwitterTargetAcount;

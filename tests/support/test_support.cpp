@@ -7,10 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -170,5 +175,56 @@ PrivateSoundServer::PrivateSoundServer(const std::string& dir) : mDir(dir) {
 PrivateSoundServer::~PrivateSoundServer() { StopChild(mPid); }
 
 std::string PrivateSoundServer::Log() const { return ShellOutput("cat '" + mDir + "/pa.log'"); }
+
+namespace {
+
+// A port of 127.0.0.1 that nothing listens on just now.
+int FreeLoopbackPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  close(fd);
+  return port;
+}
+
+// Whether something listens on that port of 127.0.0.1.
+bool LoopbackAccepts(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(fd);
+  return ok;
+}
+
+}  // namespace
+
+AuthProxy::AuthProxy(const std::string& dir, const std::string& user, const std::string& password, int upstreamPort)
+    : mDir(dir), mPort(FreeLoopbackPort()) {
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/proxy.conf") << "Port " << mPort << "\nListen 127.0.0.1\nTimeout 30\nLogLevel Info\n"
+                                     << "MaxClients 20\nBasicAuth " << user << " " << password
+                                     << "\nUpstream http 127.0.0.1:" << upstreamPort << "\n";
+  if (std::system("command -v tinyproxy >/dev/null") != 0) {
+    std::ofstream(dir + "/proxy.log") << "tinyproxy is missing (scripts/install-deps.sh installs it)\n";
+    return;
+  }
+  mPid = SpawnChild("tinyproxy -d -c '" + dir + "/proxy.conf'", dir + "/proxy.log");
+  for (int i = 0; i < 100 && !mUp; ++i) {
+    mUp = LoopbackAccepts(mPort);
+    if (!mUp) usleep(50000);
+  }
+}
+
+AuthProxy::~AuthProxy() { StopChild(mPid); }
+
+std::string AuthProxy::Log() const { return ShellOutput("cat '" + mDir + "/proxy.log'"); }
 
 }  // namespace testsupport

@@ -68,6 +68,27 @@ class PrivateSoundServer {
   bool mUp = false;
 };
 
+// An HTTP proxy of a test's own (tinyproxy) on 127.0.0.1: it wants the name and password given and
+// hands every request on to the plain HTTP server at upstreamPort, which so sees absolute
+// addresses in its request lines and the proxy's Via header. It stops with the guard. Up() is
+// false when it did not come up (Log() says why; a missing tinyproxy is named there).
+class AuthProxy {
+ public:
+  AuthProxy(const std::string& dir, const std::string& user, const std::string& password, int upstreamPort);
+  ~AuthProxy();
+  AuthProxy(const AuthProxy&) = delete;
+  AuthProxy& operator=(const AuthProxy&) = delete;
+  bool Up() const { return mUp; }
+  int Port() const { return mPort; }
+  std::string Log() const;
+
+ private:
+  std::string mDir;
+  int mPort = 0;
+  int mPid = -1;
+  bool mUp = false;
+};
+
 // "00 48 54 50" (blanks optional) to bytes, and bytes to "00 48 54 50".
 std::string Unhex(std::string_view hex);
 std::string Hex(std::string_view bytes);

@@ -106,7 +106,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-        if self.path == "/report":
+        # Through a proxy the request line holds the whole address.
+        if urllib.parse.urlsplit(self.path).path == "/report":
             r = json.loads(body)
             log("report", r["hash"], r["parts"], r["source"], r["target"], r["text"].encode("utf-8").hex())
         self.reply("text/plain", "")

@@ -13,6 +13,7 @@
 #include "tests/support/window_support.h"
 #include "tests/translate_windows/translate_env.h"
 #include "web/google_translate.h"
+#include "web/rav_net_info.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ class TranslationPage : public ::testing::Test {
     if (GoogleTransWin* w = GoogleTransWin::Existing()) w->Close();
     Settle(100);
     SnapquilModule::ResetInstallationSettings();
+    RavNetInfo::ResetForTests();
   }
 
   static platform::MenuItemPtr Item(const std::string& caption) {
@@ -103,6 +105,27 @@ TEST_F(TranslationPage, EachEntryOpensThePageOnTheTextInItsLanguages) {
     EXPECT_EQ(w.mTagNum, 3);
     EXPECT_EQ(w.mType, 1);
   }
+}
+
+// The proxy of the web settings, wanting a name and a password (tinyproxy), carries the page: its
+// host name resolves nowhere else.
+TEST_F(TranslationPage, ComesThroughTheProxyOfTheWebSettings) {
+  testsupport::AuthProxy proxy(env.dir + "/proxy", "snapuser", "s3cret-Pass", env.port);
+  ASSERT_TRUE(proxy.Up()) << proxy.Log();
+  RavNetInfo::gHttpProxyUse = true;
+  RavNetInfo::gHttpProxyAdress = "127.0.0.1";
+  RavNetInfo::gHttpProxyPort = proxy.Port();
+  RavNetInfo::gHttpProxyName = "snapuser";
+  RavNetInfo::gHttpProxyPassword = "s3cret-Pass";
+  SnapquilModule::SetInstallationSetting("TranslatePageUrl", "http://translate.snapquil.invalid");
+  auto item = Item("JAPANESE > ENGLISH");
+  ASSERT_TRUE(item);
+  ASSERT_TRUE(gtm::DoTransLang(item));
+  const std::vector<std::string> report = Translate("proxied", "#ja/en/proxied");
+  ASSERT_EQ(report.size(), 5u) << "no report; the proxy's log:\n" << proxy.Log();
+  EXPECT_EQ(report[4], HexOf("proxied"));
+  EXPECT_TRUE(PageColoured("#00C800")) << "the page did not draw in the window";
+  EXPECT_NE(proxy.Log().find("GET http://translate.snapquil.invalid/ HTTP/1.1"), std::string::npos) << proxy.Log();
 }
 
 TEST_F(TranslationPage, OddCodesAndTextsKeepTheAddressInThreeParts) {

@@ -2,11 +2,14 @@
 // the scratch HOME's certificate store trusts.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "platform/controls.h"
 #include "platform/html_viewer.h"
+#include "platform/log.h"
 #include "platform/window.h"
 #include "tests/support/test_support.h"
 #include "tests/support/window_support.h"
@@ -16,6 +19,24 @@ namespace {
 
 using testsupport::Settle;
 using testsupport::WaitFor;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Which of the web engine's library and a GL driver (Mesa's software one and its LLVM) this
+// process has mapped, by name.
+std::string EngineAndGLMapped() {
+  const std::string maps = ReadAll("/proc/self/maps");
+  std::string found;
+  for (const char* name : {"libQt6WebEngineCore", "swrast_dri", "libLLVM"})
+    if (maps.find(name) != std::string::npos) found += std::string(found.empty() ? "" : " ") + name;
+  return found;
+}
+
 
 class HTMLViewerTest : public ::testing::Test {
  protected:
@@ -64,6 +85,76 @@ TEST_F(HTMLViewerTest, GivesTheMarkupOfAPageAndTheTextOfAJsonReply) {
   ASSERT_TRUE(WaitFor([&] { return completed.size() == 2; }, 30000));
   // The reply's own characters, escapes and all, not a rendering of them.
   EXPECT_EQ(TextOf(), R"({"text":"h\u00e9 <b>","url":"http:\/\/p.example\/x"})");
+}
+
+TEST_F(HTMLViewerTest, TheEngineAndGLComeWithTheFirstPageAndNotBefore) {
+  // The test program's own application object and a shown window with a viewer in it.
+  EXPECT_EQ(EngineAndGLMapped(), "") << "before any page";
+  hv->LoadURL(Address("/page.html"));
+  ASSERT_TRUE(WaitFor([&] { return completed.size() == 1; }, 30000)) << "no DocumentComplete";
+  EXPECT_NE(EngineAndGLMapped().find("libQt6WebEngineCore"), std::string::npos);
+  EXPECT_NE(TextOf().find("1234567"), std::string::npos);
+}
+
+// The page's requests go through the HTTP proxy the settings name: tinyproxy, wanting a name and a
+// password, hands them on to a plain page server. The page's host name resolves nowhere, so the
+// page shows only by way of the proxy; the page server logs the proxy's Via header.
+TEST_F(HTMLViewerTest, PagesGoThroughTheProxyOfTheSettings) {
+  const int upstream = webtest::WebEnv::FreePort();
+  ASSERT_TRUE(env.StartServer("/usr/bin/python3 " + testsupport::SourcePath("tests/web_windows/page_server.py") + " " +
+                                  std::to_string(upstream),
+                              "upstream"));
+  struct Case {
+    const char* what;
+    bool use;
+    bool address;
+    const char* user;
+    const char* password;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"the proxy's name and password", true, true, "snapuser", "s3cret-Pass", true},
+      {"a wrong password", true, true, "snapuser", "wrong", false},
+      {"no name or password", true, true, "", "", false},
+      {"switched on without an address", true, false, "snapuser", "s3cret-Pass", false},
+      {"switched off", false, true, "snapuser", "s3cret-Pass", false},
+  };
+  std::vector<std::string> lines;
+  platform::SetLogSink([&](const std::string& line) { lines.push_back(line); });
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A proxy of its own for each case: the engine keeps credentials that worked per proxy.
+    testsupport::AuthProxy proxy(env.Dir() + "/proxy" + std::to_string(++n), "snapuser", "s3cret-Pass", upstream);
+    ASSERT_TRUE(proxy.Up()) << proxy.Log();
+    const int port = proxy.Port();
+    platform::SetWebViewProxySource([&c, port] {
+      return platform::WebViewProxy{c.use, c.address ? "127.0.0.1" : "", port, c.user, c.password};
+    });
+    const std::size_t served = ReadAll(env.LogOf("upstream")).size();
+    completed.clear();
+    lines.clear();
+    hv->LoadURL("http://pages.snapquil.invalid/page.html");
+    if (c.shown) {
+      ASSERT_TRUE(WaitFor([&] { return completed.size() == 1; }, 30000)) << proxy.Log();
+      EXPECT_NE(TextOf().find("1234567"), std::string::npos);
+      const std::string request = ReadAll(env.LogOf("upstream")).substr(served);
+      EXPECT_NE(request.find("request http://pages.snapquil.invalid:80/page.html via 1.1 "), std::string::npos) << request;
+      EXPECT_NE(request.find("(tinyproxy/"), std::string::npos) << request;
+    } else {
+      Settle(3000);
+      EXPECT_EQ(TextOf().find("1234567"), std::string::npos) << "the page is shown";
+      EXPECT_EQ(ReadAll(env.LogOf("upstream")).substr(served).find("request"), std::string::npos) << "the page was served";
+    }
+    if (c.use && !c.address) {
+      EXPECT_EQ(proxy.Log().find("Request (file descriptor"), std::string::npos) << "the proxy was asked";
+      bool named = false;
+      for (const std::string& l : lines) named = named || l.find("the proxy is switched on but has no address") != std::string::npos;
+      EXPECT_TRUE(named) << "no log line names the reason";
+    }
+  }
+  platform::SetLogSink(nullptr);
+  platform::SetWebViewProxySource(nullptr);
 }
 
 TEST_F(HTMLViewerTest, GoesNowhereButTheWeb) {

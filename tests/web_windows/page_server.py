@@ -1,8 +1,13 @@
 #!/usr/bin/python3
-"""A small HTTPS server of fixed pages for the web view tests: page_server.py PORT CERT KEY."""
+"""A small server of fixed pages for the web view tests: page_server.py PORT [CERT KEY].
+
+With a certificate and key it speaks HTTPS; without, plain HTTP, and it also takes the requests a
+proxy forwards (an absolute address in the request line), logging each one with the Via header the
+proxy added."""
 import http.server
 import ssl
 import sys
+import urllib.parse
 
 PAGES = {
     "/page.html": ("text/html; charset=utf-8",
@@ -15,7 +20,8 @@ PAGES = {
 
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
-        page = PAGES.get(self.path)
+        sys.stderr.write("request %s via %s\n" % (self.path, self.headers.get("Via", "-")))
+        page = PAGES.get(urllib.parse.urlsplit(self.path).path)
         if page is None:
             self.send_error(404)
             return
@@ -31,8 +37,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 server = http.server.HTTPServer(("127.0.0.1", int(sys.argv[1])), Handler)
-context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-context.load_cert_chain(sys.argv[2], sys.argv[3])
-server.socket = context.wrap_socket(server.socket, server_side=True)
+if len(sys.argv) > 3:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[2], sys.argv[3])
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 print("ready", flush=True)
 server.serve_forever()
