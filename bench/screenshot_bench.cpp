@@ -109,6 +109,7 @@ class ShotSetup {
   ShotSetup& operator=(const ShotSetup&) = delete;
 };
 
+qint64 gStart = 0;
 // When a result window last changed on the screen (painted, moved or resized).
 class ResultWindowWatch : public QObject {
  public:
@@ -128,10 +129,11 @@ class ResultWindowWatch : public QObject {
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
     const QEvent::Type t = event->type();
+    if (getenv("SHOTDBG2") && gStart) fprintf(stderr, "ev %d %s %.2f\n", int(t), object->metaObject()->className(), (Now()-gStart)/1e6);
     if (t == QEvent::Paint || t == QEvent::Move || t == QEvent::Resize) {
       auto* widget = qobject_cast<QWidget*>(object);
       const QString title = widget ? widget->window()->windowTitle() : QString();
-      if (title == QLatin1String("FullScreen") || title == QString::fromUtf8("名称未設定")) mLast = Now();
+      if (title == QLatin1String("FullScreen") || title == QString::fromUtf8("名称未設定")) {mLast = Now(); if (getenv("SHOTDBG")) fprintf(stderr, "chg %d %s %.1f\n", int(t), object->metaObject()->className(), (mLast-gStart)/1e6);}
     }
     return false;
   }
@@ -161,7 +163,9 @@ void BM_FullShotFromTheCountdown(benchmark::State& state) {
     timer.mShotTime = 0;
     probe.Start();
     const qint64 start = watch.Now();
+    gStart = start;
     timer.Action();
+    if (getenv("SHOTDBG")) fprintf(stderr, "action done %.1f\n", (watch.Now()-start)/1e6);
     watch.WaitUntilQuiet(400);
     probe.Stop();
     state.SetIterationTime(static_cast<double>(watch.LastChange() - start) / 1e9);
@@ -184,7 +188,9 @@ void BM_FullShotWith20Windows(benchmark::State& state) {
   ShotSetup setup(plugins::NewX11WindowServerMBS());
   GapProbe probe;
   for (auto _ : state) {
+    state.PauseTiming();
     platform::DoEvents(20);
+    state.ResumeTiming();
     probe.Start();
     ShotDataClass job;
     job.mShotMode = 2;
@@ -208,6 +214,7 @@ void BM_FullShotResult(benchmark::State& state) {
   job->DoScreenShot();
   GapProbe probe;
   for (auto _ : state) {
+    state.PauseTiming();
     platform::DoEvents(20);
     auto shot = std::make_shared<ShotDataClass>(job);
     shot->mFullPic = job->mFullPic;
@@ -216,14 +223,17 @@ void BM_FullShotResult(benchmark::State& state) {
     shot->mMousePosX = job->mMousePosX;
     shot->mMousePosY = job->mMousePosY;
     shot->mDtPic = job->mDtPic;
+    state.ResumeTiming();
     probe.Start();
     auto win = std::make_unique<CGSResWin>();
     win->Show();
     win->ShowShotResult(shot);
     probe.Stop();
     benchmark::DoNotOptimize(win->mHasPicture);
+    state.PauseTiming();
     win->Close();
     platform::DeleteWindowLater(std::move(win));
+    state.ResumeTiming();
   }
   state.counters["max_gap_ms"] = probe.LongestMs();
   for (auto& w : windows) w->Close();

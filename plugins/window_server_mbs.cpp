@@ -212,12 +212,14 @@ class X11WindowServer : public WindowServerMBS {
     mFresh = false;
     mInCapture = true;
     mBackgroundCache.reset();
+    mBackgroundKnown = false;
   }
 
   void EndCapture() override {
     mInCapture = false;
     mFresh = false;
     mBackgroundCache.reset();
+    mBackgroundKnown = false;
   }
 
   PicturePtr WindowListImage(double left, double top, double width, double height, int listOption,
@@ -406,42 +408,40 @@ class X11WindowServer : public WindowServerMBS {
     std::vector<std::vector<::Window>> level(n);
     for (size_t i = 0; i < n; ++i) level[i] = {frames[i]};
     for (int depth = 0; depth < 4; ++depth) {
-      struct Asked {
-        xcb_get_property_cookie_t state;
-        xcb_query_tree_cookie_t tree;
-      };
-      std::vector<std::vector<Asked>> asked(n);
-      bool any = false;
+      // The first window of the level that the window manager marks, for every frame at once.
+      std::vector<std::vector<xcb_get_property_cookie_t>> states(n);
       for (size_t i = 0; i < n; ++i)
-        for (::Window w : level[i]) {
-          asked[i].push_back({AskProperty(w, mWMState, AnyPropertyType, 0), AskTree(w)});
-          any = true;
-        }
-      if (!any) break;
+        for (::Window w : level[i]) states[i].push_back(AskProperty(w, mWMState, AnyPropertyType, 0));
+      std::vector<size_t> deeper;
       for (size_t i = 0; i < n; ++i) {
-        std::vector<::Window> next;
-        bool done = false;
-        for (size_t k = 0; k < asked[i].size(); ++k) {
+        bool done = level[i].empty();
+        for (size_t k = 0; k < states[i].size(); ++k) {
           if (done) {
-            Discard(asked[i][k].state.sequence);
-            Discard(asked[i][k].tree.sequence);
+            Discard(states[i][k].sequence);
             continue;
           }
           bool present = false;
-          if (!Answer(asked[i][k].state, nullptr, &present)) failed[i] = done = true;
-          if (!done && present) {
+          if (!Answer(states[i][k], nullptr, &present)) {
+            failed[i] = done = true;
+          } else if (present) {
             clients[i] = level[i][k];
             done = true;
           }
-          if (done) {
-            Discard(asked[i][k].tree.sequence);
-            continue;
-          }
+        }
+        if (!done) deeper.push_back(i);
+      }
+      // Else the level below: the children of the level's windows, in order.
+      std::vector<std::vector<xcb_query_tree_cookie_t>> trees(n);
+      for (size_t i : deeper)
+        for (::Window w : level[i]) trees[i].push_back(AskTree(w));
+      for (size_t i = 0; i < n; ++i) {
+        std::vector<::Window> next;
+        for (const auto& asked : trees[i]) {
           std::vector<::Window> kids;
-          Answer(asked[i][k].tree, nullptr, &kids);
+          if (!Answer(asked, nullptr, &kids)) failed[i] = true;
           next.insert(next.end(), kids.begin(), kids.end());
         }
-        level[i] = done ? std::vector<::Window>() : std::move(next);
+        level[i] = failed[i] ? std::vector<::Window>() : std::move(next);
       }
     }
     return clients;
@@ -812,9 +812,12 @@ class X11WindowServer : public WindowServerMBS {
           std::fill(m + x, m + from, 0xFFFFFFFFu);
           transparent = true;
         }
-        for (int i = from; i < to; ++i) {
-          const unsigned long v = direct ? row[i - px] : XGetPixel(img, i - px, line);
-          d[i] = 0xFF000000u | static_cast<QRgb>(v & 0xFFFFFF);
+        if (direct) {
+          const std::uint32_t* s = row - px;
+          for (int i = from; i < to; ++i) d[i] = 0xFF000000u | s[i];
+        } else {
+          for (int i = from; i < to; ++i)
+            d[i] = 0xFF000000u | static_cast<QRgb>(XGetPixel(img, i - px, line) & 0xFFFFFF);
         }
         std::fill(m + from, m + to, 0xFF000000u);
         x = to;
@@ -827,7 +830,7 @@ class X11WindowServer : public WindowServerMBS {
     };
     for (int y = 0; y < std::min(py, h); ++y) put(y, nullptr, 0);
     std::optional<SharedBand> shared;
-    if (mShm && from == mRoot) {
+    if (mShm && from == mRoot && std::int64_t(src.w) * src.h > kBandPixels) {
       shared.emplace(mDpy, std::size_t(kSharedBandPixels) * 4);
       if (!shared->Usable()) shared.reset();
     }
@@ -950,12 +953,13 @@ class X11WindowServer : public WindowServerMBS {
 
   // The desktop background (the root's background pixmap) over the area; nullptr without one.
   PicturePtr Background(const Rect& area) {
-    if (mBackgroundCache && mBackgroundArea.x == area.x && mBackgroundArea.y == area.y &&
+    if (mBackgroundKnown && mBackgroundArea.x == area.x && mBackgroundArea.y == area.y &&
         mBackgroundArea.w == area.w && mBackgroundArea.h == area.h)
-      return mBackgroundCache->Clone();
+      return mBackgroundCache ? mBackgroundCache->Clone() : nullptr;
     PicturePtr pic = FreshBackground(area);
     mBackgroundCache = pic;
     mBackgroundArea = area;
+    mBackgroundKnown = true;
     return pic ? pic->Clone() : nullptr;
   }
 
@@ -994,7 +998,8 @@ class X11WindowServer : public WindowServerMBS {
   bool mInCapture = false;
   std::int64_t mBudget = kCapturePixelBudget;
   bool mBudgetLogged = false;
-  PicturePtr mBackgroundCache;  // the desktop background of this capture, once read
+  PicturePtr mBackgroundCache;  // the desktop background of this capture, once read (none: nullptr)
+  bool mBackgroundKnown = false;
   Rect mBackgroundArea;
 };
 
