@@ -225,9 +225,14 @@ void PicCC::SetPicture(const PicturePtr& picture, const platform::FolderItemPtr&
 }
 
 void PicCC::SetPictureFit(const PicturePtr& picture, const platform::FolderItemPtr& file, const PicturePtr& mask) {
+  if (!picture) {
+    SetPicture(picture, file, mask);
+    throw platform::NilObjectException();
+  }
+  // The ratio first, so that the picture is laid out once, at the ratio that fits.
+  LayOut();
+  mRatio = FitRatio(picture->Width(), picture->Height(), CanvasWidth(), CanvasHeight());
   SetPicture(picture, file, mask);
-  if (!picture) throw platform::NilObjectException();
-  SetRatio(FitRatio(picture->Width(), picture->Height(), CanvasWidth(), CanvasHeight()));
 }
 
 double PicCC::FitRatio(double pw, double ph, double cw, double ch) {

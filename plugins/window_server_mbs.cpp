@@ -401,7 +401,9 @@ class X11WindowServer : public WindowServerMBS {
 
   // For each frame: the managed window inside it (or the frame itself), breadth first, a few
   // levels deep; 0 when there is none. failed[i] tells that a question about frame i failed.
-  std::vector<::Window> ClientsOf(const std::vector<::Window>& frames, std::vector<bool>& failed) {
+  // asked: the frames' own marks, asked for already.
+  std::vector<::Window> ClientsOf(const std::vector<::Window>& frames, std::vector<xcb_get_property_cookie_t> asked,
+                                  std::vector<bool>& failed) {
     const size_t n = frames.size();
     std::vector<::Window> clients(n, 0);
     failed.assign(n, false);
@@ -410,8 +412,13 @@ class X11WindowServer : public WindowServerMBS {
     for (int depth = 0; depth < 4; ++depth) {
       // The first window of the level that the window manager marks, for every frame at once.
       std::vector<std::vector<xcb_get_property_cookie_t>> states(n);
-      for (size_t i = 0; i < n; ++i)
+      for (size_t i = 0; i < n; ++i) {
+        if (depth == 0) {
+          states[i] = {asked[i]};
+          continue;
+        }
         for (::Window w : level[i]) states[i].push_back(AskProperty(w, mWMState, AnyPropertyType, 0));
+      }
       std::vector<size_t> deeper;
       for (size_t i = 0; i < n; ++i) {
         bool done = level[i].empty();
@@ -428,7 +435,8 @@ class X11WindowServer : public WindowServerMBS {
             done = true;
           }
         }
-        if (!done) deeper.push_back(i);
+        if (!done && depth < 3) deeper.push_back(i);
+        if (!done && depth == 3) level[i].clear();
       }
       // Else the level below: the children of the level's windows, in order.
       std::vector<std::vector<xcb_query_tree_cookie_t>> trees(n);
@@ -462,7 +470,9 @@ class X11WindowServer : public WindowServerMBS {
 
   // The windows' entries as they are now; nothing for one that is gone or not shown, or when a
   // question about it failed.
-  std::vector<std::optional<Entry>> DescribeAll(const std::vector<::Window>& clients) {
+  // frames: the root's child that holds each window, when the caller knows it.
+  std::vector<std::optional<Entry>> DescribeAll(const std::vector<::Window>& clients,
+                                                const std::vector<::Window>* frames = nullptr) {
     UpdateOrigin();
     const size_t n = clients.size();
     std::vector<std::optional<Entry>> out(n);
@@ -486,7 +496,7 @@ class X11WindowServer : public WindowServerMBS {
                   AskProperty(w, mPidAtom, XA_CARDINAL),
                   AskProperty(w, mTypeAtom, XA_ATOM),
                   AskProperty(w, mOpacity, XA_CARDINAL),
-                  AskTree(w)};
+                  frames ? xcb_query_tree_cookie_t{} : AskTree(w)};
     }
     const Rect root = rootAsked ? RootBounds(*rootAsked) : Rect{};
     // The root's child that holds each window: its parents, one round trip per level for all.
@@ -506,8 +516,8 @@ class X11WindowServer : public WindowServerMBS {
       ok = Answer(asked[i].pid, &pid) && ok;
       ok = Answer(asked[i].type, &types) && ok;
       ok = Answer(asked[i].opacity, &opacity) && ok;
-      ::Window parent = 0;
-      ok = Answer(asked[i].tree, &parent, nullptr) && ok;
+      ::Window parent = frames ? mRoot : 0;
+      if (!frames) ok = Answer(asked[i].tree, &parent, nullptr) && ok;
       if (ok && a.ok && a.viewable && at && at->same_screen) {
         Entry e;
         e.client = w;
@@ -519,7 +529,9 @@ class X11WindowServer : public WindowServerMBS {
         if (!opacity.empty())
           e.alpha = static_cast<float>(static_cast<double>(opacity[0] & 0xFFFFFFFFu) / 0xFFFFFFFFu);
         out[i] = e;
-        if (parent == mRoot || parent == 0) {
+        if (frames) {
+          out[i]->frame = (*frames)[i];
+        } else if (parent == mRoot || parent == 0) {
           out[i]->frame = w;
         } else {
           walk[i] = parent;
@@ -622,7 +634,11 @@ class X11WindowServer : public WindowServerMBS {
 
     // Each shown child of the root, and the window it stands for.
     std::vector<AttributesAsked> asked;
-    for (::Window top : tops) asked.push_back(AskAttributes(top));
+    std::vector<xcb_get_property_cookie_t> marks;
+    for (::Window top : tops) {
+      asked.push_back(AskAttributes(top));
+      marks.push_back(AskProperty(top, mWMState, AnyPropertyType, 0));
+    }
     struct Candidate {
       ::Window top = 0;
       ::Window client = 0;
@@ -630,19 +646,27 @@ class X11WindowServer : public WindowServerMBS {
     };
     std::vector<Candidate> candidates;
     std::vector<::Window> frames;
+    std::vector<xcb_get_property_cookie_t> frameMarks;
     for (size_t i = 0; i < tops.size(); ++i) {
       const Attributes a = Answer(asked[i]);
-      if (!a.ok || !a.viewable || a.inputOnly) continue;
+      bool shown = a.ok && a.viewable && !a.inputOnly;
       // A toolkit's helper (a pixel, or off the screen) is no pop-up.
-      if (a.overrideRedirect &&
+      if (shown && a.overrideRedirect &&
           (a.geometry.w <= 1 || a.geometry.h <= 1 || a.geometry.Intersect(root).Empty()))
-        continue;
+        shown = false;
+      if (!shown || a.overrideRedirect) {
+        Discard(marks[i].sequence);
+        if (!shown) continue;
+      }
       candidates.push_back({tops[i], a.overrideRedirect ? tops[i] : 0, a.overrideRedirect});
-      if (!a.overrideRedirect) frames.push_back(tops[i]);
+      if (!a.overrideRedirect) {
+        frames.push_back(tops[i]);
+        frameMarks.push_back(marks[i]);
+      }
     }
     platform::Yield();
     std::vector<bool> failed;
-    const std::vector<::Window> clients = ClientsOf(frames, failed);
+    const std::vector<::Window> clients = ClientsOf(frames, std::move(frameMarks), failed);
     std::vector<Candidate> shown;
     for (size_t i = 0, f = 0; i < candidates.size(); ++i) {
       Candidate c = candidates[i];
@@ -655,9 +679,12 @@ class X11WindowServer : public WindowServerMBS {
       shown.push_back(c);
     }
     platform::Yield();
-    std::vector<::Window> described;
-    for (const Candidate& c : shown) described.push_back(c.client);
-    const std::vector<std::optional<Entry>> found = DescribeAll(described);
+    std::vector<::Window> described, holders;
+    for (const Candidate& c : shown) {
+      described.push_back(c.client);
+      holders.push_back(c.top);
+    }
+    const std::vector<std::optional<Entry>> found = DescribeAll(described, &holders);
     for (size_t i = 0; i < shown.size(); ++i) {
       if (!found[i]) continue;
       if (shown[i].overrideRedirect && found[i]->level != kMenuLevel) continue;

@@ -466,8 +466,7 @@ bool CGSResWin::ShowComposition(platform::PicturePtr pic, platform::PicturePtr m
     if (generation != mGeneration) return false;
   }
   if (fit && pic) {
-    sscc->SetPicture(pic, nullptr, mask);
-    sscc->SetRatio(PicCC::FitRatio(pic->Width(), pic->Height(), sscc->CanvasWidth(), sscc->CanvasHeight()));
+    sscc->SetPictureFit(pic, nullptr, mask);
   } else {
     sscc->SetPicture(pic, nullptr, mask);
   }

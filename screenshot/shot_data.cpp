@@ -81,7 +81,7 @@ void ShotDataClass::DoScreenShot() {
       },
       "ShotDataClass.DoScreenShot");
   thread->Start();
-  while (thread->IsRunning()) platform::DoEvents(2);
+  while (thread->IsRunning()) platform::DoEvents(1);
   if (*failure) std::rethrow_exception(*failure);
 }
 

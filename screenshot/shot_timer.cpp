@@ -76,12 +76,12 @@ class ScreenPatch {
   void WaitUntilRedrawn() {
     using Clock = std::chrono::steady_clock;
     constexpr auto kLongest = std::chrono::milliseconds(80);
-    constexpr auto kSettled = std::chrono::milliseconds(9);
+    constexpr auto kSettled = std::chrono::milliseconds(6);
     const Clock::time_point start = Clock::now();
     platform::PicturePtr last;
     Clock::time_point changed = start;
     while (Clock::now() - start < kLongest) {
-      platform::DoEvents(3);
+      platform::DoEvents(2);
       platform::PicturePtr now = mBefore ? Shown() : nullptr;
       if (!now) {
         // Nothing to watch: the whole fixed wait.
