@@ -109,7 +109,6 @@ class ShotSetup {
   ShotSetup& operator=(const ShotSetup&) = delete;
 };
 
-qint64 gStart = 0;
 // When a result window last changed on the screen (painted, moved or resized).
 class ResultWindowWatch : public QObject {
  public:
@@ -129,11 +128,10 @@ class ResultWindowWatch : public QObject {
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
     const QEvent::Type t = event->type();
-    if (getenv("SHOTDBG2") && gStart) fprintf(stderr, "ev %d %s %.2f\n", int(t), object->metaObject()->className(), (Now()-gStart)/1e6);
     if (t == QEvent::Paint || t == QEvent::Move || t == QEvent::Resize) {
       auto* widget = qobject_cast<QWidget*>(object);
       const QString title = widget ? widget->window()->windowTitle() : QString();
-      if (title == QLatin1String("FullScreen") || title == QString::fromUtf8("名称未設定")) {mLast = Now(); if (getenv("SHOTDBG")) fprintf(stderr, "chg %d %s %.1f\n", int(t), object->metaObject()->className(), (mLast-gStart)/1e6);}
+      if (title == QLatin1String("FullScreen") || title == QString::fromUtf8("名称未設定")) mLast = Now();
     }
     return false;
   }
@@ -163,9 +161,7 @@ void BM_FullShotFromTheCountdown(benchmark::State& state) {
     timer.mShotTime = 0;
     probe.Start();
     const qint64 start = watch.Now();
-    gStart = start;
     timer.Action();
-    if (getenv("SHOTDBG")) fprintf(stderr, "action done %.1f\n", (watch.Now()-start)/1e6);
     watch.WaitUntilQuiet(400);
     probe.Stop();
     state.SetIterationTime(static_cast<double>(watch.LastChange() - start) / 1e9);

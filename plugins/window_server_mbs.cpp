@@ -227,7 +227,8 @@ class X11WindowServer : public WindowServerMBS {
     if (!Open()) return nullptr;
     // The rectangle is in the desktop frame: its origin as it is now, before any listing.
     UpdateOrigin();
-    ErrorTrap trap(mDpy);
+    // Each request below that can fail is answered with its error or has a trap of its own.
+    XSetErrorHandler(CountXError);
     const ::Window w = static_cast<::Window>(window);
     std::optional<Entry> e;
     if (w != 0) {
@@ -740,10 +741,12 @@ class X11WindowServer : public WindowServerMBS {
       }
       mInfo.shmaddr = static_cast<char*>(at);
       mInfo.readOnly = False;
-      {
-        ErrorTrap trap(mDpy);
-        mAttached = XShmAttach(mDpy, &mInfo) && !trap.Failed();
-      }
+      // One round trip: an error of an earlier request counted here too only costs the shared memory.
+      XSetErrorHandler(CountXError);
+      const int errors = gXErrorCount;
+      mAttached = XShmAttach(mDpy, &mInfo);
+      XSync(mDpy, False);
+      mAttached = mAttached && gXErrorCount == errors;
       // Gone as soon as both sides let go of it, whatever happens to this process.
       shmctl(mInfo.shmid, IPC_RMID, nullptr);
     }

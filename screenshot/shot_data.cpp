@@ -20,11 +20,12 @@ MyCGSWinClass::MyCGSWinClass(const plugins::CGSWindowPtr& window, const std::str
   mPic = plugins::CGWindowMBS::CreateWindowListImage(0, 0, 0, 0, listOption, window->Handle(), imageOption);
   mName = name;
   mHandle = window->Handle();
-  mLeft = window->Left();
-  mTop = window->Top();
-  mWidth = window->Width();
-  mHeight = window->Height();
-  mAlpha = window->Alpha();
+  const plugins::ServerWindow now = window->Now();
+  mLeft = now.left;
+  mTop = now.top;
+  mWidth = now.width;
+  mHeight = now.height;
+  mAlpha = now.alpha;
   mLevel = window->Level();
 }
 
