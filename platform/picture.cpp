@@ -88,19 +88,36 @@ int DrawThroughPlainMask(Graphics::Target& target, const Picture& picture, const
   if (!t || !d.mask || d.mask->data().image.size() != d.image.size()) return part.top();
   const QImage& m = d.mask->data().image;
   QImage& out = t->Image();
+  // Into its own pixels or mask: the painter, which reads them from before the drawing.
+  if (out.constBits() == d.image.constBits() || out.constBits() == m.constBits()) return part.top();
   const QRect to = QRect(x, y, part.width(), part.height()).intersected(out.rect());
   if (to.isEmpty()) return part.bottom() + 1;
   const int dx = part.x() - x, dy = part.y() - y;
+  const int n = to.width();
   for (int row = to.top(); row <= to.bottom(); ++row) {
     const QRgb* s = reinterpret_cast<const QRgb*>(d.image.constScanLine(row + dy)) + to.left() + dx;
     const QRgb* k = reinterpret_cast<const QRgb*>(m.constScanLine(row + dy)) + to.left() + dx;
-    for (int i = 0; i < to.width(); ++i) {
-      const QRgb level = k[i] & 0xFFFFFF;
-      if (level != 0 && level != 0xFFFFFF) return row + dy;
+    QRgb any = 0, all = 0xFFFFFF;  // the levels' bits set anywhere, and everywhere
+    for (int i = 0; i < n; ++i) {
+      any |= k[i];
+      all &= k[i];
     }
-    QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(row)) + to.left();  // own pixels on the first write
-    for (int i = 0; i < to.width(); ++i)
-      if ((k[i] & 0xFFFFFF) == 0) o[i] = s[i] | 0xFF000000;
+    any &= 0xFFFFFF;
+    if (any == 0) {
+      // Black all along: the row's colours.
+      QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(row)) + to.left();  // own pixels on the first write
+      for (int i = 0; i < n; ++i) o[i] = s[i] | 0xFF000000;
+      continue;
+    }
+    if ((all & 0xFFFFFF) == 0xFFFFFF) continue;  // white all along: nothing shows
+    bool plain = true;
+    for (int i = 0; i < n; ++i) {
+      const QRgb level = k[i] & 0xFFFFFF;
+      plain &= level == 0 || level == 0xFFFFFF;
+    }
+    if (!plain) return row + dy;
+    QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(row)) + to.left();
+    for (int i = 0; i < n; ++i) o[i] = (k[i] & 0xFFFFFF) == 0 ? s[i] | 0xFF000000 : o[i];
   }
   return part.bottom() + 1;
 }
