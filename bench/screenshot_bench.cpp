@@ -1,12 +1,16 @@
 // Screen shots. On an X display (run it under scripts/env/with_wm_display.sh with
-// SNAPQUIL_XVFB_SCREEN=1824x768x24): a full shot with 20 windows open, beside ImageMagick's
-// `import -window root` of the same display in the same run; the full shot should take at most
-// twice the import, and its longest stretch without the event loop (reported as max_gap_ms)
-// should stay under 100 ms; the same for the result window that follows (opened, filled,
-// composed). Without a display too: one drag step of a window shot of 20 windows on
-// 1824x768, recomposed; at least 30 a second.
+// SNAPQUIL_XVFB_SCREEN=1824x768x24, wide enough for the 20 windows side by side): a full shot
+// with 20 windows open, from the countdown's last tick to the result window's last change, beside
+// ImageMagick's `import -window root` of the same display in the same run; it should take at
+// most twice the import, and its longest stretch without the event loop (reported as
+// max_gap_ms) should stay under 100 ms. Its two halves on their own: the capture, and the
+// result window that follows (opened, filled, composed). Without a display too: one drag step of
+// a window shot of 20 windows on 1824x768, recomposed; at least 30 a second.
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QWidget>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +27,7 @@
 #include "screenshot/cgs_res_win.h"
 #include "screenshot/screenshot_module.h"
 #include "screenshot/shot_data.h"
+#include "screenshot/shot_timer.h"
 
 namespace {
 
@@ -104,13 +109,104 @@ class ShotSetup {
   ShotSetup& operator=(const ShotSetup&) = delete;
 };
 
+// When a result window last changed on the screen (painted, moved or resized).
+class ResultWindowWatch : public QObject {
+ public:
+  ResultWindowWatch() {
+    mClock.start();
+    qApp->installEventFilter(this);
+  }
+  ~ResultWindowWatch() override { qApp->removeEventFilter(this); }
+  // Nanoseconds on the watch's clock.
+  qint64 Now() const { return mClock.nsecsElapsed(); }
+  qint64 LastChange() const { return mLast; }
+  // Lets events run until the result window has not changed for quietMs.
+  void WaitUntilQuiet(int quietMs) {
+    while (Now() - mLast < qint64(quietMs) * 1000000) platform::DoEvents(10);
+  }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    const QEvent::Type t = event->type();
+    if (t == QEvent::Paint || t == QEvent::Move || t == QEvent::Resize) {
+      auto* widget = qobject_cast<QWidget*>(object);
+      const QString title = widget ? widget->window()->windowTitle() : QString();
+      if (title == QLatin1String("FullScreen") || title == QString::fromUtf8("名称未設定")) mLast = Now();
+    }
+    return false;
+  }
+
+ private:
+  QElapsedTimer mClock;
+  qint64 mLast = 0;
+};
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The whole full shot as the user has it: the countdown's last tick closes the countdown window,
+// captures, opens the result window and shows the shot; timed until the result window's last
+// change. Each shot follows an import of the same screen, so that both meet the same load;
+// counters: the medians of both and their ratio (at most 2), the longest gap (under 100 ms).
+void BM_FullShotFromTheCountdown(benchmark::State& state) {
+  if (!OnX(state)) return;
+  auto windows = OpenWindows();
+  ShotSetup setup(plugins::NewX11WindowServerMBS());
+  ResultWindowWatch watch;
+  GapProbe probe;
+  std::vector<double> ours, imports;
+  for (auto _ : state) {
+    QElapsedTimer import;
+    import.start();
+    if (std::system("import -window root rgb:/dev/null") != 0) {
+      state.SkipWithError("ImageMagick's import failed");
+      break;
+    }
+    imports.push_back(static_cast<double>(import.nsecsElapsed()) / 1e6);
+    ScreenShotModule::DoStartScreenShot(2, 60);
+    while (!CountWin::Existing()) platform::DoEvents(10);
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 400) platform::DoEvents(20);
+    ShotTimer& timer = *ScreenShotModule::gShotTimer;
+    timer.SetMode(platform::Timer::ModeOff);
+    timer.mShotTime = 0;
+    probe.Start();
+    const qint64 start = watch.Now();
+    timer.Action();
+    watch.WaitUntilQuiet(400);
+    probe.Stop();
+    state.SetIterationTime(static_cast<double>(watch.LastChange() - start) / 1e9);
+    ours.push_back(static_cast<double>(watch.LastChange() - start) / 1e6);
+    if (ScreenShotModule::ResultWindowCount() != 1) {
+      state.SkipWithError("no result window");
+      break;
+    }
+    ScreenShotModule::ResetForTests();
+    settle.restart();
+    while (settle.elapsed() < 300) platform::DoEvents(20);
+  }
+  state.counters["median_ms"] = Median(ours);
+  state.counters["import_median_ms"] = Median(imports);
+  state.counters["ratio"] = Median(imports) > 0 ? Median(ours) / Median(imports) : 0;
+  state.counters["max_gap_ms"] = probe.LongestMs();
+  for (auto& w : windows) w->Close();
+}
+BENCHMARK(BM_FullShotFromTheCountdown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
 void BM_FullShotWith20Windows(benchmark::State& state) {
   if (!OnX(state)) return;
   auto windows = OpenWindows();
   ShotSetup setup(plugins::NewX11WindowServerMBS());
   GapProbe probe;
   for (auto _ : state) {
+    state.PauseTiming();
     platform::DoEvents(20);
+    state.ResumeTiming();
     probe.Start();
     ShotDataClass job;
     job.mShotMode = 2;
@@ -134,6 +230,7 @@ void BM_FullShotResult(benchmark::State& state) {
   job->DoScreenShot();
   GapProbe probe;
   for (auto _ : state) {
+    state.PauseTiming();
     platform::DoEvents(20);
     auto shot = std::make_shared<ShotDataClass>(job);
     shot->mFullPic = job->mFullPic;
@@ -142,14 +239,17 @@ void BM_FullShotResult(benchmark::State& state) {
     shot->mMousePosX = job->mMousePosX;
     shot->mMousePosY = job->mMousePosY;
     shot->mDtPic = job->mDtPic;
+    state.ResumeTiming();
     probe.Start();
     auto win = std::make_unique<CGSResWin>();
     win->Show();
     win->ShowShotResult(shot);
     probe.Stop();
     benchmark::DoNotOptimize(win->mHasPicture);
+    state.PauseTiming();
     win->Close();
     platform::DeleteWindowLater(std::move(win));
+    state.ResumeTiming();
   }
   state.counters["max_gap_ms"] = probe.LongestMs();
   for (auto& w : windows) w->Close();

@@ -227,9 +227,14 @@ void PicCC::SetPicture(const PicturePtr& picture, const platform::FolderItemPtr&
 }
 
 void PicCC::SetPictureFit(const PicturePtr& picture, const platform::FolderItemPtr& file, const PicturePtr& mask) {
+  if (!picture) {
+    SetPicture(picture, file, mask);
+    throw platform::NilObjectException();
+  }
+  // The ratio first, so that the picture is laid out once, at the ratio that fits.
+  LayOut();
+  mRatio = FitRatio(picture->Width(), picture->Height(), CanvasWidth(), CanvasHeight());
   SetPicture(picture, file, mask);
-  if (!picture) throw platform::NilObjectException();
-  SetRatio(FitRatio(picture->Width(), picture->Height(), CanvasWidth(), CanvasHeight()));
 }
 
 double PicCC::FitRatio(double pw, double ph, double cw, double ch) {
@@ -381,17 +386,21 @@ void PicCC::DrawBackground(Picture& dic) {
   auto g = dic.Graphics();
   const int w = dic.Width(), h = dic.Height();
   switch (mBackType) {
-    case 0:
-      g->ForeColor = 0xDDDDDD;
-      g->FillRect(0, 0, w, h);
-      g->ForeColor = 0xCCCCCC;
-      for (int start : {0, 16}) {
-        for (int y = start; y <= h; y += 32) {
-          for (int x = start; x <= w; x += 32) g->FillRect(x, y, 16, 16);
-          platform::Yield();
-        }
+    case 0: {
+      // The pattern repeats every 32 rows: one band of it, then copies of the band down the picture.
+      auto band = Picture::New(w, std::min(h, 32), 24);
+      auto b = band->Graphics();
+      b->ForeColor = 0xDDDDDD;
+      b->FillRect(0, 0, w, band->Height());
+      b->ForeColor = 0xCCCCCC;
+      for (int start : {0, 16})
+        for (int x = start; x <= w; x += 32) b->FillRect(x, start, 16, 16);
+      for (int y = 0; y < h; y += 32) {
+        g->DrawPicture(band, 0, y);
+        platform::Yield();
       }
       break;
+    }
     case 1:
       g->ForeColor = mBackBlankColor;
       g->FillRect(0, 0, w, h);

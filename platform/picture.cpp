@@ -46,6 +46,7 @@ inline int AlphaAt(const Picture::Data& d, int x, int y) {
 class PictureTarget : public Graphics::Target {
  public:
   explicit PictureTarget(std::shared_ptr<Picture::Data> d) : mData(std::move(d)) {}
+  QImage& Image() { return mData->image; }
   int Width() const override { return mData->image.width(); }
   int Height() const override { return mData->image.height(); }
   void Paint(const std::function<void(QPainter&)>& f) override {
@@ -76,6 +77,50 @@ class PainterTarget : public Graphics::Target {
 };
 
 QColor ToQColor(Color c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
+
+// Draws the part of a masked picture (picture coordinates) at x, y straight into a picture while
+// its mask is black and white only, as pictures cut out of the screen are: black takes the
+// colour, white leaves the target, as composing through the mask does. Returns the first row of
+// the part left to the painter (one with a grey mask pixel), or the part's end.
+int DrawThroughPlainMask(Graphics::Target& target, const Picture& picture, const QRect& part, int x, int y) {
+  auto* t = dynamic_cast<PictureTarget*>(&target);
+  const Picture::Data& d = picture.data();
+  if (!t || !d.mask || d.mask->data().image.size() != d.image.size()) return part.top();
+  const QImage& m = d.mask->data().image;
+  QImage& out = t->Image();
+  // Into its own pixels or mask: the painter, which reads them from before the drawing.
+  if (out.constBits() == d.image.constBits() || out.constBits() == m.constBits()) return part.top();
+  const QRect to = QRect(x, y, part.width(), part.height()).intersected(out.rect());
+  if (to.isEmpty()) return part.bottom() + 1;
+  const int dx = part.x() - x, dy = part.y() - y;
+  const int n = to.width();
+  for (int row = to.top(); row <= to.bottom(); ++row) {
+    const QRgb* s = reinterpret_cast<const QRgb*>(d.image.constScanLine(row + dy)) + to.left() + dx;
+    const QRgb* k = reinterpret_cast<const QRgb*>(m.constScanLine(row + dy)) + to.left() + dx;
+    QRgb any = 0, all = 0xFFFFFF;  // the levels' bits set anywhere, and everywhere
+    for (int i = 0; i < n; ++i) {
+      any |= k[i];
+      all &= k[i];
+    }
+    any &= 0xFFFFFF;
+    if (any == 0) {
+      // Black all along: the row's colours.
+      QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(row)) + to.left();  // own pixels on the first write
+      for (int i = 0; i < n; ++i) o[i] = s[i] | 0xFF000000;
+      continue;
+    }
+    if ((all & 0xFFFFFF) == 0xFFFFFF) continue;  // white all along: nothing shows
+    bool plain = true;
+    for (int i = 0; i < n; ++i) {
+      const QRgb level = k[i] & 0xFFFFFF;
+      plain &= level == 0 || level == 0xFFFFFF;
+    }
+    if (!plain) return row + dy;
+    QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(row)) + to.left();
+    for (int i = 0; i < n; ++i) o[i] = (k[i] & 0xFFFFFF) == 0 ? s[i] | 0xFF000000 : o[i];
+  }
+  return part.bottom() + 1;
+}
 
 }  // namespace
 
@@ -314,6 +359,14 @@ double Graphics::TextAscent() { return QFontMetricsF(FontOf(*this)).ascent(); }
 
 void Graphics::DrawPicture(const PicturePtr& picture, int x, int y) {
   Need(picture);
+  if (picture->HasMask()) {
+    const QRect whole(0, 0, picture->Width(), picture->Height());
+    const int rest = DrawThroughPlainMask(*mTarget, *picture, whole, x, y);
+    if (rest > whole.bottom()) return;
+    const QImage img = CompositeImage(*picture, QRect(0, rest, whole.width(), whole.bottom() + 1 - rest));
+    mTarget->Paint([&](QPainter& p) { p.drawImage(QPoint(x, y + rest), img); });
+    return;
+  }
   QImage img = CompositeImage(*picture);
   mTarget->Paint([&](QPainter& p) { p.drawImage(QPoint(x, y), img); });
 }
@@ -343,6 +396,15 @@ void Graphics::DrawPicture(const PicturePtr& picture, int x, int y, int width, i
   const int px1 = std::min({picture->Width(), sx + sw, int(std::ceil(sx + (vx1 - x) * kx)) + 1});
   const int py1 = std::min({picture->Height(), sy + sh, int(std::ceil(sy + (vy1 - y) * ky)) + 1});
   if (px1 <= px0 || py1 <= py0) return;
+  if (sw == width && sh == height) {
+    // At its own size: the visible part drawn as it stands.
+    const QRect seen(px0, py0, px1 - px0, py1 - py0);
+    const int rest = DrawThroughPlainMask(*mTarget, *picture, seen, x + px0 - sx, y + py0 - sy);
+    if (rest > seen.bottom()) return;
+    const QImage img = CompositeImage(*picture, QRect(px0, rest, seen.width(), seen.bottom() + 1 - rest));
+    mTarget->Paint([&](QPainter& p) { p.drawImage(QPoint(x + px0 - sx, y + rest - sy), img); });
+    return;
+  }
   QImage part = CompositeImage(*picture, QRect(px0, py0, px1 - px0, py1 - py0));
   const QRectF target(x + (px0 - sx) / kx, y + (py0 - sy) / ky, (px1 - px0) / kx, (py1 - py0) / ky);
   mTarget->Paint([&](QPainter& p) {

@@ -109,10 +109,35 @@ PicturePtr Rotate270MBS(const PicturePtr& picture) {
 PicturePtr HMirrorMBS(const PicturePtr& picture) { return MovedPicture(picture, Move::MirrorH); }
 PicturePtr VMirrorMBS(const PicturePtr& picture) { return MovedPicture(picture, Move::MirrorV); }
 
+namespace {
+// Whether the mask changes a pixel of the rectangle when it is blended over white: somewhere a
+// coloured pixel is not fully opaque.
+bool BlendsInTrim(const platform::Picture::Data& d, int x, int y, int width, int height) {
+  if (!d.mask) return false;
+  const QImage& m = d.mask->data().image;
+  if (m.size() != d.image.size()) return true;
+  for (int j = y; j < y + height; ++j) {
+    const QRgb* s = Row(d.image, j) + x;
+    const QRgb* k = Row(m, j) + x;
+    bool blends = false;
+    for (int i = 0; i < width; ++i) blends |= (k[i] & 0xFFFFFF) != 0 && (s[i] & 0xFFFFFF) != 0xFFFFFF;
+    if (blends) return true;
+  }
+  return false;
+}
+}  // namespace
+
 PicturePtr TrimMBS(const PicturePtr& picture, int x, int y, int width, int height) {
   if (!picture || x < 0 || y < 0 || !PictureSizeAllowedMBS(width, height)) return nullptr;
   const platform::Picture& src = *picture;
   const platform::Picture::Data& d = src.data();
+  if (std::int64_t(x) + width <= src.Width() && std::int64_t(y) + height <= src.Height() && !BlendsInTrim(d, x, y, width, height)) {
+    // Every pixel stays as it is: the source's own rows (the whole source shared until written).
+    auto out = platform::Picture::New(1, 1, 32);
+    const bool whole = x == 0 && y == 0 && width == src.Width() && height == src.Height();
+    out->data().image = whole ? d.image : d.image.copy(x, y, width, height);
+    return out;
+  }
   auto out = platform::Picture::New(width, height, 32);  // white
   QImage& dst = out->data().image;
   const int right = std::min<std::int64_t>(std::int64_t(x) + width, src.Width()) - x;

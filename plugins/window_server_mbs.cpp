@@ -3,12 +3,17 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
 
+#include "platform/exceptions.h"
 #include "platform/log.h"
 #include "platform/picture_qt.h"
 #include "platform/screen.h"
@@ -16,9 +21,12 @@
 
 // Last: Xlib defines macros (ScreenCount, None, Status) that clash with names above.
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xcomposite.h>
+#include <xcb/xcb.h>
 
 namespace plugins {
 
@@ -93,8 +101,10 @@ PicturePtr CGWindowMBS::CreateWindowListImage(double left, double top, double wi
 
 namespace {
 
-// The pixels one read from the server takes at most (a band of rows of a larger picture).
+// The pixels one read from the server takes at most (a band of rows of a larger picture), through
+// the connection and through shared memory.
 constexpr std::int64_t kBandPixels = std::int64_t(1) << 17;
+constexpr std::int64_t kSharedBandPixels = std::int64_t(1) << 19;
 
 int gXErrorCount = 0;
 int CountXError(Display*, XErrorEvent*) {
@@ -190,9 +200,8 @@ class X11WindowServer : public WindowServerMBS {
 
   bool WindowInfo(std::int32_t handle, ServerWindow& window) override {
     if (!Open()) return false;
-    ErrorTrap trap(mDpy);
     std::optional<Entry> e = Describe(static_cast<::Window>(handle));
-    if (!e || trap.Failed()) return false;
+    if (!e) return false;
     window = ToServer(*e);
     return true;
   }
@@ -203,12 +212,14 @@ class X11WindowServer : public WindowServerMBS {
     mFresh = false;
     mInCapture = true;
     mBackgroundCache.reset();
+    mBackgroundKnown = false;
   }
 
   void EndCapture() override {
     mInCapture = false;
     mFresh = false;
     mBackgroundCache.reset();
+    mBackgroundKnown = false;
   }
 
   PicturePtr WindowListImage(double left, double top, double width, double height, int listOption,
@@ -216,7 +227,8 @@ class X11WindowServer : public WindowServerMBS {
     if (!Open()) return nullptr;
     // The rectangle is in the desktop frame: its origin as it is now, before any listing.
     UpdateOrigin();
-    ErrorTrap trap(mDpy);
+    // Each request below that can fail is answered with its error or has a trap of its own.
+    XSetErrorHandler(CountXError);
     const ::Window w = static_cast<::Window>(window);
     std::optional<Entry> e;
     if (w != 0) {
@@ -270,8 +282,10 @@ class X11WindowServer : public WindowServerMBS {
       return false;
     }
     mRoot = DefaultRootWindow(mDpy);
+    mXcb = XGetXCBConnection(mDpy);
     int ev = 0, err = 0;
     mComposite = XCompositeQueryExtension(mDpy, &ev, &err);
+    mShm = XShmQueryExtension(mDpy);
     mClientList = XInternAtom(mDpy, "_NET_CLIENT_LIST", False);
     mWMState = XInternAtom(mDpy, "WM_STATE", False);
     mPidAtom = XInternAtom(mDpy, "_NET_WM_PID", False);
@@ -296,73 +310,158 @@ class X11WindowServer : public WindowServerMBS {
     platform::DesktopOrigin(mOriginX, mOriginY);
   }
 
-  // Reads a property of 32-bit items; empty when it is missing.
-  std::vector<unsigned long> Cardinals(::Window w, Atom property, Atom type) {
-    std::vector<unsigned long> out;
-    Atom actual = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(mDpy, w, property, 0, 4096, False, type, &actual, &format, &count, &after,
-                           &data) == Success && data) {
-      if (format == 32) {
-        auto* items = reinterpret_cast<unsigned long*>(data);
-        out.assign(items, items + count);
-      }
-      XFree(data);
+  // ----- questions asked of many windows at once --------------------------------------------
+  // A listing asks its questions of every window at once and reads the answers afterwards,
+  // through the display's XCB side (whose answers carry their own errors, so no error reaches a
+  // handler and no sync is needed): it costs a few round trips to the server in all, not
+  // several per window.
+
+  struct Attributes {
+    bool ok = false;
+    bool viewable = false, inputOnly = false, overrideRedirect = false;
+    Rect geometry;  // in the parent, border excluded
+    int border = 0;
+  };
+  struct AttributesAsked {
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_geometry_cookie_t geometry;
+  };
+  AttributesAsked AskAttributes(::Window w) {
+    const auto id = static_cast<xcb_window_t>(w);
+    return {xcb_get_window_attributes(mXcb, id), xcb_get_geometry(mXcb, id)};
+  }
+  Attributes Answer(const AttributesAsked& asked) {
+    Attributes out;
+    xcb_generic_error_t* e1 = nullptr;
+    xcb_generic_error_t* e2 = nullptr;
+    xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(mXcb, asked.attributes, &e1);
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(mXcb, asked.geometry, &e2);
+    if (a && g) {
+      out.ok = true;
+      out.viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
+      out.inputOnly = a->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
+      out.overrideRedirect = a->override_redirect != 0;
+      out.geometry = {g->x, g->y, g->width, g->height};
+      out.border = g->border_width;
     }
+    std::free(a);
+    std::free(g);
+    std::free(e1);
+    std::free(e2);
     return out;
   }
 
-  bool HasWMState(::Window w) {
-    Atom actual = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool ok = XGetWindowProperty(mDpy, w, mWMState, 0, 0, False, AnyPropertyType, &actual,
-                                       &format, &count, &after, &data) == Success && actual != None;
-    if (data) XFree(data);
+  xcb_get_property_cookie_t AskProperty(::Window w, Atom property, Atom type, std::uint32_t length = 4096) {
+    return xcb_get_property(mXcb, 0, static_cast<xcb_window_t>(w), static_cast<xcb_atom_t>(property),
+                            static_cast<xcb_atom_t>(type), 0, length);
+  }
+  // The property's 32-bit items (none when it is missing or of another type) and whether it
+  // exists; false when the question failed.
+  bool Answer(xcb_get_property_cookie_t asked, std::vector<unsigned long>* items, bool* present = nullptr) {
+    xcb_generic_error_t* e = nullptr;
+    xcb_get_property_reply_t* r = xcb_get_property_reply(mXcb, asked, &e);
+    const bool ok = r != nullptr;
+    if (r) {
+      if (present) *present = r->type != XCB_NONE;
+      if (items && r->format == 32) {
+        const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(r));
+        items->assign(v, v + xcb_get_property_value_length(r) / 4);
+      }
+    }
+    std::free(r);
+    std::free(e);
     return ok;
   }
 
-  // The managed window inside a frame (or the frame itself), breadth first, a few levels deep.
-  ::Window ClientOf(::Window frame) {
-    std::vector<::Window> level{frame};
-    for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
-      std::vector<::Window> next;
-      for (::Window w : level) {
-        if (HasWMState(w)) return w;
-        ::Window r = 0, p = 0, *kids = nullptr;
-        unsigned int n = 0;
-        if (XQueryTree(mDpy, w, &r, &p, &kids, &n) && kids) {
-          next.insert(next.end(), kids, kids + n);
-          XFree(kids);
-        }
+  xcb_query_tree_cookie_t AskTree(::Window w) { return xcb_query_tree(mXcb, static_cast<xcb_window_t>(w)); }
+  // The window's parent and children, bottom first; false when the question failed.
+  bool Answer(xcb_query_tree_cookie_t asked, ::Window* parent, std::vector<::Window>* children) {
+    xcb_generic_error_t* e = nullptr;
+    xcb_query_tree_reply_t* r = xcb_query_tree_reply(mXcb, asked, &e);
+    const bool ok = r != nullptr;
+    if (r) {
+      if (parent) *parent = r->parent;
+      if (children) {
+        const xcb_window_t* kids = xcb_query_tree_children(r);
+        children->assign(kids, kids + xcb_query_tree_children_length(r));
       }
-      level = std::move(next);
     }
-    return 0;
+    std::free(r);
+    std::free(e);
+    return ok;
   }
 
-  // The root's child that holds w.
-  ::Window FrameOf(::Window w) {
-    for (int guard = 0; guard < 32; ++guard) {
-      ::Window r = 0, parent = 0, *kids = nullptr;
-      unsigned int n = 0;
-      if (!XQueryTree(mDpy, w, &r, &parent, &kids, &n)) return 0;
-      if (kids) XFree(kids);
-      if (parent == mRoot || parent == 0) return w;
-      w = parent;
+  void Discard(unsigned int sequence) { xcb_discard_reply(mXcb, sequence); }
+
+  // Reads a property of 32-bit items; empty when it is missing.
+  std::vector<unsigned long> Cardinals(::Window w, Atom property, Atom type) {
+    std::vector<unsigned long> out;
+    Answer(AskProperty(w, property, type), &out);
+    return out;
+  }
+
+  // For each frame: the managed window inside it (or the frame itself), breadth first, a few
+  // levels deep; 0 when there is none. failed[i] tells that a question about frame i failed.
+  // asked: the frames' own marks, asked for already.
+  std::vector<::Window> ClientsOf(const std::vector<::Window>& frames, std::vector<xcb_get_property_cookie_t> asked,
+                                  std::vector<bool>& failed) {
+    const size_t n = frames.size();
+    std::vector<::Window> clients(n, 0);
+    failed.assign(n, false);
+    std::vector<std::vector<::Window>> level(n);
+    for (size_t i = 0; i < n; ++i) level[i] = {frames[i]};
+    for (int depth = 0; depth < 4; ++depth) {
+      // The first window of the level that the window manager marks, for every frame at once.
+      std::vector<std::vector<xcb_get_property_cookie_t>> states(n);
+      for (size_t i = 0; i < n; ++i) {
+        if (depth == 0) {
+          states[i] = {asked[i]};
+          continue;
+        }
+        for (::Window w : level[i]) states[i].push_back(AskProperty(w, mWMState, AnyPropertyType, 0));
+      }
+      std::vector<size_t> deeper;
+      for (size_t i = 0; i < n; ++i) {
+        bool done = level[i].empty();
+        for (size_t k = 0; k < states[i].size(); ++k) {
+          if (done) {
+            Discard(states[i][k].sequence);
+            continue;
+          }
+          bool present = false;
+          if (!Answer(states[i][k], nullptr, &present)) {
+            failed[i] = done = true;
+          } else if (present) {
+            clients[i] = level[i][k];
+            done = true;
+          }
+        }
+        if (!done && depth < 3) deeper.push_back(i);
+        if (!done && depth == 3) level[i].clear();
+      }
+      // Else the level below: the children of the level's windows, in order.
+      std::vector<std::vector<xcb_query_tree_cookie_t>> trees(n);
+      for (size_t i : deeper)
+        for (::Window w : level[i]) trees[i].push_back(AskTree(w));
+      for (size_t i = 0; i < n; ++i) {
+        std::vector<::Window> next;
+        for (const auto& asked : trees[i]) {
+          std::vector<::Window> kids;
+          if (!Answer(asked, nullptr, &kids)) failed[i] = true;
+          next.insert(next.end(), kids.begin(), kids.end());
+        }
+        level[i] = failed[i] ? std::vector<::Window>() : std::move(next);
+      }
     }
-    return 0;
+    return clients;
   }
 
   // The level of a window by its first known type. A window the window manager leaves alone
   // (override-redirect) is shown by its program over everything: a pop-up menu, whatever type it
   // carries (toolkits type their menus "normal", or not at all), unless it says it is a tooltip, a
   // notification, a drag icon, a dock or the desktop.
-  std::int32_t LevelOf(::Window client, bool overrideRedirect) {
-    for (unsigned long type : Cardinals(client, mTypeAtom, XA_ATOM)) {
+  std::int32_t LevelOf(const std::vector<unsigned long>& types, bool overrideRedirect) {
+    for (unsigned long type : types) {
       auto it = mTypeLevels.find(static_cast<Atom>(type));
       if (it == mTypeLevels.end()) continue;
       return overrideRedirect && it->second == 0 ? kMenuLevel : it->second;
@@ -370,44 +469,136 @@ class X11WindowServer : public WindowServerMBS {
     return overrideRedirect ? kMenuLevel : 0;
   }
 
-  // The window's entry as it is now; nothing when it is gone or not shown.
-  std::optional<Entry> Describe(::Window client) {
+  // The windows' entries as they are now; nothing for one that is gone or not shown, or when a
+  // question about it failed.
+  // frames: the root's child that holds each window, when the caller knows it.
+  std::vector<std::optional<Entry>> DescribeAll(const std::vector<::Window>& clients,
+                                                const std::vector<::Window>* frames = nullptr) {
     UpdateOrigin();
-    if (client == mRoot) return RootEntry();
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(mDpy, client, &a) || a.map_state != IsViewable) return std::nullopt;
-    Entry e;
-    e.client = client;
-    e.frame = FrameOf(client);
-    if (!e.frame) return std::nullopt;
-    int x = 0, y = 0;
-    ::Window child = 0;
-    if (!XTranslateCoordinates(mDpy, client, mRoot, 0, 0, &x, &y, &child)) return std::nullopt;
-    e.bounds = {x, y, a.width, a.height};
-    std::vector<unsigned long> ext = Cardinals(client, mExtents, XA_CARDINAL);
-    if (ext.size() == 4 && e.frame != client) {
-      const int l = static_cast<int>(ext[0]), r = static_cast<int>(ext[1]);
-      const int t = static_cast<int>(ext[2]), b = static_cast<int>(ext[3]);
-      e.bounds = {x - l, y - t, a.width + l + r, a.height + t + b};
+    const size_t n = clients.size();
+    std::vector<std::optional<Entry>> out(n);
+    struct Asked {
+      AttributesAsked attributes;
+      xcb_translate_coordinates_cookie_t origin;
+      xcb_get_property_cookie_t extents, pid, type, opacity;
+      xcb_query_tree_cookie_t tree;
+    };
+    std::vector<Asked> asked(n);
+    std::optional<xcb_get_geometry_cookie_t> rootAsked;
+    for (size_t i = 0; i < n; ++i) {
+      const ::Window w = clients[i];
+      if (w == mRoot) {
+        if (!rootAsked) rootAsked = xcb_get_geometry(mXcb, static_cast<xcb_window_t>(mRoot));
+        continue;
+      }
+      asked[i] = {AskAttributes(w),
+                  xcb_translate_coordinates(mXcb, static_cast<xcb_window_t>(w), static_cast<xcb_window_t>(mRoot), 0, 0),
+                  AskProperty(w, mExtents, XA_CARDINAL),
+                  AskProperty(w, mPidAtom, XA_CARDINAL),
+                  AskProperty(w, mTypeAtom, XA_ATOM),
+                  AskProperty(w, mOpacity, XA_CARDINAL),
+                  frames ? xcb_query_tree_cookie_t{} : AskTree(w)};
     }
-    std::vector<unsigned long> pid = Cardinals(client, mPidAtom, XA_CARDINAL);
-    e.pid = !pid.empty() && pid[0] > 0 && pid[0] < 0x7FFFFFF0 ? static_cast<std::int32_t>(pid[0])
-                                                               : kUnnamedProcessID;
-    e.level = LevelOf(client, a.override_redirect);
-    std::vector<unsigned long> opacity = Cardinals(client, mOpacity, XA_CARDINAL);
-    if (!opacity.empty()) e.alpha = static_cast<float>(static_cast<double>(opacity[0] & 0xFFFFFFFFu) / 0xFFFFFFFFu);
-    return e;
+    const Rect root = rootAsked ? RootBounds(*rootAsked) : Rect{};
+    // The root's child that holds each window: its parents, one round trip per level for all.
+    std::vector<::Window> walk(n, 0);
+    std::vector<std::vector<unsigned long>> extents(n);
+    for (size_t i = 0; i < n; ++i) {
+      const ::Window w = clients[i];
+      if (w == mRoot) {
+        out[i] = RootEntry(root);
+        continue;
+      }
+      const Attributes a = Answer(asked[i].attributes);
+      xcb_generic_error_t* err = nullptr;
+      xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(mXcb, asked[i].origin, &err);
+      std::vector<unsigned long> pid, types, opacity;
+      bool ok = Answer(asked[i].extents, &extents[i]);
+      ok = Answer(asked[i].pid, &pid) && ok;
+      ok = Answer(asked[i].type, &types) && ok;
+      ok = Answer(asked[i].opacity, &opacity) && ok;
+      ::Window parent = frames ? mRoot : 0;
+      if (!frames) ok = Answer(asked[i].tree, &parent, nullptr) && ok;
+      if (ok && a.ok && a.viewable && at && at->same_screen) {
+        Entry e;
+        e.client = w;
+        const int x = at->dst_x, y = at->dst_y;
+        e.bounds = {x, y, a.geometry.w, a.geometry.h};
+        e.pid = !pid.empty() && pid[0] > 0 && pid[0] < 0x7FFFFFF0 ? static_cast<std::int32_t>(pid[0])
+                                                                   : kUnnamedProcessID;
+        e.level = LevelOf(types, a.overrideRedirect);
+        if (!opacity.empty())
+          e.alpha = static_cast<float>(static_cast<double>(opacity[0] & 0xFFFFFFFFu) / 0xFFFFFFFFu);
+        out[i] = e;
+        if (frames) {
+          out[i]->frame = (*frames)[i];
+        } else if (parent == mRoot || parent == 0) {
+          out[i]->frame = w;
+        } else {
+          walk[i] = parent;
+        }
+      }
+      std::free(at);
+      std::free(err);
+    }
+    for (int guard = 1; guard < 32; ++guard) {
+      std::vector<std::optional<xcb_query_tree_cookie_t>> trees(n);
+      bool any = false;
+      for (size_t i = 0; i < n; ++i)
+        if (walk[i]) trees[i] = AskTree(walk[i]), any = true;
+      if (!any) break;
+      for (size_t i = 0; i < n; ++i) {
+        if (!trees[i]) continue;
+        ::Window parent = 0;
+        if (!Answer(*trees[i], &parent, nullptr)) {
+          out[i].reset();
+          walk[i] = 0;
+        } else if (parent == mRoot || parent == 0) {
+          out[i]->frame = walk[i];
+          walk[i] = 0;
+        } else {
+          walk[i] = parent;
+        }
+      }
+    }
+    // The frame's extents count when the window has a frame of its own.
+    for (size_t i = 0; i < n; ++i) {
+      if (walk[i]) out[i].reset();  // no frame within reach
+      if (!out[i] || clients[i] == mRoot) continue;
+      Entry& e = *out[i];
+      const std::vector<unsigned long>& ext = extents[i];
+      if (ext.size() == 4 && e.frame != e.client) {
+        const int l = static_cast<int>(ext[0]), r = static_cast<int>(ext[1]);
+        const int t = static_cast<int>(ext[2]), b = static_cast<int>(ext[3]);
+        e.bounds = {e.bounds.x - l, e.bounds.y - t, e.bounds.w + l + r, e.bounds.h + t + b};
+      }
+    }
+    return out;
   }
 
-  Entry RootEntry() {
+  // The window's entry as it is now; nothing when it is gone or not shown.
+  std::optional<Entry> Describe(::Window client) { return DescribeAll({client}).front(); }
+
+  Rect RootBounds(xcb_get_geometry_cookie_t asked) {
+    xcb_generic_error_t* e = nullptr;
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(mXcb, asked, &e);
+    Rect out;
+    if (g) out = {0, 0, g->width, g->height};
+    std::free(g);
+    std::free(e);
+    return out;
+  }
+  Rect RootBounds() { return RootBounds(xcb_get_geometry(mXcb, static_cast<xcb_window_t>(mRoot))); }
+
+  Entry RootEntry(const Rect& bounds) const {
     Entry e;
     e.frame = e.client = mRoot;
-    XWindowAttributes a;
-    if (XGetWindowAttributes(mDpy, mRoot, &a)) e.bounds = {0, 0, a.width, a.height};
+    e.bounds = bounds;
     e.pid = kDesktopProcessID;
     e.level = kDesktopLevel;
     return e;
   }
+  Entry RootEntry() { return RootEntry(RootBounds()); }
 
   ServerWindow ToServer(const Entry& e) const {
     ServerWindow w;
@@ -430,33 +621,75 @@ class X11WindowServer : public WindowServerMBS {
 
   std::vector<Entry> Listing() {
     std::vector<Entry> entries;
-    ErrorTrap trap(mDpy);
     UpdateOrigin();
-    std::vector<unsigned long> managed = Cardinals(mRoot, mClientList, XA_WINDOW);
-    ::Window r = 0, p = 0, *kids = nullptr;
-    unsigned int n = 0;
-    if (!XQueryTree(mDpy, mRoot, &r, &p, &kids, &n)) return entries;
-    std::vector<::Window> tops(kids, kids + n);
-    if (kids) XFree(kids);
+    const auto managedAsked = AskProperty(mRoot, mClientList, XA_WINDOW);
+    const auto treeAsked = AskTree(mRoot);
+    const auto rootAsked = xcb_get_geometry(mXcb, static_cast<xcb_window_t>(mRoot));
+    std::vector<unsigned long> managed;
+    Answer(managedAsked, &managed);
+    std::vector<::Window> tops;
+    const bool listed = Answer(treeAsked, nullptr, &tops);
+    const Rect root = RootBounds(rootAsked);
+    if (!listed) return entries;
+    platform::Yield();
+
+    // Each shown child of the root, and the window it stands for.
+    std::vector<AttributesAsked> asked;
+    std::vector<xcb_get_property_cookie_t> marks;
     for (::Window top : tops) {
-      platform::Yield();
-      trap.Reset();
-      XWindowAttributes a;
-      if (!XGetWindowAttributes(mDpy, top, &a) || a.map_state != IsViewable || a.c_class == InputOnly)
-        continue;
+      asked.push_back(AskAttributes(top));
+      marks.push_back(AskProperty(top, mWMState, AnyPropertyType, 0));
+    }
+    struct Candidate {
+      ::Window top = 0;
+      ::Window client = 0;
+      bool overrideRedirect = false;
+    };
+    std::vector<Candidate> candidates;
+    std::vector<::Window> frames;
+    std::vector<xcb_get_property_cookie_t> frameMarks;
+    for (size_t i = 0; i < tops.size(); ++i) {
+      const Attributes a = Answer(asked[i]);
+      bool shown = a.ok && a.viewable && !a.inputOnly;
       // A toolkit's helper (a pixel, or off the screen) is no pop-up.
-      if (a.override_redirect &&
-          (a.width <= 1 || a.height <= 1 || Rect{a.x, a.y, a.width, a.height}.Intersect(RootEntry().bounds).Empty()))
-        continue;
-      ::Window client = a.override_redirect ? top : ClientOf(top);
-      if (!client) continue;
-      if (!a.override_redirect && !managed.empty() &&
-          std::find(managed.begin(), managed.end(), client) == managed.end())
-        continue;
-      std::optional<Entry> e = Describe(client);
-      if (!e || trap.Failed()) continue;
-      if (a.override_redirect && e->level != kMenuLevel) continue;
-      entries.push_back(*e);
+      if (shown && a.overrideRedirect &&
+          (a.geometry.w <= 1 || a.geometry.h <= 1 || a.geometry.Intersect(root).Empty()))
+        shown = false;
+      if (!shown || a.overrideRedirect) {
+        Discard(marks[i].sequence);
+        if (!shown) continue;
+      }
+      candidates.push_back({tops[i], a.overrideRedirect ? tops[i] : 0, a.overrideRedirect});
+      if (!a.overrideRedirect) {
+        frames.push_back(tops[i]);
+        frameMarks.push_back(marks[i]);
+      }
+    }
+    platform::Yield();
+    std::vector<bool> failed;
+    const std::vector<::Window> clients = ClientsOf(frames, std::move(frameMarks), failed);
+    std::vector<Candidate> shown;
+    for (size_t i = 0, f = 0; i < candidates.size(); ++i) {
+      Candidate c = candidates[i];
+      if (!c.overrideRedirect) {
+        const size_t k = f++;
+        if (failed[k] || !clients[k]) continue;
+        c.client = clients[k];
+        if (!managed.empty() && std::find(managed.begin(), managed.end(), c.client) == managed.end()) continue;
+      }
+      shown.push_back(c);
+    }
+    platform::Yield();
+    std::vector<::Window> described, holders;
+    for (const Candidate& c : shown) {
+      described.push_back(c.client);
+      holders.push_back(c.top);
+    }
+    const std::vector<std::optional<Entry>> found = DescribeAll(described, &holders);
+    for (size_t i = 0; i < shown.size(); ++i) {
+      if (!found[i]) continue;
+      if (shown[i].overrideRedirect && found[i]->level != kMenuLevel) continue;
+      entries.push_back(*found[i]);
     }
     return entries;
   }
@@ -485,115 +718,209 @@ class X11WindowServer : public WindowServerMBS {
     return pic;
   }
 
-  // Reads the drawable's rectangle (drawable coordinates) into the picture at (dx, dy), a band of
-  // rows at a time, giving way to the event loop between bands. False when a read failed; the
-  // bands read before it stay.
-  bool Read(Drawable from, const Rect& r, platform::Picture& pic, int dx, int dy) {
-    const int rows = static_cast<int>(std::max<std::int64_t>(1, kBandPixels / std::max(r.w, 1)));
-    for (int y = 0; y < r.h; y += rows) {
-      const int h = std::min(rows, r.h - y);
-      XImage* img = nullptr;
-      {
-        ErrorTrap trap(mDpy);
-        img = XGetImage(mDpy, from, r.x, r.y + y, static_cast<unsigned>(r.w), static_cast<unsigned>(h),
-                        AllPlanes, ZPixmap);
-        if (!img || trap.Failed()) {
-          if (img) XDestroyImage(img);
-          return false;
-        }
-      }
-      PutPixels(img, pic, dx, dy + y);
-      XDestroyImage(img);
-      platform::Yield();
-    }
-    return true;
+  // A picture whose pixels are left for the caller to write (every one of them).
+  static PicturePtr Unfilled(int w, int h) {
+    auto pic = platform::Picture::New(1, 1, 32);
+    QImage image(w, h, QImage::Format_RGB32);
+    if (image.isNull()) throw platform::RuntimeException("OutOfMemoryException");
+    pic->data().image = std::move(image);
+    return pic;
   }
 
-  // Marks the placed rectangle (picture coordinates) opaque in the mask; with a keep list only its
-  // parts inside the list's rectangles. Every pixel left transparent turns white. A picture opaque
-  // all over loses its mask.
-  static void Reveal(platform::Picture& pic, const Rect& placed, const std::vector<Rect>* keep) {
-    QImage& mask = pic.Mask(true)->data().image;
-    const Rect in = placed.Intersect({0, 0, mask.width(), mask.height()});
-    std::vector<Rect> opaque;
-    if (keep) {
-      for (const Rect& k : *keep) opaque.push_back(k.Intersect(in));
-    } else {
-      opaque.push_back(in);
+  // Shared memory the server writes a band of pixels into (MIT-SHM), for the time of one read;
+  // unusable when the display offers none or will not attach it (a display on another machine).
+  class SharedBand {
+   public:
+    SharedBand(Display* dpy, std::size_t bytes) : mDpy(dpy) {
+      mInfo.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+      if (mInfo.shmid < 0) return;
+      void* at = shmat(mInfo.shmid, nullptr, 0);
+      if (at == reinterpret_cast<void*>(-1)) {
+        shmctl(mInfo.shmid, IPC_RMID, nullptr);
+        return;
+      }
+      mInfo.shmaddr = static_cast<char*>(at);
+      mInfo.readOnly = False;
+      // One round trip: an error of an earlier request counted here too only costs the shared memory.
+      XSetErrorHandler(CountXError);
+      const int errors = gXErrorCount;
+      mAttached = XShmAttach(mDpy, &mInfo);
+      XSync(mDpy, False);
+      mAttached = mAttached && gXErrorCount == errors;
+      // Gone as soon as both sides let go of it, whatever happens to this process.
+      shmctl(mInfo.shmid, IPC_RMID, nullptr);
     }
-    for (const Rect& r : opaque) {
-      if (r.Empty()) continue;
-      for (int y = r.y; y < r.y + r.h; ++y) {
-        auto* m = reinterpret_cast<QRgb*>(mask.scanLine(y));
-        std::fill(m + r.x, m + r.x + r.w, 0xFF000000u);
-        platform::Yield();
+    ~SharedBand() {
+      Drop();
+      if (mAttached) XShmDetach(mDpy, &mInfo);
+      if (mInfo.shmaddr) shmdt(mInfo.shmaddr);
+    }
+    SharedBand(const SharedBand&) = delete;
+    SharedBand& operator=(const SharedBand&) = delete;
+    bool Usable() const { return mAttached; }
+
+    // The drawable's rectangle in the default visual's format; nullptr when the read failed.
+    // The image lives until the next read, End or the end of the band.
+    XImage* Get(Drawable from, int x, int y, int w, int h) {
+      Drop();
+      const int screen = DefaultScreen(mDpy);
+      mImage = XShmCreateImage(mDpy, DefaultVisual(mDpy, screen), static_cast<unsigned>(DefaultDepth(mDpy, screen)),
+                               ZPixmap, mInfo.shmaddr, &mInfo, static_cast<unsigned>(w), static_cast<unsigned>(h));
+      if (!mImage) return nullptr;
+      XSetErrorHandler(CountXError);
+      if (!XShmGetImage(mDpy, from, mImage, x, y, AllPlanes)) {
+        Drop();
+        return nullptr;
+      }
+      return mImage;
+    }
+    void End() { Drop(); }
+
+   private:
+    void Drop() {
+      if (!mImage) return;
+      mImage->data = nullptr;  // the segment is not the image's to free
+      XDestroyImage(mImage);
+      mImage = nullptr;
+    }
+    Display* mDpy;
+    XShmSegmentInfo mInfo{};
+    bool mAttached = false;
+    XImage* mImage = nullptr;
+  };
+
+  // The spans of picture row y that show the drawable: within the placed rectangle and, with a
+  // keep list, within one of its rectangles; sorted, apart from each other.
+  static void Spans(int y, const Rect& placed, const std::vector<Rect>* keep, std::vector<std::pair<int, int>>& out) {
+    out.clear();
+    if (y < placed.y || y >= placed.y + placed.h) return;
+    if (!keep) {
+      out.push_back({placed.x, placed.x + placed.w});
+      return;
+    }
+    for (const Rect& k : *keep) {
+      const Rect r = k.Intersect(placed);
+      if (!r.Empty() && y >= r.y && y < r.y + r.h) out.push_back({r.x, r.x + r.w});
+    }
+    std::sort(out.begin(), out.end());
+    size_t n = 0;
+    for (const auto& s : out) {
+      if (n > 0 && s.first <= out[n - 1].second) {
+        out[n - 1].second = std::max(out[n - 1].second, s.second);
+      } else {
+        out[n++] = s;
       }
     }
-    QImage& dst = pic.data().image;
-    bool all = true;
-    for (int y = 0; y < dst.height(); ++y) {
+    out.resize(n);
+  }
+
+  // A picture of w by h pixels holding the drawable's rectangle src (drawable coordinates) at
+  // (px, py), read a band of rows at a time, giving way to the event loop between bands. Only
+  // the placed rectangle and, with a keep list (picture coordinates), its parts inside the
+  // list's rectangles are opaque; every other pixel is white and transparent, and a picture
+  // opaque all over has no mask. nullptr when a read failed.
+  PicturePtr Grab(Drawable from, const Rect& src, int w, int h, int px, int py, const std::vector<Rect>* keep) {
+    PicturePtr pic = Unfilled(w, h);
+    PicturePtr mask = Unfilled(w, h);
+    QImage& dst = pic->data().image;
+    QImage& msk = mask->data().image;
+    const Rect placed{px, py, src.w, src.h};
+    bool transparent = false;
+    std::vector<std::pair<int, int>> spans;
+    // One row of the picture; line holds the drawable's row (nullptr outside the placed rows).
+    auto put = [&](int y, XImage* img, int line) {
       auto* d = reinterpret_cast<QRgb*>(dst.scanLine(y));
-      const auto* m = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
-      for (int x = 0; x < dst.width(); ++x) {
-        if (m[x] != 0xFF000000u) {
-          d[x] = 0xFFFFFFFFu;
-          all = false;
+      auto* m = reinterpret_cast<QRgb*>(msk.scanLine(y));
+      Spans(y, placed, keep, spans);
+      const bool direct = img && img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 &&
+                          img->green_mask == 0xFF00 && img->blue_mask == 0xFF && img->byte_order == LSBFirst;
+      const auto* row = img ? reinterpret_cast<const std::uint32_t*>(img->data + std::ptrdiff_t(line) * img->bytes_per_line) : nullptr;
+      int x = 0;
+      for (const auto& [from, to] : spans) {
+        if (x < from) {
+          std::fill(d + x, d + from, 0xFFFFFFFFu);
+          std::fill(m + x, m + from, 0xFFFFFFFFu);
+          transparent = true;
         }
+        if (direct) {
+          const std::uint32_t* s = row - px;
+          for (int i = from; i < to; ++i) d[i] = 0xFF000000u | s[i];
+        } else {
+          for (int i = from; i < to; ++i)
+            d[i] = 0xFF000000u | static_cast<QRgb>(XGetPixel(img, i - px, line) & 0xFFFFFF);
+        }
+        std::fill(m + from, m + to, 0xFF000000u);
+        x = to;
+      }
+      if (x < w) {
+        std::fill(d + x, d + w, 0xFFFFFFFFu);
+        std::fill(m + x, m + w, 0xFFFFFFFFu);
+        transparent = true;
+      }
+    };
+    for (int y = 0; y < std::min(py, h); ++y) put(y, nullptr, 0);
+    std::optional<SharedBand> shared;
+    if (mShm && from == mRoot && std::int64_t(src.w) * src.h > kBandPixels) {
+      shared.emplace(mDpy, std::size_t(kSharedBandPixels) * 4);
+      if (!shared->Usable()) shared.reset();
+    }
+    const std::int64_t band = shared ? kSharedBandPixels : kBandPixels;
+    const int rows = static_cast<int>(std::max<std::int64_t>(1, band / std::max(src.w, 1)));
+    for (int y = 0; y < src.h; y += rows) {
+      const int n = std::min(rows, src.h - y);
+      XImage* img = nullptr;
+      if (shared) {
+        img = shared->Get(from, src.x, src.y + y, src.w, n);
+      } else {
+        XSetErrorHandler(CountXError);  // again: another part of the program may have put its own in
+        img = XGetImage(mDpy, from, src.x, src.y + y, static_cast<unsigned>(src.w), static_cast<unsigned>(n),
+                        AllPlanes, ZPixmap);
+      }
+      if (!img) return nullptr;
+      for (int k = 0; k < n; ++k)
+        if (py + y + k >= 0 && py + y + k < h) put(py + y + k, img, k);
+      if (shared) {
+        shared->End();
+      } else {
+        XDestroyImage(img);
       }
       platform::Yield();
     }
-    if (all) pic.SetMask(nullptr);
-  }
-
-  static void PutPixels(XImage* img, platform::Picture& pic, int dx, int dy) {
-    QImage& dst = pic.data().image;
-    const bool direct = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 &&
-                        img->green_mask == 0xFF00 && img->blue_mask == 0xFF &&
-                        img->byte_order == LSBFirst;
-    for (int y = 0; y < img->height; ++y) {
-      const int ty = y + dy;
-      if (ty < 0 || ty >= dst.height()) continue;
-      auto* d = reinterpret_cast<QRgb*>(dst.scanLine(ty));
-      const auto* row = reinterpret_cast<const std::uint32_t*>(img->data + y * img->bytes_per_line);
-      for (int x = 0; x < img->width; ++x) {
-        const int tx = x + dx;
-        if (tx < 0 || tx >= dst.width()) continue;
-        const unsigned long v = direct ? row[x] : XGetPixel(img, x, y);
-        d[tx] = 0xFF000000u | static_cast<QRgb>(v & 0xFFFFFF);
-      }
-    }
+    for (int y = std::max(py + src.h, 0); y < h; ++y) put(y, nullptr, 0);
+    if (transparent) pic->SetMask(mask);
+    return pic;
   }
 
   // The root's pixels of the area (root coordinates); parts off the root and, with a cover list,
   // parts outside every rectangle of it stay transparent.
   PicturePtr RootPart(const Rect& area, const std::vector<Rect>* cover) {
-    PicturePtr pic = Transparent(area);
-    if (!pic) return nullptr;
+    if (!SizeOK(area)) return nullptr;
     Rect root = RootEntry().bounds;
     Rect part = area.Intersect(root);
-    if (part.Empty()) return pic;
-    const Rect placed{part.x - area.x, part.y - area.y, part.w, part.h};
-    if (!Read(mRoot, part, *pic, placed.x, placed.y)) return Transparent(area);
+    if (part.Empty()) return Transparent(area);
     std::vector<Rect> local;
     if (cover) {
       for (const Rect& c : *cover) local.push_back({c.x - area.x, c.y - area.y, c.w, c.h});
     }
-    Reveal(*pic, placed, cover ? &local : nullptr);
-    return pic;
+    PicturePtr pic = Grab(mRoot, part, area.w, area.h, part.x - area.x, part.y - area.y, cover ? &local : nullptr);
+    return pic ? pic : Transparent(area);
   }
 
   // The window's own pixels over the area (root coordinates): all of them from its composite
   // pixmap when the window is redirected, else the part no other window covers.
   PicturePtr WindowPart(const Entry& e, const Rect& area) {
-    PicturePtr pic = Transparent(area);
-    if (!pic) return nullptr;
-    XWindowAttributes fa;
-    int fx = 0, fy = 0;
-    ::Window child = 0;
-    if (!XGetWindowAttributes(mDpy, e.frame, &fa) ||
-        !XTranslateCoordinates(mDpy, e.frame, mRoot, 0, 0, &fx, &fy, &child))
-      return pic;
-    const Rect frame{fx, fy, fa.width, fa.height};
+    if (!SizeOK(area)) return nullptr;
+    xcb_translate_coordinates_cookie_t originAsked =
+        xcb_translate_coordinates(mXcb, static_cast<xcb_window_t>(e.frame), static_cast<xcb_window_t>(mRoot), 0, 0);
+    const Attributes fa = Answer(AskAttributes(e.frame));
+    xcb_generic_error_t* err = nullptr;
+    xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(mXcb, originAsked, &err);
+    const bool placedOK = fa.ok && origin && origin->same_screen;
+    const Rect frame{placedOK ? origin->dst_x : 0, placedOK ? origin->dst_y : 0, fa.geometry.w, fa.geometry.h};
+    std::free(origin);
+    std::free(err);
+    if (!placedOK) return Transparent(area);
+    const int fx = frame.x, fy = frame.y;
     if (mComposite) {
       Pixmap pm = 0;
       {
@@ -603,17 +930,14 @@ class X11WindowServer : public WindowServerMBS {
       }
       const Rect part = area.Intersect(frame);
       if (pm && !part.Empty()) {
-        const Rect placed{part.x - area.x, part.y - area.y, part.w, part.h};
-        const bool read = Read(pm, {part.x - fx, part.y - fy, part.w, part.h}, *pic, placed.x, placed.y);
+        PicturePtr pic = Grab(pm, {part.x - fx, part.y - fy, part.w, part.h}, area.w, area.h, part.x - area.x,
+                              part.y - area.y, nullptr);
         {
           ErrorTrap trap(mDpy);
           XFreePixmap(mDpy, pm);
         }
-        if (read) {
-          Reveal(*pic, placed, nullptr);
-          return pic;
-        }
-        pic = Transparent(area);  // not redirected after all: the part that shows, below
+        if (pic) return pic;
+        // Not redirected after all: the part that shows, below.
       } else if (pm) {
         ErrorTrap trap(mDpy);
         XFreePixmap(mDpy, pm);
@@ -621,32 +945,24 @@ class X11WindowServer : public WindowServerMBS {
     }
     // Not redirected: what shows of it on the screen, never a covering window's pixels.
     Rect visible = area.Intersect(frame).Intersect(RootEntry().bounds);
-    if (visible.Empty()) return pic;
+    if (visible.Empty()) return Transparent(area);
     std::vector<Rect> shown{visible};
-    ::Window r = 0, p = 0, *kids = nullptr;
-    unsigned int n = 0;
-    if (XQueryTree(mDpy, mRoot, &r, &p, &kids, &n) && kids) {
-      bool above = false;
-      for (unsigned int i = 0; i < n; ++i) {
-        if (kids[i] == e.frame) {
-          above = true;
-          continue;
-        }
-        if (!above) continue;
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(mDpy, kids[i], &a) || a.map_state != IsViewable ||
-            a.c_class == InputOnly)
-          continue;
-        shown = Subtract(shown, {a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width});
+    std::vector<::Window> kids;
+    if (Answer(AskTree(mRoot), nullptr, &kids)) {
+      auto self = std::find(kids.begin(), kids.end(), e.frame);
+      std::vector<::Window> above(self == kids.end() ? kids.end() : self + 1, kids.end());
+      std::vector<AttributesAsked> asked;
+      for (::Window w : above) asked.push_back(AskAttributes(w));
+      for (const AttributesAsked& q : asked) {
+        const Attributes a = Answer(q);
+        if (!a.ok || !a.viewable || a.inputOnly) continue;
+        shown = Subtract(shown, {a.geometry.x, a.geometry.y, a.geometry.w + 2 * a.border, a.geometry.h + 2 * a.border});
       }
-      XFree(kids);
     }
-    const Rect placed{visible.x - area.x, visible.y - area.y, visible.w, visible.h};
-    if (!Read(mRoot, visible, *pic, placed.x, placed.y)) return Transparent(area);
     std::vector<Rect> local;
     for (const Rect& s : shown) local.push_back({s.x - area.x, s.y - area.y, s.w, s.h});
-    Reveal(*pic, placed, &local);
-    return pic;
+    PicturePtr pic = Grab(mRoot, visible, area.w, area.h, visible.x - area.x, visible.y - area.y, &local);
+    return pic ? pic : Transparent(area);
   }
 
   static std::vector<Rect> Subtract(const std::vector<Rect>& from, const Rect& cut) {
@@ -667,12 +983,13 @@ class X11WindowServer : public WindowServerMBS {
 
   // The desktop background (the root's background pixmap) over the area; nullptr without one.
   PicturePtr Background(const Rect& area) {
-    if (mBackgroundCache && mBackgroundArea.x == area.x && mBackgroundArea.y == area.y &&
+    if (mBackgroundKnown && mBackgroundArea.x == area.x && mBackgroundArea.y == area.y &&
         mBackgroundArea.w == area.w && mBackgroundArea.h == area.h)
-      return mBackgroundCache->Clone();
+      return mBackgroundCache ? mBackgroundCache->Clone() : nullptr;
     PicturePtr pic = FreshBackground(area);
     mBackgroundCache = pic;
     mBackgroundArea = area;
+    mBackgroundKnown = true;
     return pic ? pic->Clone() : nullptr;
   }
 
@@ -680,20 +997,13 @@ class X11WindowServer : public WindowServerMBS {
     std::vector<unsigned long> id = Cardinals(mRoot, mRootPixmap, XA_PIXMAP);
     if (id.empty()) id = Cardinals(mRoot, mSetRootPixmap, XA_PIXMAP);
     if (id.empty() || id[0] == 0) return nullptr;
-    PicturePtr pic = Transparent(area);
-    if (!pic) return nullptr;
-    ErrorTrap trap(mDpy);
-    ::Window r = 0;
-    int x = 0, y = 0;
-    unsigned int w = 0, h = 0, bw = 0, depth = 0;
+    if (!SizeOK(area)) return nullptr;
     const Pixmap pm = static_cast<Pixmap>(id[0]);
-    if (!XGetGeometry(mDpy, pm, &r, &x, &y, &w, &h, &bw, &depth) || trap.Failed()) return nullptr;
-    Rect part = area.Intersect({0, 0, static_cast<int>(w), static_cast<int>(h)});
-    if (part.Empty()) return pic;
-    const Rect placed{part.x - area.x, part.y - area.y, part.w, part.h};
-    if (!Read(pm, part, *pic, placed.x, placed.y)) return nullptr;
-    Reveal(*pic, placed, nullptr);
-    return pic;
+    const Rect size = RootBounds(xcb_get_geometry(mXcb, static_cast<xcb_drawable_t>(pm)));
+    if (size.Empty()) return nullptr;
+    Rect part = area.Intersect(size);
+    if (part.Empty()) return Transparent(area);
+    return Grab(pm, part, area.w, area.h, part.x - area.x, part.y - area.y, nullptr);
   }
 
   static std::string ProcessName(std::int32_t pid) {
@@ -704,6 +1014,8 @@ class X11WindowServer : public WindowServerMBS {
   }
 
   Display* mDpy = nullptr;
+  xcb_connection_t* mXcb = nullptr;  // the display's XCB side
+  bool mShm = false;                 // the display offers shared memory for pictures
   bool mTried = false;
   ::Window mRoot = 0;
   bool mComposite = false;
@@ -716,7 +1028,8 @@ class X11WindowServer : public WindowServerMBS {
   bool mInCapture = false;
   std::int64_t mBudget = kCapturePixelBudget;
   bool mBudgetLogged = false;
-  PicturePtr mBackgroundCache;  // the desktop background of this capture, once read
+  PicturePtr mBackgroundCache;  // the desktop background of this capture, once read (none: nullptr)
+  bool mBackgroundKnown = false;
   Rect mBackgroundArea;
 };
 

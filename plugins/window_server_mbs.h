@@ -83,9 +83,10 @@ class CGSWindowMBS {
   double Height() const;
   float Alpha() const;
   std::int32_t Level() const { return mWindow.level; }
+  // All of the above now, in one question to the window server.
+  ServerWindow Now() const;
 
  private:
-  ServerWindow Now() const;
   ServerWindow mWindow;
 };
 using CGSWindowPtr = std::shared_ptr<CGSWindowMBS>;

@@ -71,7 +71,8 @@ void CursorLayer(const ShotDataClass& d, const platform::PicturePtr& pic,
   if (c) Layer(pic, mask, c, x, y);
 }
 
-// Background colour, desktop and plain ground of the full-screen and window compositions.
+// Background colour, desktop and plain ground of the full-screen and window compositions, on
+// pictures just made (white: the plain ground, white and transparent, is there already).
 void Ground(const ShotDataClass& d, const platform::PicturePtr& pic, const platform::PicturePtr& mask) {
   if (d.mShowBackColor) {
     Fill(pic, d.mBackColor);
@@ -80,10 +81,6 @@ void Ground(const ShotDataClass& d, const platform::PicturePtr& pic, const platf
   if (d.mShowDesktopPic) {
     const platform::PicturePtr& dp = d.mDtPic[d.mShowDesktopIcon ? 2 : 0];
     if (dp) Layer(pic, mask, dp, 0, 0);
-  }
-  if (!d.mShowBackColor && !d.mShowDesktopPic) {
-    Fill(pic, 0xFFFFFF);
-    Fill(mask, 0xFFFFFF);
   }
 }
 
@@ -303,8 +300,8 @@ void CGSResWin::SetListData() {
 void CGSResWin::ShowShotResult(const std::shared_ptr<ShotDataClass>& job) {
   BusyScope busy(mBusy);
   if (job) {
-    // Turns after the window's making and after cutting the list's pictures from the shot.
-    Turn();
+    // No turn of the event loop before the composition sizes the window: the window is drawn
+    // once, at that size (filling the list and composing take a few milliseconds).
     mData = job;
     BackCB->SetValue(job->mShowBackColor);
     ColorRT->SetFillColor(job->mBackColor);
@@ -313,7 +310,6 @@ void CGSResWin::ShowShotResult(const std::shared_ptr<ShotDataClass>& job) {
     IconCB->SetValue(job->mShowDesktopIcon);
     IconCB->SetEnabled(job->mShowDesktopPic);
     SetListData();
-    Turn();
   }
   if (!mData) return;
   switch (mData->mShotMode) {
@@ -396,11 +392,16 @@ bool CGSResWin::dlb_CellBackgroundPaint(platform::Graphics& g, int row, int colu
     if (!s || !ThumbnailPlace(s->Width(), s->Height(), place)) return false;
     platform::PicturePtr& scaled = part->second.thumbnail;
     if (!scaled) {
-      auto t = platform::Picture::New(s->Width(), s->Height(), 24);
-      Fill(t, 0xFFFFFF);
-      t->Graphics()->DrawPicture(s, 0, 0);
-      t->Mask(true)->Graphics()->DrawPicture(s->Mask(true), 0, 0);
-      scaled = plugins::ScaleMBS(t, place.width, place.height, false, 0);
+      // The picture over white, with its opacity as the mask, at the cell's size: scaled first
+      // (each pixel of the thumbnail is one pixel of the picture, colour and mask alike), then
+      // laid over white, which is the same as laying the whole picture over white first.
+      if (platform::PicturePtr small = plugins::ScaleMBS(s, place.width, place.height, false, 0)) {
+        auto t = platform::Picture::New(place.width, place.height, 24);
+        Fill(t, 0xFFFFFF);
+        t->Graphics()->DrawPicture(small, 0, 0);
+        t->Mask(true)->Graphics()->DrawPicture(small->Mask(true), 0, 0);
+        scaled = t;
+      }
     }
     if (!scaled) return false;
     g.DrawPicture(scaled, place.x, place.y);
@@ -465,11 +466,7 @@ bool CGSResWin::ShowComposition(platform::PicturePtr pic, platform::PicturePtr m
     if (generation != mGeneration) return false;
   }
   if (fit && pic) {
-    // Fitting draws the picture a second time: the event loop runs between the two drawings.
-    sscc->SetPicture(pic, nullptr, mask);
-    Turn();
-    if (generation != mGeneration) return false;
-    sscc->SetRatio(PicCC::FitRatio(pic->Width(), pic->Height(), sscc->CanvasWidth(), sscc->CanvasHeight()));
+    sscc->SetPictureFit(pic, nullptr, mask);
   } else {
     sscc->SetPicture(pic, nullptr, mask);
   }
@@ -501,10 +498,6 @@ void CGSResWin::UpdateScreenShotFull() {
     Ground(d, cp, cm);
     Layer(cp, cm, d.mFullPic, 0, 0);
     CursorLayer(d, cp, cm, d.mMousePosX - d.mShotLeft - 4, d.mMousePosY - d.mShotTop - 4);
-    if (!mInited) {
-      Turn();  // the first showing of a whole desktop
-      if (generation != mGeneration) return;
-    }
     pic = plugins::TrimMBS(cp, left - d.mShotLeft, top - d.mShotTop, width, height);
     mask = plugins::TrimMBS(cm, left - d.mShotLeft, top - d.mShotTop, width, height);
     if (!pic || !mask) pic = mask = nullptr;

@@ -20,11 +20,12 @@ MyCGSWinClass::MyCGSWinClass(const plugins::CGSWindowPtr& window, const std::str
   mPic = plugins::CGWindowMBS::CreateWindowListImage(0, 0, 0, 0, listOption, window->Handle(), imageOption);
   mName = name;
   mHandle = window->Handle();
-  mLeft = window->Left();
-  mTop = window->Top();
-  mWidth = window->Width();
-  mHeight = window->Height();
-  mAlpha = window->Alpha();
+  const plugins::ServerWindow now = window->Now();
+  mLeft = now.left;
+  mTop = now.top;
+  mWidth = now.width;
+  mHeight = now.height;
+  mAlpha = now.alpha;
   mLevel = window->Level();
 }
 
@@ -81,7 +82,7 @@ void ShotDataClass::DoScreenShot() {
       },
       "ShotDataClass.DoScreenShot");
   thread->Start();
-  while (thread->IsRunning()) platform::DoEvents(2);
+  while (thread->IsRunning()) platform::DoEvents(1);
   if (*failure) std::rethrow_exception(*failure);
 }
 

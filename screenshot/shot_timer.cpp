@@ -1,5 +1,7 @@
 #include "screenshot/shot_timer.h"
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,60 @@ void ReapSoon() {
   }
   gReaper->SetMode(platform::Timer::ModeSingle);
 }
+
+// The part of the screen a closed window showed in, watched until what lay below it has been drawn
+// again (by its owners or by a compositor): it no longer looks as it did with the window, and it
+// has stayed the same for a few milliseconds. Never longer than the fixed wait it replaces.
+class ScreenPatch {
+ public:
+  // The window's rectangle with room for the window manager's frame, as it shows now.
+  explicit ScreenPatch(const platform::Window& w) {
+    constexpr int kFrame = 32;
+    mLeft = w.Left() - kFrame;
+    mTop = w.Top() - kFrame;
+    mWidth = w.Width() + 2 * kFrame;
+    mHeight = w.Height() + 2 * kFrame;
+    mBefore = Shown();
+  }
+
+  void WaitUntilRedrawn() {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kLongest = std::chrono::milliseconds(80);
+    constexpr auto kSettled = std::chrono::milliseconds(6);
+    const Clock::time_point start = Clock::now();
+    platform::PicturePtr last;
+    Clock::time_point changed = start;
+    while (Clock::now() - start < kLongest) {
+      platform::DoEvents(2);
+      platform::PicturePtr now = mBefore ? Shown() : nullptr;
+      if (!now) {
+        // Nothing to watch: the whole fixed wait.
+        const auto left = kLongest - (Clock::now() - start);
+        if (left > Clock::duration::zero())
+          platform::DoEvents(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+        return;
+      }
+      if (!last) {
+        if (!now->SamePixels(*mBefore)) last = now, changed = Clock::now();
+        continue;
+      }
+      if (!now->SamePixels(*last)) {
+        last = now;
+        changed = Clock::now();
+      } else if (Clock::now() - changed >= kSettled) {
+        return;
+      }
+    }
+  }
+
+ private:
+  platform::PicturePtr Shown() const {
+    if (mWidth < 1 || mHeight < 1) return nullptr;
+    return plugins::CGWindowMBS::CreateWindowListImage(mLeft, mTop, mWidth, mHeight, 0, 0, 1);
+  }
+  int mLeft = 0, mTop = 0, mWidth = 0, mHeight = 0;
+  platform::PicturePtr mBefore;
+};
 
 // Counts a handler running on a window for as long as it lives.
 template <class W>
@@ -129,15 +185,15 @@ void ShotTimer::Action() {
     SetMode(ModeSingle);
     return;
   }
-  bool hadWindow = false;
+  std::optional<ScreenPatch> patch;
   if (CountWin* w = CountWin::Existing()) {
+    patch.emplace(*w);
     w->Close();
-    hadWindow = true;
   }
   SetMode(ModeOff);
   mCountDownNum = 0;
   // The countdown window must be off the screen (and the compositor's picture) before the capture.
-  if (hadWindow) platform::DoEvents(80);
+  if (patch) patch->WaitUntilRedrawn();
   auto job = std::make_shared<ShotDataClass>(mData);
   job->DoScreenShot();
   if ((job->mShotMode == 0 || job->mShotMode == 3) && job->mCGSWin.empty()) return;

@@ -21,7 +21,8 @@ BUILD_PKGS=(
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-multimedia-dev
   libavahi-client-dev libgraphicsmagick++1-dev libcurl4-openssl-dev libturbojpeg0-dev libpng-dev
   libboost-context-dev nlohmann-json3-dev libpcre2-dev libicu-dev libssl-dev
-  libxtst-dev libx11-dev libxfixes-dev libxcomposite-dev libsecret-1-dev libplist-dev
+  libxtst-dev libx11-dev libxfixes-dev libxcomposite-dev libxext-dev libx11-xcb-dev libsecret-1-dev
+  libplist-dev
   qt6-webengine-dev
 )
 # fonts-dejavu-core: the one font family the program draws with (see platform/fonts.cpp).

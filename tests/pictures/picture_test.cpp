@@ -143,6 +143,35 @@ TEST(Graphics, DrawPictureThroughMaskAndScaled) {
   // Drawing a picture into itself reads the pixels from before the draw.
   src->Graphics()->DrawPicture(src, 1, 0);
   EXPECT_EQ(ss->Pixel(1, 0), RGB(255, 0, 0));
+
+  // Rows whose mask is black and white only, and one with grey, at their own size both ways:
+  // black takes the colour, white keeps the canvas, grey 119 covers at (255 - 119) / 255.
+  auto shot = Filled(3, 3, RGB(200, 10, 10));
+  auto sm = shot->Mask(true)->RGBSurface();
+  for (int x = 0; x < 3; ++x) sm->SetPixel(x, 1, x == 1 ? RGB(255, 255, 255) : RGB(0, 0, 0));
+  sm->SetPixel(2, 2, RGB(119, 119, 119));
+  for (bool scaled : {false, true}) {
+    SCOPED_TRACE(scaled);
+    auto back = Filled(5, 5, RGB(0, 0, 250));
+    if (scaled) {
+      back->Graphics()->DrawPicture(shot, 1, 1, 3, 3, 0, 0, 3, 3);
+    } else {
+      back->Graphics()->DrawPicture(shot, 1, 1);
+    }
+    auto bs = back->RGBSurface();
+    EXPECT_EQ(bs->Pixel(2, 1), RGB(200, 10, 10));
+    EXPECT_EQ(bs->Pixel(2, 2), RGB(0, 0, 250));
+    EXPECT_EQ(bs->Pixel(3, 2), RGB(200, 10, 10));
+    EXPECT_EQ(bs->Pixel(1, 3), RGB(200, 10, 10));
+    EXPECT_NEAR(platform::ColorRed(bs->Pixel(3, 3)), 200 * 136 / 255, 1);
+    EXPECT_NEAR(platform::ColorBlue(bs->Pixel(3, 3)), (10 * 136 + 250 * 119) / 255, 1);
+    EXPECT_EQ(bs->Pixel(0, 0), RGB(0, 0, 250));
+  }
+  // A masked picture drawn into itself reads its pixels from before the draw, too.
+  shot->RGBSurface()->SetPixel(0, 0, RGB(1, 2, 3));
+  shot->Graphics()->DrawPicture(shot, 1, 0);
+  EXPECT_EQ(shot->RGBSurface()->Pixel(1, 0), RGB(1, 2, 3));
+  EXPECT_EQ(shot->RGBSurface()->Pixel(2, 0), RGB(200, 10, 10));
   EXPECT_THROW(dst->Graphics()->DrawPicture(nullptr, 0, 0), platform::NilObjectException);
 }
 

@@ -141,6 +141,28 @@ TEST_F(PictureOps, TrimCutsThroughTheMaskOverWhite) {
   EXPECT_FALSE(cut->HasMask());
   EXPECT_LE(MaxDifference(OurPixels(*cut),
                           Converted(src, "-background white -flatten -crop 4x3+2+1 +repage")), 1);
+  // Cut out of the screen: opaque, or transparent only where white; the whole picture and a part
+  // of it, each a picture of its own.
+  PicturePtr screen = Noise(9, 7, 6, true);
+  auto sp = screen->RGBSurface();
+  auto sm = screen->Mask()->RGBSurface();
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 9; ++x) {
+      const bool shows = (x + y) % 3 != 0;
+      sm->SetPixel(x, y, shows ? platform::RGB(0, 0, 0) : platform::RGB(255, 255, 255));
+      if (!shows) sp->SetPixel(x, y, platform::RGB(255, 255, 255));
+    }
+  PicturePtr before = screen->Clone();
+  for (auto [x, y, w, h] : std::vector<std::array<int, 4>>{{0, 0, 9, 7}, {2, 1, 4, 3}}) {
+    PicturePtr part = plugins::TrimMBS(screen, x, y, w, h);
+    ASSERT_TRUE(part);
+    EXPECT_FALSE(part->HasMask());
+    EXPECT_EQ(MaxDifference(OurPixels(*part), Converted(screen, "-background white -flatten -crop " + std::to_string(w) +
+                                                                  "x" + std::to_string(h) + "+" + std::to_string(x) +
+                                                                  "+" + std::to_string(y) + " +repage")), 0);
+    part->RGBSurface()->SetPixel(0, 0, platform::RGB(1, 2, 3));
+  }
+  EXPECT_TRUE(screen->SamePixels(*before));
   // Past the source's edge the cut is white.
   PicturePtr wide = plugins::TrimMBS(src, 8, 6, 3, 2);
   ASSERT_TRUE(wide);

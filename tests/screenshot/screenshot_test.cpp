@@ -12,11 +12,13 @@
 #include "platform/picture.h"
 #include "platform/screen.h"
 #include "platform/timer.h"
+#include "plugins/picture_ops.h"
 #include "plugins/window_server_mbs.h"
 #include "screenshot/cgs_res_win.h"
 #include "screenshot/screenshot_module.h"
 #include "screenshot/shot_data.h"
 #include "screenshot/shot_timer.h"
+#include "tests/plugins_pictures/fixtures.h"
 
 using platform::Picture;
 using platform::PicturePtr;
@@ -477,6 +479,43 @@ TEST_F(ScreenShotTest, WindowCompositionStacksCropsAndDrags) {
   // Dragged off altogether: no picture.
   win->sscc_MouseDrag(toEdge + 100, 0);
   EXPECT_FALSE(win->mHasPicture);
+}
+
+TEST_F(ScreenShotTest, ThumbnailIsThePictureOverWhiteScaledIntoTheCell) {
+  ASSERT_TRUE(picopstest::HaveTool("convert"));
+  const std::string dir = testsupport::ScratchDir("screenshot-thumbnail");
+  // 160 by 40 in blocks of 2 by 2 (any sampling to half the size picks a block's colour), the
+  // blocks opaque, transparent or grey in turn.
+  auto pic = Picture::New(160, 40, 24);
+  auto ps = pic->RGBSurface();
+  auto ms = pic->Mask(true)->RGBSurface();
+  const int levels[] = {0, 255, 119};
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 160; ++x) {
+      const int bx = x / 2, by = y / 2;
+      ps->SetPixel(x, y, platform::RGB(bx * 3 & 255, by * 11 & 255, (bx + by) * 7 & 255));
+      const int level = levels[(bx + by) % 3];
+      ms->SetPixel(x, y, platform::RGB(level, level, level));
+    }
+  auto job = WindowJob(screenW, screenH);
+  job->mCGSWin.push_back(Captured(*server, 1, 10, 10, 160, 40, pic));
+  auto win = Open(job);
+  auto cell = Picture::New(84, 84, 24);
+  ASSERT_TRUE(win->dlb_CellBackgroundPaint(*cell->Graphics(), 0, 1));
+  // The picture laid over white keeps the picture's opacity; at 80 by 20 it lies on the white
+  // cell at (2, 32), the cell white around it.
+  picopstest::WritePng(pic, dir + "/row.png");
+  ASSERT_EQ(picturetest::Shell("cd '" + dir + "' && convert row.png -background white -flatten over.png && "
+                               "convert over.png row.png -compose CopyOpacity -composite -background white "
+                               "-compose over -flatten -sample 80x20! thumb.png"), 0);
+  PicturePtr shown = plugins::TrimMBS(cell, 2, 32, 80, 20);
+  ASSERT_TRUE(shown);
+  EXPECT_LE(picturetest::MaxDifference(picturetest::OurPixels(*shown),
+                                       picturetest::ConvertPixels(dir + "/thumb.png", dir)), 1);
+  EXPECT_EQ(PixelAt(cell, 1, 31), 0xFFFFFFu);
+  EXPECT_EQ(PixelAt(cell, 82, 52), 0xFFFFFFu);
+  // The picture itself is left as it was.
+  EXPECT_EQ(MaskAt(pic->Mask(), 2, 0), 255);
 }
 
 TEST_F(ScreenShotTest, WindowCompositionPlacesPicturesLargerThanTheirFrame) {
