@@ -94,16 +94,31 @@ void BplistBaseClass::ItemCountSet(int32_t n) { mItem.resize(static_cast<std::si
 std::string BplistBaseClass::GetKeyValue(const std::string& key) const { return GetKeyValue(mItem, key); }
 
 std::string BplistBaseClass::GetKeyValue(const BplistItemList& nodes, const std::string& key) const {
+  return GetKeyText(nodes, key).Str();
+}
+
+BplistText BplistBaseClass::GetKeyText(const std::string& key) const { return GetKeyText(mItem, key); }
+
+BplistText BplistBaseClass::GetKeyText(const BplistItemList& nodes, const std::string& key) const {
   for (std::size_t i = 1; i < nodes.size(); ++i) {
     platform::Yield();
     const BplistItemClass& node = NodeAt(nodes, i);
-    if (KeyMatches(node.mKey, key)) return BplistModule::ValueText(node.mValue);
+    if (KeyMatches(node.mKey, key)) {
+      if (const auto* text = std::get_if<BplistText>(&node.mValue)) return BplistText::Viewing(text->View());
+      return BplistModule::ValueText(node.mValue);
+    }
     if (node.mItem.size() > 1) {
-      std::string found = GetKeyValue(node.mItem, key);
+      BplistText found = GetKeyText(node.mItem, key);
       if (!found.empty()) return found;
     }
   }
   return {};
+}
+
+BplistText BplistBaseClass::GetKeyText(const std::string& key, int32_t n, const std::string& subkey) const {
+  auto item = NthItem(key, n);
+  if (!item) return {};
+  return item->GetKeyText(subkey);
 }
 
 int32_t BplistBaseClass::CountItems(const std::string& key) const { return CountItems(mItem, key); }

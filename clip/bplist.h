@@ -74,6 +74,11 @@ class BplistBaseClass {
   // empty text when none does.
   virtual std::string GetKeyValue(const std::string& key) const;
   virtual std::string GetKeyValue(const BplistItemList& nodes, const std::string& key) const;
+  // The same value without a copy: texts and bytes are viewed where the tree holds them (valid
+  // while the tree and the bytes it reads live); other values are given as their text.
+  BplistText GetKeyText(const std::string& key) const;
+  BplistText GetKeyText(const BplistItemList& nodes, const std::string& key) const;
+  BplistText GetKeyText(const std::string& key, int32_t n, const std::string& subkey) const;
   // The number of children of the first matching node (0 for a single value); -1 for no match.
   virtual int32_t CountItems(const std::string& key) const;
   virtual int32_t CountItems(const BplistItemList& nodes, const std::string& key) const;

@@ -7,7 +7,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <limits>
 
 #include "platform/log.h"
 
@@ -37,6 +42,21 @@ int32_t CodeFor(QAbstractSocket::SocketError e) {
 }
 
 bool ValidPort(int32_t port) { return port >= 1 && port <= 65535; }
+
+// Qt keeps at most this much of a read in its own buffer; the rest is read straight from the
+// connection into the caller's buffer, so large frames are copied once.
+constexpr qint64 kQtReadBuffer = 16 << 10;
+// Bytes taken from the connection per call, so that the buffer's new bytes are still in the cache
+// when the read fills them.
+constexpr std::size_t kReadPiece = 256 << 10;
+
+// Bytes the kernel holds for the connection and Qt has not read yet.
+std::size_t Pending(const QTcpSocket* s) {
+  int fd = static_cast<int>(s->socketDescriptor());
+  int n = 0;
+  if (fd < 0 || ::ioctl(fd, FIONREAD, &n) != 0 || n < 0) return 0;
+  return static_cast<std::size_t>(n);
+}
 
 }  // namespace
 
@@ -81,6 +101,7 @@ struct TCPSocket::Impl {
 
   void Attach(QTcpSocket* s) {
     socket = s;
+    s->setReadBufferSize(kQtReadBuffer);
     QObject::connect(s, &QTcpSocket::readyRead, &context, [this] {
       CatchAndLog("TCPSocket.DataAvailable", [this] { owner->DataAvailable(); });
     });
@@ -182,30 +203,49 @@ bool TCPSocket::IsConnecting() const {
 }
 
 std::size_t TCPSocket::BytesAvailable() const {
-  return mImpl->socket ? static_cast<std::size_t>(mImpl->socket->bytesAvailable()) : 0;
+  QTcpSocket* s = mImpl->socket;
+  return s ? static_cast<std::size_t>(s->bytesAvailable()) + Pending(s) : 0;
 }
 
 std::string TCPSocket::Read(std::size_t count) {
-  if (!mImpl->socket) return {};
-  QByteArray b = mImpl->socket->read(static_cast<qint64>(count));
-  return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+  std::string bytes;
+  ReadInto(bytes, count);
+  return bytes;
 }
 
-std::string TCPSocket::ReadAll() {
-  if (!mImpl->socket) return {};
-  QByteArray b = mImpl->socket->readAll();
-  return std::string(b.constData(), static_cast<std::size_t>(b.size()));
-}
+std::string TCPSocket::ReadAll() { return Read(std::numeric_limits<std::size_t>::max()); }
 
 std::size_t TCPSocket::ReadInto(std::string& dest, std::size_t max) {
-  if (!mImpl->socket) return 0;
-  std::size_t n = std::min(max, static_cast<std::size_t>(mImpl->socket->bytesAvailable()));
-  if (n == 0) return 0;
-  std::size_t at = dest.size();
-  dest.resize(at + n);
-  qint64 got = mImpl->socket->read(dest.data() + at, static_cast<qint64>(n));
-  dest.resize(at + (got > 0 ? static_cast<std::size_t>(got) : 0));
-  return got > 0 ? static_cast<std::size_t>(got) : 0;
+  QTcpSocket* s = mImpl->socket;
+  if (!s) return 0;
+  const std::size_t start = dest.size();
+  auto taken = [&] { return dest.size() - start; };
+  // First what Qt has buffered, which came first.
+  if (std::size_t n = std::min(max, static_cast<std::size_t>(s->bytesAvailable())); n > 0) {
+    dest.resize(start + n);
+    qint64 got = s->read(dest.data() + start, static_cast<qint64>(n));
+    dest.resize(start + (got > 0 ? static_cast<std::size_t>(got) : 0));
+    if (taken() < n) return taken();
+  }
+  if (s->bytesAvailable() > 0 || s->state() != QAbstractSocket::ConnectedState) return taken();
+  // Qt's buffer is empty: let it watch the connection again should it have stopped while full.
+  char none;
+  s->peek(&none, 1);
+  // Then straight from the connection, what it holds now. An end or a failure is left for Qt to
+  // find on its next read, which reports it as usual.
+  const int fd = static_cast<int>(s->socketDescriptor());
+  while (fd >= 0 && taken() < max) {
+    const std::size_t want = std::min({max - taken(), Pending(s), kReadPiece});
+    if (want == 0) break;
+    const std::size_t at = dest.size();
+    dest.resize(at + want);
+    ssize_t got;
+    do got = ::recv(fd, dest.data() + at, want, MSG_DONTWAIT);
+    while (got < 0 && errno == EINTR);
+    dest.resize(at + (got > 0 ? static_cast<std::size_t>(got) : 0));
+    if (got < static_cast<ssize_t>(want)) break;
+  }
+  return taken();
 }
 
 void TCPSocket::Write(const std::string& bytes) {

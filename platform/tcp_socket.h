@@ -45,12 +45,12 @@ class TCPSocket {
   bool IsConnecting() const;
   int32_t LastErrorCode() const { return mLastError; }
 
-  // Bytes received and not read yet.
+  // Bytes received and not read yet (also those the system still holds for the connection).
   std::size_t BytesAvailable() const;
   std::string Read(std::size_t count);
   std::string ReadAll();
-  // Appends up to max bytes that are waiting to dest, copied once from the connection's buffer;
-  // returns how many.
+  // Appends up to max bytes that are waiting to dest and returns how many. Beyond a small buffer of
+  // Qt's, the bytes are read straight from the connection into dest, so they are copied once.
   std::size_t ReadInto(std::string& dest, std::size_t max);
   // Queues bytes for sending while connected; dropped otherwise.
   void Write(const std::string& bytes);

@@ -84,6 +84,11 @@ std::string NoPictureReason(std::string_view bytes) {
   return "a picture that does not decode";
 }
 
+bool MayHoldPicture(std::string_view bytes) {
+  return !bytes.empty() && (FormatOfFirstByte(static_cast<unsigned char>(bytes[0])) ||
+                            platform::SniffPictureFormat(bytes) || FormatOfCode(CheckFileType(bytes)));
+}
+
 std::string RemoveFileNameExtension(std::string_view name) {
   std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot + 1 == name.size()) return std::string(name);

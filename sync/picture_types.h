@@ -19,6 +19,8 @@ std::shared_ptr<platform::Picture> StringToPictureRAV(const std::string& bytes, 
 // Why bytes that gave no picture gave none, for the log: a JPEG of too many scans, or bytes that
 // do not decode.
 std::string NoPictureReason(std::string_view bytes);
+// False when no codec would be tried on the bytes (StringToPictureRAV gives nil at once).
+bool MayHoldPicture(std::string_view bytes);
 // The name without its last extension ("photo.jpg" gives "photo").
 std::string RemoveFileNameExtension(std::string_view name);
 

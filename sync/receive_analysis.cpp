@@ -41,13 +41,15 @@ class MessagePictures {
     platform::PicturePtr picture;  // kept only until the first item has taken it
     int64_t pixels = 0;            // 0: the bytes hold no picture
   };
-  Entry& Decode(std::string bytes) {
+  Entry& Decode(std::string_view bytes) {
     for (Entry& e : mSeen)
       if (*e.bytes == bytes) return e;
     Entry e;
-    e.bytes = std::make_shared<const std::string>(std::move(bytes));
+    // Bytes that no codec takes are neither copied nor handed to a worker.
+    const bool tried = MayHoldPicture(bytes) && bytes.size() <= kMaxReceivedPictureBytes;
+    e.bytes = std::make_shared<const std::string>(tried ? bytes : std::string_view());
     auto out = std::make_shared<platform::PicturePtr>();
-    clip_pictures::RunDecodeAside([out, b = e.bytes] { *out = DecodeReceived(*b); });
+    if (!e.bytes->empty()) clip_pictures::RunDecodeAside([out, b = e.bytes] { *out = DecodeReceived(*b); });
     e.picture = *out;
     if (e.picture) {
       e.pixels = int64_t(e.picture->Width()) * e.picture->Height();
@@ -121,7 +123,8 @@ void AnalizeSnapquilRecieveData(std::string data) {
     if (!tree) return;
     std::string title = tree->GetKeyValue("title");
     std::string date = tree->GetKeyValue("creationDate");
-    std::string bytes = tree->GetKeyValue("items", 1, "imageData");
+    // Picture bytes are viewed in the message until a picture is taken from them.
+    BplistText bytes = tree->GetKeyText("items", 1, "imageData");
     std::string text;
     if (bytes.empty()) text = tree->GetKeyValue("items", 1, "string");
 
@@ -134,7 +137,7 @@ void AnalizeSnapquilRecieveData(std::string data) {
       add = std::make_shared<DataAddThread>(text, "", std::move(message), title, date, "");
     } else if (!bytes.empty()) {
       if (title.empty()) title = RemoveFileNameExtension(tree->GetKeyValue("items", 1, "string"));
-      MessagePictures::Entry& first = pictures.Decode(std::move(bytes));
+      MessagePictures::Entry& first = pictures.Decode(bytes.View());
       if (first.picture) {
         paste = std::make_shared<ClipPasteThread>(first.bytes, first.pixels);
         pixels = first.pixels;
@@ -166,9 +169,9 @@ void AnalizeSnapquilRecieveData(std::string data) {
       auto item = tree->NthItem("items", i);
       if (!item) continue;
       std::shared_ptr<ClipPasteThread> job;
-      std::string itemBytes = item->GetKeyValue("imageData");
+      BplistText itemBytes = item->GetKeyText("imageData");
       if (!itemBytes.empty()) {
-        MessagePictures::Entry& e = pictures.Decode(std::move(itemBytes));
+        MessagePictures::Entry& e = pictures.Decode(itemBytes.View());
         e.picture.reset();
         if (e.pixels == 0) continue;
         if (pixels + e.pixels > kMaxReceivedPixels) {

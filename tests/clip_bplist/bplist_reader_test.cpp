@@ -294,7 +294,10 @@ TEST(BplistTree, QueriesTakeTheFirstMatchDepthFirst) {
       {"n", "2"},           {"items", ""},   {"1", ""},      {"", ""},
       {"absent", ""},
   };
-  for (const auto& v : values) EXPECT_EQ(r.GetKeyValue(v.key), v.expect) << v.key;
+  for (const auto& v : values) {
+    EXPECT_EQ(r.GetKeyValue(v.key), v.expect) << v.key;
+    EXPECT_EQ(r.GetKeyText(v.key).Str(), v.expect) << v.key;
+  }
 
   struct C {
     std::string key;
@@ -353,6 +356,11 @@ TEST(BplistTree, TreeOfATemporaryMessageKeepsItsBytes) {
   ASSERT_TRUE(item);
   EXPECT_TRUE(item->GetKeyValue("imageData") == picture);
   EXPECT_EQ(tree->GetKeyValue("title"), "a title");
+  // The bytes are viewed where the tree keeps them, not copied out.
+  std::string_view viewed = tree->GetKeyText("items", 1, "imageData").View();
+  EXPECT_TRUE(viewed == picture);
+  EXPECT_GE(viewed.data(), tree->mData.data());
+  EXPECT_LE(viewed.data() + viewed.size(), tree->mData.data() + tree->mData.size());
 }
 
 TEST(BplistTree, EmptyValueAtTheTopOfTheSearchEndsIt) {

@@ -144,6 +144,47 @@ TEST(TCPSocket, ErrorsArriveAsEventsWithPlatformCodes) {
   }
 }
 
+// A stream far larger than what Qt buffers arrives whole and in order, whether each event reads all
+// at once or in parts while bytes are waiting (as the sync channel does), and the peer's close is
+// reported once, after the last byte.
+TEST(TCPSocket, LargeStreamArrivesWholeBeforeTheClose) {
+  std::string stream(9'000'000, '\0');
+  uint32_t seed = 1;
+  for (auto& c : stream) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 16);
+  }
+  struct PartReader : Recorder {
+    std::size_t part = 0;
+    void DataAvailable() override {
+      events.push_back("DataAvailable");
+      if (part == 0) {
+        received += ReadAll();
+        return;
+      }
+      while (BytesAvailable() > 0) ReadInto(received, part);
+    }
+  };
+  for (std::size_t part : {std::size_t(0), std::size_t(1000), std::size_t(65536)}) {
+    SCOPED_TRACE(part);
+    PartReader reader;
+    reader.part = part;
+    reader.Address = "127.0.0.1";
+    reader.Port = FreePort();
+    ASSERT_TRUE(reader.Listen());
+    QTcpSocket peer;
+    peer.connectToHost("127.0.0.1", static_cast<quint16>(reader.Port));
+    ASSERT_TRUE(WaitFor([&] { return reader.IsConnected() && peer.state() == QAbstractSocket::ConnectedState; }));
+    peer.write(stream.data(), static_cast<qint64>(stream.size()));
+    peer.disconnectFromHost();  // closes once everything is written
+    ASSERT_TRUE(WaitFor([&] { return reader.Count("Error") == 1; }));
+    EXPECT_EQ(reader.received.size(), stream.size());
+    EXPECT_TRUE(reader.received == stream);
+    EXPECT_EQ(reader.codes, std::vector<int32_t>{TCPSocket::kLostConnection});
+    EXPECT_EQ(reader.events.back(), "Error");
+  }
+}
+
 TEST(TCPSocket, DisconnectWhileListeningStopsListening) {
   Recorder s;
   s.Port = FreePort();

@@ -37,6 +37,7 @@ TEST(PictureDecode, EveryCarriedFormatDecodesFromMemory) {
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::string bytes = Read(dir + "/" + c.file);
     EXPECT_EQ(CheckFileType(bytes), c.code) << c.file;
+    EXPECT_TRUE(MayHoldPicture(bytes)) << c.file;
     auto p = StringToPictureRAV(bytes);
     ASSERT_TRUE(p) << c.file;
     EXPECT_EQ(p->Width(), 37) << c.file;
@@ -50,11 +51,14 @@ TEST(PictureDecode, EveryCarriedFormatDecodesFromMemory) {
   EXPECT_EQ(exif.find("JFIF"), std::string::npos);
   EXPECT_EQ(CheckFileType(exif), "JPEG");
   EXPECT_TRUE(StringToPictureRAV(exif));
+  EXPECT_TRUE(MayHoldPicture(exif));
   // Nothing leaves a file behind, and bad bytes give no picture.
   EXPECT_FALSE(StringToPictureRAV(""));
   std::string png = Read(dir + "/a.png");
   EXPECT_FALSE(StringToPictureRAV(png.substr(0, 40)));
   EXPECT_FALSE(StringToPictureRAV("8BPS" + std::string(40, '\xFF')));
   EXPECT_FALSE(StringToPictureRAV("not a picture at all"));
+  // Bytes no codec is tried on are told apart without one.
+  for (const std::string none : {"", "not a picture at all", "x\x89PNG"}) EXPECT_FALSE(MayHoldPicture(none)) << none;
   std::filesystem::remove_all(dir);
 }
