@@ -3,7 +3,8 @@
 // timers of the layout) built straight from Qt widgets, 1,000 rows in the list, shown up to their
 // first paint. The open
 // should stay under 200 ms and at most twice the bare build. Each iteration closes and releases
-// its window outside the timed part.
+// its window outside the timed part. The opening as a user starts it, beside CopyQ's, is timed by
+// bench/window_reopen.sh.
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -59,28 +60,43 @@ void FillStore() {
         DataValue("clip number " + std::to_string(i) + " with a second line\nof text"), "", "", "", "", ""));
 }
 
+// One opening, from the accessor's call to the window's first paint, then the close that releases
+// the window (not timed). Gives the milliseconds to the paint; *built those until the accessor
+// returned.
+double OpenOnce(double* built) {
+  QElapsedTimer t;
+  t.start();
+  SyncWin& w = SyncWin::Get();
+  *built = static_cast<double>(t.nsecsElapsed()) / 1e6;
+  QWidget* widget = platform::WindowWidget(w);
+  PaintWatch watch;
+  widget->installEventFilter(&watch);
+  WaitFirstPaint(widget, watch);
+  const double shown = static_cast<double>(t.nsecsElapsed()) / 1e6;
+  widget->removeEventFilter(&watch);
+  if (SnapquilModule::gActivationTimer) SnapquilModule::gActivationTimer->SetMode(platform::Timer::ModeOff);
+  w.Close();
+  SyncWin::Existing();  // releases the closed window
+  Settle(50);
+  return shown;
+}
+
+// The first opening of the run (counter first_open_ms) loads what later ones share (fonts,
+// resource pictures); the iterations are the openings after it, each of a window built anew.
 void BM_OpenMainWindow(benchmark::State& state) {
   // Close writes the clip file: into a scratch folder.
   char folder[] = "/tmp/syncwin-bench-XXXXXX";
   if (!mkdtemp(folder)) state.SkipWithError("no scratch folder");
   setenv("XDG_CONFIG_HOME", folder, 1);
   FillStore();
+  double built = 0, builtSum = 0;
+  state.counters["first_open_ms"] = OpenOnce(&built);
   for (auto _ : state) {
-    QElapsedTimer t;
-    t.start();
-    SyncWin& w = SyncWin::Get();
-    QWidget* widget = platform::WindowWidget(w);
-    PaintWatch watch;
-    widget->installEventFilter(&watch);
-    WaitFirstPaint(widget, watch);
-    state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
-    widget->removeEventFilter(&watch);
-    if (SnapquilModule::gActivationTimer) SnapquilModule::gActivationTimer->SetMode(platform::Timer::ModeOff);
-    w.Close();
-    SyncWin::Existing();  // releases the closed window
-    Settle(50);
+    state.SetIterationTime(OpenOnce(&built) / 1e3);
+    builtSum += built;
   }
   state.counters["rows"] = kClips;
+  state.counters["built_ms"] = builtSum / static_cast<double>(state.iterations());
   SnapquilModule::ResetState();
   std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 }

@@ -43,6 +43,8 @@ QString QStr(const std::string& s) { return QString::fromUtf8(s.data(), static_c
 constexpr int kHeadingHeight = 18;
 constexpr int kWheelNotch = 40;
 
+// A row's cells; tags, types and checks only as far as they were set (a list of a thousand rows
+// is filled in one go when its window opens).
 struct Row {
   std::vector<std::string> cells, tags;
   std::vector<int> types;
@@ -72,6 +74,7 @@ class ListboxWidget : public QAbstractScrollArea {
   // it a double click.
   QTimer pendingEdit;
   int pendingRow = -1, pendingColumn = -1;
+  bool rangePending = false;  // the scroll bar's range waits for the end of a run of changes
 
   ListboxWidget() {
     setFrameShape(QFrame::NoFrame);
@@ -142,15 +145,32 @@ class ListboxWidget : public QAbstractScrollArea {
     return r < static_cast<int>(rows.size()) ? r : -1;
   }
 
+  // The scroll position follows the rows at once; the scroll bar once a run of changes is over
+  // (each change of its range has the scroll area lay itself out again: a thousand rows added one
+  // by one would lay it out a thousand times).
   void UpdateRange() {
-    const int count = static_cast<int>(rows.size());
-    const int maxScroll = std::max(0, count - FullRows());
-    verticalScrollBar()->setRange(0, maxScroll);
-    verticalScrollBar()->setPageStep(FullRows());
-    if (scroll > maxScroll) SetScroll(maxScroll);
+    const int maxScroll = std::max(0, static_cast<int>(rows.size()) - FullRows());
+    if (scroll > maxScroll) {
+      scroll = maxScroll;
+      PlaceEditor();
+    }
+    if (!rangePending) {
+      rangePending = true;
+      QMetaObject::invokeMethod(this, [this] { ApplyRange(); }, Qt::QueuedConnection);
+    }
     viewport()->update();
   }
+  void ApplyRange() {
+    if (!rangePending) return;
+    rangePending = false;
+    const int maxScroll = std::max(0, static_cast<int>(rows.size()) - FullRows());
+    scroll = std::min(scroll, maxScroll);
+    verticalScrollBar()->setRange(0, maxScroll);
+    verticalScrollBar()->setPageStep(FullRows());
+    if (verticalScrollBar()->value() != scroll) verticalScrollBar()->setValue(scroll);
+  }
   void SetScroll(int row) {
+    ApplyRange();  // the bar takes the new position only within its current range
     const int maxScroll = std::max(0, static_cast<int>(rows.size()) - FullRows());
     scroll = std::clamp(row, 0, maxScroll);
     if (verticalScrollBar()->value() != scroll) verticalScrollBar()->setValue(scroll);
@@ -429,9 +449,11 @@ void CheckCell(const ListboxWidget* l, int row, int column) {
 void Widen(ListboxWidget* l, Row& r) {
   const size_t n = static_cast<size_t>(std::max(1, l->columns));
   if (r.cells.size() < n) r.cells.resize(n);
-  if (r.tags.size() < n) r.tags.resize(n);
-  if (r.types.size() < n) r.types.resize(n, Listbox::TypeDefault);
-  if (r.checks.size() < n) r.checks.resize(n, 0);
+}
+template <class V, class T>
+V& Sized(V& v, int columns, T fill) {
+  if (v.size() < static_cast<size_t>(columns)) v.resize(static_cast<size_t>(columns), fill);
+  return v;
 }
 
 std::unique_ptr<Control::Impl> MakeListboxImpl() {
@@ -572,11 +594,13 @@ void Listbox::SetCell(int row, int column, const std::string& text) {
 }
 std::string Listbox::CellTag(int row, int column) const {
   CheckCell(L(impl()), row, column);
-  return L(impl())->rows[static_cast<size_t>(row)].tags[static_cast<size_t>(column)];
+  const auto& tags = L(impl())->rows[static_cast<size_t>(row)].tags;
+  return static_cast<size_t>(column) < tags.size() ? tags[static_cast<size_t>(column)] : std::string();
 }
 void Listbox::SetCellTag(int row, int column, const std::string& tag) {
   CheckCell(L(impl()), row, column);
-  L(impl())->rows[static_cast<size_t>(row)].tags[static_cast<size_t>(column)] = tag;
+  ListboxWidget* l = L(impl());
+  Sized(l->rows[static_cast<size_t>(row)].tags, l->columns, std::string())[static_cast<size_t>(column)] = tag;
 }
 std::string Listbox::RowTag(int row) const {
   CheckRow(L(impl()), row);
@@ -588,21 +612,27 @@ void Listbox::SetRowTag(int row, const std::string& tag) {
 }
 int Listbox::CellType(int row, int column) const {
   CheckCell(L(impl()), row, column);
-  return L(impl())->rows[static_cast<size_t>(row)].types[static_cast<size_t>(column)];
+  const auto& types = L(impl())->rows[static_cast<size_t>(row)].types;
+  return static_cast<size_t>(column) < types.size() ? types[static_cast<size_t>(column)] : TypeDefault;
 }
 void Listbox::SetCellType(int row, int column, int type) {
   CheckCell(L(impl()), row, column);
-  L(impl())->rows[static_cast<size_t>(row)].types[static_cast<size_t>(column)] = type;
-  L(impl())->viewport()->update();
+  ListboxWidget* l = L(impl());
+  Row& r = l->rows[static_cast<size_t>(row)];
+  Sized(r.checks, l->columns, char(0));  // a check box cell has its check
+  Sized(r.types, l->columns, int(TypeDefault))[static_cast<size_t>(column)] = type;
+  l->viewport()->update();
 }
 bool Listbox::CellCheck(int row, int column) const {
   CheckCell(L(impl()), row, column);
-  return L(impl())->rows[static_cast<size_t>(row)].checks[static_cast<size_t>(column)] != 0;
+  const auto& checks = L(impl())->rows[static_cast<size_t>(row)].checks;
+  return static_cast<size_t>(column) < checks.size() && checks[static_cast<size_t>(column)] != 0;
 }
 void Listbox::SetCellCheck(int row, int column, bool checked) {
   CheckCell(L(impl()), row, column);
-  L(impl())->rows[static_cast<size_t>(row)].checks[static_cast<size_t>(column)] = checked ? 1 : 0;
-  L(impl())->viewport()->update();
+  ListboxWidget* l = L(impl());
+  Sized(l->rows[static_cast<size_t>(row)].checks, l->columns, char(0))[static_cast<size_t>(column)] = checked ? 1 : 0;
+  l->viewport()->update();
 }
 
 int Listbox::ListIndex() const {

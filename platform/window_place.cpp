@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -64,8 +65,19 @@ bool WindowManagerSupports(Display* d, const char* atom) {
 }
 
 // The work area of the current desktop, in root coordinates; empty without a window manager that
-// keeps one.
+// keeps one. Read once per pass of the event loop: a window being built and opened asks for it at
+// each change of its size, and it changes only with events that are not handled meanwhile.
+QRect ReadNetWorkArea(Display* d);
 QRect NetWorkArea(Display* d) {
+  static std::optional<QRect> known;
+  if (!known) {
+    known = ReadNetWorkArea(d);
+    QTimer::singleShot(0, qGuiApp, [] { known.reset(); });
+  }
+  return *known;
+}
+
+QRect ReadNetWorkArea(Display* d) {
   const ::Window root = DefaultRootWindow(d);
   const std::vector<long> area = Items(d, root, "_NET_WORKAREA", XA_CARDINAL);
   const std::vector<long> desk = Items(d, root, "_NET_CURRENT_DESKTOP", XA_CARDINAL);
