@@ -24,6 +24,8 @@ BUILD_PKGS=(
   libxtst-dev libx11-dev libxfixes-dev libxcomposite-dev libxext-dev libx11-xcb-dev libsecret-1-dev
   libplist-dev
   qt6-webengine-dev
+  # libxdamage-dev: the window probe of bench/window_reopen.sh sees drawing by the X server's reports.
+  libxdamage-dev
 )
 # fonts-dejavu-core: the one font family the program draws with (see platform/fonts.cpp).
 # xdg-utils: xdg-open, through which links open in the browser or mail program.
