@@ -67,6 +67,19 @@ void ScopedEnv::Set(const std::optional<std::string>& value) {
   return ::testing::AssertionSuccess();
 }
 
+int FreeLoopbackPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  close(fd);
+  return port;
+}
+
 int SpawnChild(const std::string& cmd, const std::string& logFile) {
   // Everything the child needs is made before the fork: after it only async-signal-safe calls.
   const std::string line = "exec " + cmd;
@@ -178,19 +191,6 @@ std::string PrivateSoundServer::Log() const { return ShellOutput("cat '" + mDir 
 
 namespace {
 
-// A port of 127.0.0.1 that nothing listens on just now.
-int FreeLoopbackPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  close(fd);
-  return port;
-}
 
 // Whether something listens on that port of 127.0.0.1.
 bool LoopbackAccepts(int port) {

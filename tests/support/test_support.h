@@ -42,6 +42,9 @@ int SpawnChild(const std::string& cmd, const std::string& logFile);
 // Ends a child of SpawnChild: SIGTERM, up to two seconds, then SIGKILL; always reaped.
 void StopChild(int pid);
 
+// A port of 127.0.0.1 that nothing listens on just now (0 when none could be had).
+int FreeLoopbackPort();
+
 // Runs a shell command and returns what it printed on standard output.
 std::string ShellOutput(const std::string& cmd);
 // Runs the event loop until done() holds or the deadline passes; false on time-out.

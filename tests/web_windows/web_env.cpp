@@ -201,18 +201,7 @@ bool WebEnv::StartServer(const std::string& cmd, const std::string& name) {
   return false;
 }
 
-int WebEnv::FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = 0;
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
+int WebEnv::FreePort() { return testsupport::FreeLoopbackPort(); }
 
 std::string WebEnv::SecretTool(const std::string& attributes) const {
   return testsupport::ShellOutput("secret-tool lookup " + attributes + " 2>/dev/null");
