@@ -700,18 +700,25 @@ void Window::ApplyLocks(int dx, int dy) {
 std::string Window::Title() const { return d->widget->windowTitle().toStdString(); }
 void Window::SetTitle(const std::string& title) { d->widget->setWindowTitle(QStr(title)); }
 
+namespace {
+// Where the window is, or, until the window manager has framed it, where our code put it.
+QRect KnownGeometry(const Window::Impl& d) {
+  return d.placeWhenFramed ? *d.placeWhenFramed : d.widget->geometry();
+}
+}  // namespace
+
 int Window::Left() const {
   int ox = 0, oy = 0;
   DesktopOrigin(ox, oy);
-  return d->widget->geometry().x() - ox;
+  return KnownGeometry(*d).x() - ox;
 }
 int Window::Top() const {
   int ox = 0, oy = 0;
   DesktopOrigin(ox, oy);
-  return d->widget->geometry().y() - oy;
+  return KnownGeometry(*d).y() - oy;
 }
-int Window::Width() const { return d->widget->geometry().width(); }
-int Window::Height() const { return d->widget->geometry().height(); }
+int Window::Width() const { return KnownGeometry(*d).width(); }
+int Window::Height() const { return KnownGeometry(*d).height(); }
 
 namespace {
 
@@ -765,6 +772,13 @@ void FitWhenFramed(Window::Impl& d) {
     if (!impl->widget->isVisible() || !handle || !handle->isExposed() || !FrameExtents(impl->widget, false)) return;
     timer->stop();
     timer->deleteLater();
+    if (impl->placeWhenFramed) {
+      const QRect r = impl->widget->geometry();
+      const QRect wanted = Fitted(*impl, *impl->placeWhenFramed, false);
+      impl->placeWhenFramed.reset();
+      if (wanted != r) impl->widget->setGeometry(wanted);
+      return;
+    }
     FitNow(*impl, false);
   });
   timer->start();
@@ -784,8 +798,12 @@ void Window::SetBounds(int left, int top, int width, int height) {
   d->placed = true;
   int ox = 0, oy = 0;
   DesktopOrigin(ox, oy);
-  d->widget->setGeometry(Fitted(*d, QRect(left + ox, top + oy, width, height), false));
-  if (d->widget->isVisible()) FitWhenFramed(*d);
+  const QRect fitted = Fitted(*d, QRect(left + ox, top + oy, width, height), false);
+  d->widget->setGeometry(fitted);
+  if (d->widget->isVisible()) {
+    d->placeWhenFramed = fitted;
+    FitWhenFramed(*d);
+  }
 }
 void Window::SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
 void Window::SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
@@ -794,11 +812,13 @@ void Window::SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
 void Window::SetWidth(int width) {
   if (!d->resizable) d->widget->setFixedSize(width, Height());
   else d->widget->resize(width, Height());
+  if (d->placeWhenFramed) d->placeWhenFramed->setWidth(width);
   if (d->placed || d->widget->isVisible()) FitNow(*d, false);
 }
 void Window::SetHeight(int height) {
   if (!d->resizable) d->widget->setFixedSize(Width(), height);
   else d->widget->resize(Width(), height);
+  if (d->placeWhenFramed) d->placeWhenFramed->setHeight(height);
   if (d->placed || d->widget->isVisible()) FitNow(*d, false);
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,6 +100,10 @@ struct Window::Impl {
   bool placed = false;
   // Waits for the window manager's frame, to fit the window once its extents are known.
   QPointer<QTimer> framedFit;
+  // The place and size our code gave a shown window before the window manager had framed it: a
+  // window manager that places the window as it takes it on may override them, so they are given
+  // again once it is framed.
+  std::optional<QRect> placeWhenFramed;
 };
 
 // The drop kinds (bits as in Control::Impl::dropKinds) that a drag's data offers.

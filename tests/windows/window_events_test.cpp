@@ -17,7 +17,10 @@ using testsupport::ShellOutput;
 using testsupport::WaitFor;
 namespace wt = windowtest;
 
-unsigned long ActiveWindow() { return std::stoul(ShellOutput("xdotool getactivewindow")); }
+unsigned long ActiveWindow() {
+  const std::string id = ShellOutput("xdotool getactivewindow");
+  return id.find_first_of("0123456789") == std::string::npos ? 0 : std::stoul(id);
+}
 
 TEST(WindowEvents, ActivationAndMinimizingAsTheWindowManagerReportsThem) {
   Window w;
@@ -28,14 +31,16 @@ TEST(WindowEvents, ActivationAndMinimizingAsTheWindowManagerReportsThem) {
   w.OnRestore = [&] { ++restores; };
   wt::ShowAndWait(w);
   EXPECT_GE(activations, 1);
-  EXPECT_EQ(ActiveWindow(), wt::WindowId(w));
+  // The window manager names the active window once it has given it the focus.
+  EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == wt::WindowId(w); }, 5000))
+      << "active: " << ActiveWindow() << ", ours: " << wt::WindowId(w);
 
   w.Minimize();
   ASSERT_TRUE(WaitFor([&] { return minimizes == 1; }, 5000));
   EXPECT_TRUE(w.IsMinimized());
-  EXPECT_NE(ShellOutput("xprop -id " + std::to_string(wt::WindowId(w)) + " _NET_WM_STATE")
-                .find("_NET_WM_STATE_HIDDEN"),
-            std::string::npos);
+  const std::string state = "xprop -id " + std::to_string(wt::WindowId(w)) + " _NET_WM_STATE";
+  EXPECT_TRUE(WaitFor([&] { return ShellOutput(state).find("_NET_WM_STATE_HIDDEN") != std::string::npos; }, 5000))
+      << ShellOutput(state);
   w.Restore();
   EXPECT_TRUE(WaitFor([&] { return restores == 1; }, 5000));
   EXPECT_FALSE(w.IsMinimized());
