@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/controls.h"
 #include "platform/html_viewer.h"
 #include "platform/log.h"
@@ -19,6 +21,12 @@ namespace {
 
 using testsupport::Settle;
 using testsupport::WaitFor;
+
+std::string ReadLink(const char* path) {
+  char buf[4096];
+  const ssize_t n = readlink(path, buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -87,13 +95,24 @@ TEST_F(HTMLViewerTest, GivesTheMarkupOfAPageAndTheTextOfAJsonReply) {
   EXPECT_EQ(TextOf(), R"({"text":"h\u00e9 <b>","url":"http:\/\/p.example\/x"})");
 }
 
-TEST_F(HTMLViewerTest, TheEngineAndGLComeWithTheFirstPageAndNotBefore) {
+// Run by the next test in a fresh process: an earlier test of the same process may have shown a
+// page already.
+TEST_F(HTMLViewerTest, DISABLED_TheEngineAndGLComeWithTheFirstPage) {
   // The test program's own application object and a shown window with a viewer in it.
   EXPECT_EQ(EngineAndGLMapped(), "") << "before any page";
   hv->LoadURL(Address("/page.html"));
   ASSERT_TRUE(WaitFor([&] { return completed.size() == 1; }, 30000)) << "no DocumentComplete";
   EXPECT_NE(EngineAndGLMapped().find("libQt6WebEngineCore"), std::string::npos);
   EXPECT_NE(TextOf().find("1234567"), std::string::npos);
+}
+
+TEST(HTMLViewerFirstPage, TheEngineAndGLComeWithTheFirstPageAndNotBefore) {
+  const std::string self = ReadLink("/proc/self/exe");
+  const std::string out = testsupport::ShellOutput(
+      "'" + self + "' --gtest_also_run_disabled_tests --gtest_filter=HTMLViewerTest.DISABLED_TheEngineAndGLComeWithTheFirstPage"
+      " 2>&1; echo \"exit=$?\"");
+  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+  EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
 }
 
 // The page's requests go through the HTTP proxy the settings name: tinyproxy, wanting a name and a
