@@ -4,7 +4,7 @@
 // receiving 20 clips of 8000 x 8000 (each pasted as it arrives). Target: each growth within the
 // budget plus the encoded bytes. Counters: rss_mb (growth once all is done), peak_rss_mb (growth at
 // the peak), budget_mb, encoded_mb (the pictures' file bytes), kept_mb (the bytes the clips keep:
-// the picture bytes and the message that carries them again), held_mb (the pictures held),
+// the message, and the picture bytes where they are not a part of it), held_mb (the pictures held),
 // ratio_encoded = rss / (budget + encoded), ratio_kept = rss / (budget + kept).
 //
 // First paint of the main window's list over a store of the same 50 photos read back from a clip
@@ -113,7 +113,9 @@ void Report(benchmark::State& state, double before, double encoded, double peak)
   RunUntil([] { return false; }, 1500);
   const double rss = ResidentMiB() - before;
   double kept = 0;
-  for (const auto& clip : gData) kept += static_cast<double>(clip->mStrPic.size() + clip->mRaw.size());
+  // Bytes held once: picture bytes that are a part of the message are counted with it.
+  for (const auto& clip : gData)
+    kept += static_cast<double>(clip->mRaw.size() + (clip->mRaw.Holds(clip->mStrPic) ? 0 : clip->mStrPic.size()));
   kept /= kMiB;
   const double budget = static_cast<double>(clip_pictures::Budget()) / kMiB;
   state.counters["rss_mb"] = rss;

@@ -17,7 +17,7 @@ std::string DataClass::ReadString(platform::BinaryStream& stream) {
   return stream.Read(count);
 }
 
-void DataClass::WriteString(platform::BinaryStream& stream, const std::string& text) {
+void DataClass::WriteString(platform::BinaryStream& stream, std::string_view text) {
   stream.WriteUInt32(static_cast<uint32_t>(text.size()));
   if (!text.empty()) stream.Write(text);
 }
@@ -32,8 +32,7 @@ void DataClass::Write(platform::BinaryStream& stream) const {
   WriteString(stream, mTitle);
   WriteString(stream, mCreationDate);
   if (mDataType == 0) {
-    const std::string* text = std::get_if<std::string>(&mData);
-    WriteString(stream, text ? *text : std::string());
+    WriteString(stream, TextView());
   } else if (mDataType == 1) {
     WriteString(stream, mStrPic);
   }
@@ -66,20 +65,26 @@ void DataClass::ReadRecord0(platform::BinaryStream& stream) {
 void DataClass::ReadRecord1(platform::BinaryStream& stream) {
   mDataType = stream.ReadInt32();
   mFileType = ReadString(stream);
-  mRaw = ReadString(stream);
+  std::string raw = ReadString(stream);
+  // Messages of an old writer misspelt the title key.
+  if (raw.size() >= 31 && raw.compare(26, 5, "tilte") == 0) raw.replace(raw.find("tilte"), 5, "title");
+  mRaw = std::move(raw);
   std::shared_ptr<BplistClass> tree;
   if (!mRaw.empty()) {
-    // Messages of an old writer misspelt the title key.
-    if (mRaw.size() >= 31 && mRaw.compare(26, 5, "tilte") == 0) mRaw.replace(mRaw.find("tilte"), 5, "title");
-    tree = SnapquilModule::GetSnapquilBplist(mRaw);
+    tree = SnapquilModule::GetSnapquilBplist(mRaw.View());
     if (tree) {
       mTitle = tree->GetKeyValue("title");
       mCreationDate = tree->GetKeyValue("creationDate");
       if (mDataType == 0) {
-        mData = tree->GetKeyValue("string");
+        // The text stays where the message carries it, when it stands there as it is.
+        const BplistText text = tree->GetKeyText("string");
+        if (!DeferText(text.View())) mData = text.Str();
       } else if (mDataType == 1) {
         if (mTitle.empty()) mTitle = SnapquilModule::RemoveFileNameExtension(tree->GetKeyValue("items", 1, "string"));
-        mStrPic = tree->GetKeyValue("imageData");
+        // The picture bytes are the part of the message that carries them.
+        const BplistText bytes = tree->GetKeyText("imageData");
+        mStrPic = mRaw.Part(bytes.View());
+        if (mStrPic.empty() && !bytes.empty()) mStrPic = bytes.Str();
       }
     }
   } else {

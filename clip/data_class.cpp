@@ -30,7 +30,7 @@ void SetPicture(DataValue& value, std::shared_ptr<platform::Picture> picture) {
 
 }  // namespace
 
-DataClass::DataClass(DataValue value, std::string strPic, std::string raw, std::string title,
+DataClass::DataClass(DataValue value, ClipBytes strPic, ClipBytes raw, std::string title,
                      std::string creationDate, std::string fileType)
     : mTitle(std::move(title)),
       mStrPic(std::move(strPic)),
@@ -65,9 +65,12 @@ void DataClass::CopyValueOf(const DataClass& c) {
   mData = c.mData;
   mPictureDeferred = c.mPictureDeferred;
   mPictureDecodes = c.mPictureDecodes;
+  // A text still in the message: the copy's message is the same buffer, and the text a part of it.
+  mText = c.mText;
+  mTextDeferred = c.mTextDeferred;
 }
 
-std::shared_ptr<platform::Picture> DataClass::DecodePictureBytes(const std::string& bytes, std::string fileType) {
+std::shared_ptr<platform::Picture> DataClass::DecodePictureBytes(std::string_view bytes, std::string fileType) {
   if (bytes.empty()) return nullptr;
   if (auto picture = SnapquilModule::StringToPictureRAV(bytes, "", "")) return picture;
   if (fileType.empty()) fileType = SnapquilModule::CheckFileType(bytes);
@@ -89,10 +92,10 @@ std::shared_ptr<platform::Picture> DataClass::DecodePictureBytes(const std::stri
   return nullptr;
 }
 
-std::shared_ptr<platform::Picture> DataClass::DecodePictureBytesAside(const std::string& bytes,
+std::shared_ptr<platform::Picture> DataClass::DecodePictureBytesAside(const ClipBytes& bytes,
                                                                      const std::string& fileType) {
   if (!platform::CurrentThreadIsFiber()) return DecodePictureBytes(bytes, fileType);
-  // The worker decodes its own copy of the bytes.
+  // The worker shares the bytes' buffer (no one changes it) and keeps it while it decodes.
   return clip_pictures::DecodeAside([bytes, fileType] { return DecodePictureBytes(bytes, fileType); });
 }
 
@@ -130,7 +133,7 @@ void DataClass::CheckData(std::shared_ptr<BplistClass> tree) {
     }
   }
   // 2. Kind.
-  if (std::holds_alternative<std::string>(mData)) {
+  if (HoldsText()) {
     mDataType = 0;
     mFileType = "TEXT";
   } else {
@@ -148,22 +151,66 @@ void DataClass::CheckData(std::shared_ptr<BplistClass> tree) {
     mRaw = SnapquilModule::CreateSnapquilRecieveData(self);
   }
   // 5.-7. Item count.
-  if (!tree) tree = SnapquilModule::GetSnapquilBplist(mRaw);
+  if (!tree) tree = SnapquilModule::GetSnapquilBplist(mRaw.View());
   if (tree) mItemCount = tree->CountItems("items");
   if (mItemCount < 1) mItemCount = 1;
+  ShareWithRaw(tree.get());
   HoldPicture();
+}
+
+void DataClass::ShareWithRaw(const BplistClass* tree) {
+  if (mRaw.empty()) return;
+  const bool picture = !mStrPic.empty() && !mRaw.Holds(mStrPic);
+  const bool text = mTextDeferred && !mText.empty() && !mRaw.Holds(mText);
+  if (!picture && !text) return;
+  std::shared_ptr<BplistClass> parsed;
+  if (!tree) {
+    parsed = SnapquilModule::GetSnapquilBplist(mRaw.View());
+    tree = parsed.get();
+  }
+  if (!tree) return;
+  // Only bytes equal to what the clip holds are taken: nothing a reader sees changes. Part() is
+  // empty for a tree that does not read mRaw's own bytes.
+  if (picture) {
+    const BplistText bytes = tree->GetKeyText("items", 1, "imageData");
+    if (bytes.View() == mStrPic.View())
+      if (ClipBytes part = mRaw.Part(bytes.View()); !part.empty()) mStrPic = std::move(part);
+  }
+  if (text) {
+    const BplistText carried = tree->GetKeyText("string");
+    if (carried.View() == mText.View())
+      if (ClipBytes part = mRaw.Part(carried.View()); !part.empty()) mText = std::move(part);
+  }
+}
+
+bool DataClass::DeferText(std::string_view text) {
+  ClipBytes part = mRaw.Part(text);
+  if (part.empty()) return false;
+  mText = std::move(part);
+  mTextDeferred = true;
+  return true;
+}
+
+bool DataClass::HoldsText() const {
+  return std::holds_alternative<std::string>(mData) || (mTextDeferred && std::holds_alternative<std::monostate>(mData));
+}
+
+std::string_view DataClass::TextView() const {
+  if (const auto* text = std::get_if<std::string>(&mData)) return *text;
+  if (mTextDeferred && std::holds_alternative<std::monostate>(mData)) return mText.View();
+  return {};
 }
 
 void DataClass::CheckBplist() {
   if (mRaw.empty() || !mCreationDate.empty()) return;
-  std::shared_ptr<BplistClass> tree = SnapquilModule::GetSnapquilBplist(mRaw);
+  std::shared_ptr<BplistClass> tree = SnapquilModule::GetSnapquilBplist(mRaw.View());
   if (!tree) return;
   mCreationDate = tree->GetKeyValue("creationDate");
   if (mTitle.empty()) mTitle = tree->GetKeyValue("title");
 }
 
 std::string DataClass::GetNthData(int32_t n, int32_t& type) const {
-  std::shared_ptr<BplistClass> tree = SnapquilModule::GetSnapquilBplist(mRaw);
+  std::shared_ptr<BplistClass> tree = SnapquilModule::GetSnapquilBplist(mRaw.View());
   if (!tree) return {};
   std::shared_ptr<BplistItemClass> node = tree->NthItem("items", n);
   if (!node) return {};
@@ -206,6 +253,12 @@ int32_t DataClass::SetUndoLeaving(const std::shared_ptr<DataClass>& clip) {
 }
 
 const DataValue& DataClass::Value() {
+  if (mTextDeferred) {
+    // Asked for as the value: the text is taken out of the message.
+    if (std::holds_alternative<std::monostate>(mData)) mData = mText.str();
+    mText.clear();
+    mTextDeferred = false;
+  }
   if (mPictureDeferred) {
     if (mFileType.empty()) mFileType = SnapquilModule::CheckFileType(mStrPic);
     std::shared_ptr<platform::Picture> picture = DecodePictureBytesAside(mStrPic, mFileType);

@@ -7,10 +7,18 @@
 // picture decoded from them, or one of the two. The decoded picture is held within the budget of
 // clip/picture_cache.h and let go when others are used more recently; Value() and GetPicture()
 // decode it again from the bytes.
+//
+// The message carries the clip's text or picture bytes once more. Each is held once: picture bytes
+// that the message carries as they stand are a part of the message (mStrPic and mRaw share one
+// buffer, see clip/clip_bytes.h), and a text read from a clip file stays where its message carries
+// it until its value is asked for (TextView, HoldsText).
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
+
+#include "clip/clip_bytes.h"
 
 namespace platform {
 class Picture;
@@ -24,9 +32,9 @@ using DataValue = std::variant<std::monostate, std::string, std::shared_ptr<plat
 class DataClass {
  public:
   std::string mTitle;         // the clip's title
-  std::string mStrPic;        // a picture clip's encoded file bytes (PNG, JPEG, TIFF, GIF, BMP, PSD)
-  DataValue mData;            // the clip's value (see Value() for clips read from a file)
-  std::string mRaw;           // the clip's whole sync frame, header included
+  ClipBytes mStrPic;          // a picture clip's encoded file bytes (PNG, JPEG, TIFF, GIF, BMP, PSD)
+  DataValue mData;            // the clip's value (see Value() and TextView() for clips read from a file)
+  ClipBytes mRaw;             // the clip's whole sync frame, header included
   std::string mFileType;      // four-character type code, "TEXT" for a text clip
   int32_t mDataType = 0;      // 0 text, 1 picture (also a clip without value)
   std::shared_ptr<platform::Picture> mListPic;  // list thumbnail slot; nothing sets it
@@ -37,7 +45,7 @@ class DataClass {
   // A bare clip: every field empty, not completed. For builders that fill the fields themselves.
   DataClass() = default;
   // Sets value, picture bytes, raw message, title, creation date and type code, then completes.
-  DataClass(DataValue value, std::string strPic, std::string raw, std::string title, std::string creationDate,
+  DataClass(DataValue value, ClipBytes strPic, ClipBytes raw, std::string title, std::string creationDate,
             std::string fileType);
   // The copy a duplicate is made of: the same value object, kind, type code, raw message, picture
   // bytes and title; no creation date, no undo number. Failures are dropped: the copy keeps what
@@ -53,6 +61,10 @@ class DataClass {
 
   // Completes the clip; tree is the parsed raw message when the caller has it.
   void CheckData(std::shared_ptr<BplistClass> tree = nullptr);
+  // After mRaw was given another message: the picture bytes, and a text still in the old message,
+  // are taken from the new one where it carries them unchanged, so the old one is not kept for
+  // them. tree is the parsed mRaw when the caller has it.
+  void ShareWithRaw(const BplistClass* tree = nullptr);
   // Writes the clip as a current (version 1) record.
   void Write(platform::BinaryStream& stream) const;
   // Fills an empty creation date, and an empty title, from the raw message.
@@ -80,6 +92,13 @@ class DataClass {
   // True when the clip's bytes are known to give a picture (it held one decoded from them, or the
   // bytes were encoded from it).
   bool PictureDecodes() const { return mPictureDecodes; }
+  // A text clip read from a file keeps its text only where its message carries it, until its value
+  // is asked for (Value() then takes it out). TextView gives the text either way without a copy
+  // (empty for a picture or a clip without value); HoldsText is true for a text clip either way.
+  // Code that only reads a clip's text reads it through these, never through mData.
+  std::string_view TextView() const;
+  bool HoldsText() const;
+
   // Lets go of the held picture when the bytes give it again (for the budget of held pictures,
   // which knows when nothing else holds it); true when the clip then holds no picture.
   bool LetPictureGo();
@@ -87,20 +106,26 @@ class DataClass {
   // Picture bytes to a picture as completing a clip decodes them (the decoders in turn, then the
   // one of the type code; empty code: the one the bytes announce). Touches no program state, so it
   // may run on a worker; nullptr when nothing decodes them.
-  static std::shared_ptr<platform::Picture> DecodePictureBytes(const std::string& bytes, std::string fileType);
+  static std::shared_ptr<platform::Picture> DecodePictureBytes(std::string_view bytes, std::string fileType);
   // The same, on a worker when called from a cooperative thread (which waits while the event loop
-  // goes on), in place otherwise.
-  static std::shared_ptr<platform::Picture> DecodePictureBytesAside(const std::string& bytes,
+  // goes on; the worker reads the bytes' buffer, which no one changes), in place otherwise.
+  static std::shared_ptr<platform::Picture> DecodePictureBytesAside(const ClipBytes& bytes,
                                                                     const std::string& fileType);
 
  private:
   static std::string ReadString(platform::BinaryStream& stream);
-  static void WriteString(platform::BinaryStream& stream, const std::string& text);
+  static void WriteString(platform::BinaryStream& stream, std::string_view text);
   void ReadRecord0(platform::BinaryStream& stream);
   void ReadRecord1(platform::BinaryStream& stream);
   void Decode();
   void HoldPicture();
   void CopyValueOf(const DataClass& c);
+  // Keeps the text as the part of mRaw it is (a view of mRaw's bytes); false when it is not one.
+  bool DeferText(std::string_view text);
+  // A text clip read from a file: its text, a part of mRaw (or of the message mRaw held when it was
+  // read); mData is empty meanwhile.
+  ClipBytes mText;
+  bool mTextDeferred = false;
   // A picture record leaves decoding to the first use of the value.
   bool mDeferDecode = false;
   bool mPictureDeferred = false;

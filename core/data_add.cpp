@@ -36,7 +36,7 @@ void LeaveLine(uint64_t turn) {
 enum class Kind { None, Text, Picture };
 
 Kind KindOf(DataClass& clip) {
-  if (std::holds_alternative<std::string>(clip.mData)) return Kind::Text;
+  if (clip.HoldsText()) return Kind::Text;
   if (clip.PictureDeferred() || std::holds_alternative<std::shared_ptr<platform::Picture>>(clip.mData))
     return Kind::Picture;
   return Kind::None;
@@ -106,8 +106,8 @@ void DataAddMem(const std::shared_ptr<DataClass>& clip) {
     Kind newKind = KindOf(added);
     if (newKind == Kind::Picture && added.PictureDeferred() && !added.PictureDecodes() && !added.GetPicture())
       newKind = Kind::None;
-    const std::string newBytes = added.mStrPic;
-    const std::string newText = newKind == Kind::Text ? std::get<std::string>(added.mData) : std::string();
+    const ClipBytes newBytes = added.mStrPic;
+    const std::string newText = newKind == Kind::Text ? std::string(added.TextView()) : std::string();
     const std::shared_ptr<platform::Picture> newPicture =
         newKind == Kind::Picture && newBytes.empty() ? added.GetPicture() : nullptr;
     const bool single = added.mItemCount == 1;
@@ -124,7 +124,7 @@ void DataAddMem(const std::shared_ptr<DataClass>& clip) {
       if (kind != newKind) continue;
       if (kind == Kind::Text) {
         // Byte for byte: texts that differ in letter case are different clips.
-        if (std::get<std::string>(s->mData) == newText) RemoveStored(s);
+        if (s->TextView() == newText) RemoveStored(s);
       } else if (newBytes.empty()) {
         if (CompPicture24(s->GetPicture(), newPicture, true)) {
           insert = s;

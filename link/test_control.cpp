@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "clip/data_class.h"
@@ -32,7 +33,7 @@ std::unique_ptr<platform::PrivateFolder> gFolder;
 std::string gLastState;
 std::shared_ptr<platform::Timer> gControlTimer;
 
-std::string Hex(const std::string& bytes) {
+std::string Hex(std::string_view bytes) {
   static const char* digits = "0123456789abcdef";
   std::string out;
   out.reserve(bytes.size() * 2);
@@ -109,11 +110,11 @@ std::string TestControlState() {
   for (const auto& clip : gData) {
     if (!clip) continue;
     s << "clip " << clip->mDataType << " " << clip->mItemCount << " ";
-    const DataValue& value = clip->Value();
-    if (const auto* text = std::get_if<std::string>(&value)) {
-      s << Hex(*text);
-    } else if (const auto* picture = std::get_if<std::shared_ptr<platform::Picture>>(&value); picture && *picture) {
-      s << (*picture)->Width() << "x" << (*picture)->Height();
+    // A text is read where the clip keeps it: the dump takes no copy of a text read from the file.
+    if (clip->HoldsText()) {
+      s << Hex(clip->TextView());
+    } else if (const auto picture = clip->GetPicture()) {
+      s << picture->Width() << "x" << picture->Height();
     } else {
       s << "-";
     }

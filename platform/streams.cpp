@@ -1,6 +1,7 @@
 #include "platform/streams.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -287,6 +288,10 @@ void AtomicFileWriter::Commit() {
 
 // ---- BinaryStream ----
 
+namespace {
+constexpr std::size_t kLargeReadBytes = 1u << 20;
+}  // namespace
+
 std::shared_ptr<BinaryStream> BinaryStream::Open(const FolderItemPtr& file) {
   if (!file || !file->IsRegularFile()) return nullptr;
   try {
@@ -311,7 +316,13 @@ std::shared_ptr<BinaryStream> BinaryStream::FromBytes(std::string bytes) {
   return s;
 }
 
-BinaryStream::~BinaryStream() = default;
+BinaryStream::~BinaryStream() {
+  // The bytes of a large file would stay resident among the values read from them: what the
+  // allocator holds free goes back to the system with them.
+  if (mData.capacity() < kLargeReadBytes) return;
+  std::string().swap(mData);
+  ::malloc_trim(0);
+}
 
 uint64_t BinaryStream::Length() const { return mWriter ? mWriter->Buffer().size() : mData.size(); }
 

@@ -4,7 +4,7 @@
 
 namespace plugins {
 
-int StrCompBytesMBS(const std::string& a, const std::string& b) {
+int StrCompBytesMBS(std::string_view a, std::string_view b) {
   size_t n = std::min(a.size(), b.size());
   int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
   if (c != 0) return c < 0 ? -1 : 1;

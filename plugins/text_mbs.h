@@ -2,6 +2,7 @@
 // Byte and text helpers of the plug-in pack.
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace platform {
 class FolderItem;
@@ -11,7 +12,7 @@ namespace plugins {
 
 // 0 when the two byte strings are equal byte for byte; else <0 or >0 by the first differing
 // byte (unsigned), a shorter prefix first.
-int StrCompBytesMBS(const std::string& a, const std::string& b);
+int StrCompBytesMBS(std::string_view a, std::string_view b);
 
 // The text percent-encoded: every byte but A-Z a-z 0-9 - . _ ~ becomes %XX (upper-case hex).
 std::string EncodingToURLMBS(const std::string& text);

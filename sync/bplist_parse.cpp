@@ -5,6 +5,10 @@
 namespace SnapquilModule {
 
 std::shared_ptr<BplistClass> GetSnapquilBplist(const std::string& data) {
+  return GetSnapquilBplist(std::string_view(data));
+}
+
+std::shared_ptr<BplistClass> GetSnapquilBplist(std::string_view data) {
   std::shared_ptr<BplistClass> tree;
   platform::CatchAndLog("AnalizeSnapquilBplist", [&] {
     std::string_view list = PickupBplistView(data);

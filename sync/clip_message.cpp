@@ -14,7 +14,7 @@
 namespace SnapquilModule {
 namespace {
 
-std::string Build(int32_t type, const std::string& value, const std::string& date, const std::string& oid,
+std::string Build(int32_t type, std::string_view value, const std::string& date, const std::string& oid,
                   const std::string& title) {
   std::vector<uint32_t> offsets{0};
   std::string body;
@@ -86,17 +86,15 @@ std::size_t AppendClipMessageStart(std::string& body, std::vector<uint32_t>& off
 }
 
 
-std::string MessageText(const std::string& text) {
+std::string MessageText(std::string_view text) {
   return platform::ReplaceLineEndings(text, platform::EndOfLineText());
 }
 
 std::string CreateSnapquilRecieveData(const std::shared_ptr<DataClass>& clip) {
   return Guarded([&] {
     const DataClass& c = *platform::Need(clip);
-    if (c.mDataType == 0) {
-      const std::string* text = std::get_if<std::string>(&c.mData);
-      return Build(0, text ? *text : std::string(), {}, {}, c.mTitle);
-    }
+    // A text read from a file is read where its message keeps it.
+    if (c.mDataType == 0) return Build(0, c.TextView(), {}, {}, c.mTitle);
     return Build(1, c.mStrPic, {}, {}, c.mTitle);
   });
 }

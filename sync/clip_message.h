@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class DataClass;
@@ -25,6 +26,6 @@ std::size_t AppendClipMessageStart(std::string& body, std::vector<uint32_t>& off
                                    const std::string& oid, uint8_t dateRef);
 
 // The text as messages carry it: every line break made the platform's line ending.
-std::string MessageText(const std::string& text);
+std::string MessageText(std::string_view text);
 
 }  // namespace SnapquilModule

@@ -70,7 +70,7 @@ std::string BuildGroup(std::vector<Item> items, const std::string& title) {
       body += "\x59" "createdBy";
       record();
     }
-    body = text ? CreateSnapquilStringData(std::move(body), MessageText(std::string(it.value)))
+    body = text ? CreateSnapquilStringData(std::move(body), MessageText(it.value))
                 : CreateSnapquilPictureData(std::move(body), it.value);
     record();
     if (newInteger) {
@@ -115,7 +115,7 @@ std::shared_ptr<DataClass> CreateSnapquilBindData(const std::vector<std::shared_
   std::vector<Source> sources;
   for (const auto& clip : clips) {
     DataClass& c = *platform::Need(clip);
-    std::shared_ptr<BplistClass> tree = GetSnapquilBplist(c.mRaw);
+    std::shared_ptr<BplistClass> tree = GetSnapquilBplist(c.mRaw.View());
     int32_t count = tree ? tree->CountItems("items") : 0;
     if (count < 2) {
       sources.push_back({c.mDataType == 0 ? 0 : 1, std::string::npos, clip});
@@ -144,8 +144,7 @@ std::shared_ptr<DataClass> CreateSnapquilBindData(const std::vector<std::shared_
   auto valueOf = [&](const Source& s) -> std::string_view {
     if (s.clip == nullptr) return opened[s.openedIndex];
     if (s.kind == 1) return s.clip->mStrPic;
-    const std::string* text = std::get_if<std::string>(&s.clip->mData);
-    return text ? std::string_view(*text) : std::string_view();
+    return s.clip->TextView();
   };
   std::vector<Item> items;
   items.reserve(sources.size());
@@ -170,6 +169,8 @@ std::shared_ptr<DataClass> CreateSnapquilData(const std::shared_ptr<DataClass>& 
   if (c.mItemCount < 2) {
     if (!title.empty()) c.mTitle = title;
     c.mRaw = CreateSnapquilRecieveData(clip);
+    // The bytes and a text still in the old message are taken from the new one.
+    c.ShareWithRaw();
     return clip;
   }
   return CreateSnapquilBindData({clip}, title);

@@ -67,7 +67,7 @@ std::string CheckFileType(std::string_view bytes) {
   return {};
 }
 
-std::shared_ptr<platform::Picture> StringToPictureRAV(const std::string& bytes, const std::string&,
+std::shared_ptr<platform::Picture> StringToPictureRAV(std::string_view bytes, const std::string&,
                                                       const std::string&) {
   if (bytes.empty()) return nullptr;
   Decoder d(bytes);

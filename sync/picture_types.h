@@ -14,7 +14,7 @@ namespace SnapquilModule {
 // "JPEG", "PNGf", "TIFF", "GIFf", "8BPS", "BMPf", or empty when the bytes are not recognised.
 std::string CheckFileType(std::string_view bytes);
 // The picture the bytes hold, or nil. The two texts are not used.
-std::shared_ptr<platform::Picture> StringToPictureRAV(const std::string& bytes, const std::string& = {},
+std::shared_ptr<platform::Picture> StringToPictureRAV(std::string_view bytes, const std::string& = {},
                                                       const std::string& = {});
 // Why bytes that gave no picture gave none, for the log: a JPEG of too many scans, or bytes that
 // do not decode.

@@ -9,14 +9,14 @@
 
 namespace SnapquilModule {
 
-bool IsStoredClipMessage(const std::string& raw) {
+bool IsStoredClipMessage(std::string_view raw) {
   static const std::string_view kRun("bplist00\xD1\x01\x02\x51\x31", 13);
-  return std::string_view(raw).substr(0, 32).find(kRun) != std::string_view::npos;
+  return raw.substr(0, 32).find(kRun) != std::string_view::npos;
 }
 
 std::string SendFrameFor(const std::shared_ptr<DataClass>& clip) {
   if (!clip) return KeepAliveFrame();
-  if (IsStoredClipMessage(clip->mRaw)) return clip->mRaw;
+  if (IsStoredClipMessage(clip->mRaw)) return clip->mRaw.str();
   return CreateSnapquilRecieveData(clip);
 }
 

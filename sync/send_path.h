@@ -13,7 +13,7 @@ class DataClass;
 namespace SnapquilModule {
 
 // True when the first 32 bytes hold "bplist00" D1 01 02 51 31 (a clip or group message).
-bool IsStoredClipMessage(const std::string& raw);
+bool IsStoredClipMessage(std::string_view raw);
 // The frame to send for the clip (nil: the keep-alive tag); empty when building failed.
 std::string SendFrameFor(const std::shared_ptr<DataClass>& clip);
 // Writes the frame on the sync socket: Sync mode while connected, App mode while listening.

@@ -40,6 +40,11 @@ std::string_view PickupBplistView(std::string_view data);
 // node taken from it is in use. A temporary is kept by the tree.
 std::shared_ptr<BplistClass> GetSnapquilBplist(const std::string& data);
 std::shared_ptr<BplistClass> GetSnapquilBplist(std::string&& data);
+// The same over bytes the caller keeps (a clip's message): they must outlive the tree.
+std::shared_ptr<BplistClass> GetSnapquilBplist(std::string_view data);
+inline std::shared_ptr<BplistClass> GetSnapquilBplist(const char* data) {
+  return GetSnapquilBplist(std::string_view(data));
+}
 
 // True when the list ends in a trailer whose offset table fills exactly the bytes between the
 // table position and the trailer; gives that position.

@@ -35,10 +35,7 @@ inline std::vector<std::shared_ptr<DataClass>> Numbered(int n, const std::string
   return clips;
 }
 
-inline std::string TextOf(const DataClass& c) {
-  const std::string* t = std::get_if<std::string>(&c.mData);
-  return t ? *t : "<picture>";
-}
+inline std::string TextOf(DataClass& c) { return c.HoldsText() ? std::string(c.TextView()) : "<picture>"; }
 
 class ClipWindow : public ::testing::Test {
  protected:

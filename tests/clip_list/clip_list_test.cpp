@@ -450,7 +450,7 @@ TEST_F(ClipList, TheWheelShowsTheScrollIndicatorForAListThatDoesNotFit) {
 TEST_F(ClipList, AHeldStillRowIsSentOnceAsItsStoredFrame) {
   ConnectPeer();
   SyncWin& w = Open({TextClip("first"), TextClip("second to send"), TextClip("third")});
-  const std::string frame = gData[1]->mRaw;
+  const std::string frame = gData[1]->mRaw.str();
   ASSERT_GT(frame.size(), 8u);
 
   // A one-second hold sends nothing.
@@ -510,7 +510,7 @@ TEST_F(ClipList, AHoldWhileUnlinkedSendsNothing) {
 
 // ---- Drops ----
 
-std::string Sha256(const std::string& bytes) {
+std::string Sha256(std::string_view bytes) {
   const std::string f = testsupport::ScratchDir("sha") + "/b";
   std::ofstream(f, std::ios::binary) << bytes;
   return ShellOutput("sha256sum " + f + " | cut -c1-64");
@@ -543,7 +543,7 @@ TEST_F(ClipList, ADroppedFolderGivesOneClipPerVisiblePlainFile) {
   EXPECT_EQ(ShellOutput("date +%F | tr -d '\\n'"), text->mCreationDate);
   // "Auto send": both frames reached the peer, the text's first.
   ASSERT_TRUE(WaitFor([&] { return Received().size() >= text->mRaw.size() + picture->mRaw.size(); }, 3000));
-  EXPECT_EQ(Received(), text->mRaw + picture->mRaw);
+  EXPECT_EQ(Received(), text->mRaw.str() + picture->mRaw.str());
 }
 
 TEST_F(ClipList, DroppedFilesTextAndPicture) {

@@ -26,8 +26,7 @@ inline std::shared_ptr<DataClass> TextClip(const std::string& text, const std::s
 
 inline std::string TextOf(const std::shared_ptr<DataClass>& c) {
   if (!c) return "<nil>";
-  const auto* s = std::get_if<std::string>(&c->mData);
-  return s ? *s : "<picture>";
+  return c->HoldsText() ? std::string(c->TextView()) : "<picture>";
 }
 
 }  // namespace roadtest

@@ -97,7 +97,7 @@ TEST_F(Catalogue, SwitchingWritesTheListBeingLeft) {
   EXPECT_EQ(gClipDataFile[0]->mCount, 7);
   ClipdataFileChg("Clipboard");
   ASSERT_EQ(SnapquilModule::gData.size(), 7u);
-  EXPECT_EQ(std::get<std::string>(SnapquilModule::gData[0]->mData), "taken meanwhile");
+  EXPECT_EQ(std::get<std::string>(SnapquilModule::gData[0]->Value()), "taken meanwhile");
 
   // An unknown name changes nothing; an unchanged count does not rewrite the catalogue.
   std::filesystem::remove(Path("ClipdataFileInfo.txt"));

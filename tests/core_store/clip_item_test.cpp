@@ -7,6 +7,7 @@
 #include "core/core_state.h"
 #include "platform/picture.h"
 #include "platform/picture_codecs.h"
+#include "sync/clip_message.h"
 #include "sync/group_message.h"
 #include "sync/sync_frame.h"
 #include "tests/core_store/store_test_support.h"
@@ -143,4 +144,64 @@ TEST(ClipItem, PicturesAreHeldWithinTheBudgetAndDecodedAgain) {
   EXPECT_TRUE(clips[0]->PictureDeferred());
   EXPECT_TRUE(copy.PictureDeferred());
   clip_pictures::SetBudget(saved);
+}
+
+// A picture clip holds its bytes once: whoever made it, they end as the part of its message that
+// carries them (its copies, its undo copy and a retitled message included), equal to what the
+// maker gave. A message that carries other bytes leaves the clip its own.
+TEST(ClipItem, PictureBytesAreHeldOnceInTheMessage) {
+  ResetState();
+  const std::string png = PngBytes();
+  const std::string frame = CreateSnapquilRecieveBplistData(1, png, "", "", "received");
+  struct Case {
+    const char* what;
+    DataValue value;
+    std::string bytes, raw;
+  };
+  const Case cases[] = {
+      {"picture without bytes", RedPicture(), "", ""},
+      {"bytes without message", DataValue(), png, ""},
+      {"bytes and the message carrying them", RedPicture(), png, frame},
+  };
+  for (const Case& c : cases) {
+    auto clip = std::make_shared<DataClass>(c.value, c.bytes, c.raw, "", "", "");
+    ASSERT_FALSE(clip->mStrPic.empty()) << c.what;
+    if (!c.bytes.empty()) {
+      EXPECT_EQ(clip->mStrPic, c.bytes) << c.what;
+    }
+    if (!c.raw.empty()) {
+      EXPECT_EQ(clip->mRaw, c.raw) << c.what;
+    }
+    EXPECT_TRUE(clip->mRaw.Holds(clip->mStrPic)) << c.what;
+    EXPECT_EQ(GetSnapquilBplist(clip->mRaw)->GetKeyValue("imageData"), clip->mStrPic) << c.what;
+
+    DataClass copy(clip);
+    EXPECT_TRUE(copy.mRaw.SharesBufferWith(clip->mRaw) && copy.mRaw.Holds(copy.mStrPic)) << c.what;
+    clip->SetUndo();
+    EXPECT_TRUE(gUndoDataClass->mRaw.SharesBufferWith(clip->mRaw)) << c.what;
+    EXPECT_TRUE(gUndoDataClass->mRaw.Holds(gUndoDataClass->mStrPic)) << c.what;
+
+    const std::string bytes = clip->mStrPic.str();
+    CreateSnapquilData(clip, "retitled");
+    EXPECT_EQ(GetSnapquilBplist(clip->mRaw)->GetKeyValue("title"), "retitled") << c.what;
+    EXPECT_EQ(clip->mStrPic, bytes) << c.what;
+    EXPECT_TRUE(clip->mRaw.Holds(clip->mStrPic)) << c.what;
+  }
+
+  // A group: its bytes are its first item's.
+  auto first = std::make_shared<DataClass>(DataValue(), png, "", "", "", "");
+  auto second = std::make_shared<DataClass>(std::string("two"), "", "", "", "", "");
+  auto group = CreateSnapquilBindData({first, second}, "group");
+  ASSERT_TRUE(group);
+  EXPECT_EQ(group->mItemCount, 2);
+  EXPECT_EQ(group->mStrPic, png);
+  EXPECT_TRUE(group->mRaw.Holds(group->mStrPic));
+
+  // Bytes the message does not carry as they stand stay the clip's own.
+  const std::string other = CreateSnapquilRecieveBplistData(1, png + "x", "", "", "");
+  DataClass apart(DataValue(), png, other, "", "", "");
+  EXPECT_EQ(apart.mStrPic, png);
+  EXPECT_FALSE(apart.mRaw.Holds(apart.mStrPic));
+  EXPECT_EQ(apart.mRaw, other);
+  ResetState();
 }

@@ -18,7 +18,7 @@ using storetest::Str;
 namespace {
 
 std::string Text(const std::shared_ptr<DataClass>& c) {
-  const auto* s = std::get_if<std::string>(&c->mData);
+  const auto* s = std::get_if<std::string>(&c->Value());
   return s ? *s : "<no text>";
 }
 }  // namespace

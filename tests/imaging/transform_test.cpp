@@ -157,7 +157,7 @@ TEST_F(Transform, CaptionsByTypeCodeGiveTheEncodingsTheToolsRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.caption) + " on " + c.source);
     auto clip = clipOf(c.source);
-    const std::string before = clip->mStrPic;
+    const std::string before = clip->mStrPic.str();
     const bool direction = std::string(c.caption).rfind("Rotate", 0) == 0 || std::string(c.caption) == "Grayscale" ||
                            std::string(c.caption).rfind("Flip", 0) == 0;
     auto result = direction ? ProcessingModule::PicTransDirection(clip, c.caption)
@@ -297,7 +297,7 @@ TEST_F(Transform, BadPictureBytesGiveNilAndALogLineLeavingClipAndUndoAlone) {
   for (const auto& [file, type] : inputs) {
     SCOPED_TRACE(file);
     auto clip = ClipOfFile(Path(file), type);
-    const std::string bytes = clip->mStrPic;
+    const std::string bytes = clip->mStrPic.str();
     std::vector<std::string> log;
     platform::SetLogSink([&](const std::string& s) { log.push_back(s); });
     EXPECT_EQ(ProcessingModule::PicTransDirection(clip, "Rotate 90"), nullptr);

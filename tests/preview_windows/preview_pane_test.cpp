@@ -295,7 +295,7 @@ TEST_F(PreviewPane, EditAndSaveWriteTheClipAndBackDiscards) {
   EXPECT_NE(gData[0]->mRaw.find("changed text"), std::string::npos);
 
   // A second edit left by "Back" writes nothing.
-  const std::string raw = gData[0]->mRaw;
+  const std::string raw = gData[0]->mRaw.str();
   click(*w.TitleOK);
   click(*w.EditTitleEF);
   wt::Xdo("key ctrl+a");
@@ -330,7 +330,7 @@ TEST_F(PreviewPane, SaveRightAfterEditChangesNothing) {
   for (std::size_t row = 0; row < clips.size(); ++row) {
     SCOPED_TRACE(row);
     OpenPreview(w, static_cast<int>(row));
-    const std::string raw = clips[row]->mRaw;
+    const std::string raw = clips[row]->mRaw.str();
     w.TitleOK_Action();
     EXPECT_EQ(w.EditTitleEF->Text(), clips[row]->mTitle);
     // Only a single text clip's text may be edited.

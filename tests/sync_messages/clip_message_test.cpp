@@ -72,7 +72,7 @@ TEST(ClipMessage, FromClipItem) {
   picture->mDataType = 1;
   picture->mFileType = "PNGf";
   std::string p = CreateSnapquilRecieveData(picture);
-  EXPECT_EQ(Hex(p), Hex(CreateSnapquilRecieveBplistData(1, picture->mStrPic, p.substr(p.size() - 32 - 32 - 8, 8),
+  EXPECT_EQ(Hex(p), Hex(CreateSnapquilRecieveBplistData(1, picture->mStrPic.str(), p.substr(p.size() - 32 - 32 - 8, 8),
                                                         OidOf(p, 1), "")));
   EXPECT_EQ(p.find("PNGf"), std::string::npos) << "the type code is not sent";
 

@@ -80,7 +80,7 @@ TEST(GroupClip, GroupsAreOpenedAndItemsKeepTheirOrder) {
   EXPECT_EQ(tree->GetKeyValue("items", 3, "string"), "z");
   EXPECT_EQ(tree->GetKeyValue("items", 4, "string"), "z");
   // x, y, z: z's dictionary is object 21 with value 22 and identifier 23.
-  std::string raw = CreateSnapquilBindData({inner, z}, "")->mRaw;
+  std::string raw = CreateSnapquilBindData({inner, z}, "")->mRaw.str();
   EXPECT_NE(raw.find(H("D3 0B 0C 04 16 0E 17")), std::string::npos);
 }
 
@@ -113,7 +113,7 @@ TEST(GroupClip, EntriesWithBothOrNeitherValue) {
 
 TEST(GroupClip, RebuildAfterAnEdit) {
   auto single = TextClip("text", "Title");
-  std::string oldRaw = single->mRaw;
+  std::string oldRaw = single->mRaw.str();
   auto same = CreateSnapquilData(single, "");
   EXPECT_EQ(same, single) << "changed in place";
   EXPECT_EQ(single->mTitle, "Title");
@@ -122,7 +122,7 @@ TEST(GroupClip, RebuildAfterAnEdit) {
   EXPECT_EQ(GetSnapquilBplist(single->mRaw)->GetKeyValue("title"), "New");
 
   auto group = CreateSnapquilBindData({TextClip("a"), TextClip("b")}, "G");
-  std::string groupRaw = group->mRaw;
+  std::string groupRaw = group->mRaw.str();
   auto rebuilt = CreateSnapquilData(group, "");
   ASSERT_TRUE(rebuilt);
   EXPECT_NE(rebuilt, group);

@@ -95,7 +95,7 @@ void SyncWin::DoDataToTwitter(int32_t row) {
     TweetWin::Get().SetTweetData(kept, nullptr, "", "");
   } else {
     const auto picture = clip->GetPicture();
-    const std::string title = clip->mTitle, bytes = clip->mStrPic, type = clip->mFileType;
+    const std::string title = clip->mTitle, bytes = clip->mStrPic.str(), type = clip->mFileType;
     TweetWin::Get().SetTweetData(title, picture, bytes, type);
   }
 }

@@ -88,7 +88,7 @@ void SyncWin::ShowPreview(const std::shared_ptr<DataClass>& clip, int32_t page) 
   std::string bytes;
   if (page == 0) {
     value = clip->Value();
-    bytes = clip->mStrPic;
+    bytes = clip->mStrPic.str();
     mShowDataImageType = clip->mFileType;
   } else {
     int32_t type = 0;

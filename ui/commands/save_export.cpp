@@ -35,7 +35,7 @@ std::string SaveFailedText() {
 }
 
 // Writes the bytes in one go; a failure is told with its reason and leaves any old file whole.
-void WriteOrTell(const platform::FolderItemPtr& file, const std::string& bytes) {
+void WriteOrTell(const platform::FolderItemPtr& file, std::string_view bytes) {
   try {
     platform::WriteDocumentFile(file->NativePath(), bytes);
   } catch (const platform::RuntimeException& e) {
@@ -107,7 +107,7 @@ void SyncWin::DoDataSave(int32_t row) {
   SaveImageData(clip->mStrPic, clip->GetPicture(), name, clip->mFileType);
 }
 
-void SyncWin::SaveImageData(const std::string& bytes, const platform::PicturePtr& picture, const std::string& title,
+void SyncWin::SaveImageData(ClipBytes bytes, const platform::PicturePtr& picture, const std::string& title,
                             const std::string& type) {
   EnsureFileTypes();
   const std::string name = DefaultFileName(title);
@@ -132,17 +132,18 @@ void SyncWin::SaveImageData(const std::string& bytes, const platform::PicturePtr
     ExportOrTell(picture, name, initial);
     return;
   }
-  const std::string kept = bytes;
+  // The bytes as they stand now (held here, whatever the clip does while the dialog lets other code
+  // run).
   const auto file = platform::GetSaveFolderItem(fileType, name + extension);
   if (!file) return;
-  WriteOrTell(file, kept);
+  WriteOrTell(file, bytes);
 }
 
 void SyncWin::DoDataSaveRawData(int32_t row) {
   const auto clip = ClipAt(row);
   if (!clip || clip->mRaw.empty()) return;
   EnsureFileTypes();
-  const std::string raw = clip->mRaw;
+  const ClipBytes raw = clip->mRaw;  // held as it stands now
   const auto file = platform::GetSaveFolderItem("HexFile", "Untitled.bin");
   if (!file || FindClipRow(clip) < 0) return;
   WriteOrTell(file, raw);

@@ -202,7 +202,8 @@ void LoadThumbnails() {
     } made{clip.get()};
     if (!clip->PictureDeferred()) continue;  // it holds its picture now: the paint makes the thumbnail
     struct Job {
-      std::string bytes, fileType;
+      ClipBytes bytes;  // the clip's own buffer, which no one changes: read by the worker as it is
+      std::string fileType;
       int cellWidth, cellHeight;
       std::shared_ptr<const Thumbnail> thumb;
     };
@@ -394,21 +395,21 @@ platform::PicturePtr TitleBand(int w) {
 
 // What of a text can show in a row: a few lines, none longer than a row could hold. Lines below
 // the cell would be cut off anyway; laying them out would only cost time.
-std::string VisiblePart(const std::string& text) {
+std::string VisiblePart(std::string_view text) {
   constexpr size_t kLines = 8, kLineBytes = 1000;
   size_t at = 0, lines = 0;
   while (at < text.size() && lines < kLines) {
     size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
+    if (end == std::string_view::npos) end = text.size();
     if (end - at > kLineBytes) {
       size_t cut = at + kLineBytes;
       while (cut > at && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // whole characters
-      return text.substr(0, cut);
+      return std::string(text.substr(0, cut));
     }
     at = end + 1;
     ++lines;
   }
-  return at >= text.size() ? text : text.substr(0, at);
+  return std::string(at >= text.size() ? text : text.substr(0, at));
 }
 
 void DrawTitle(platform::Graphics& g, const std::string& title, platform::Color text, platform::Color line, int w) {
@@ -437,11 +438,12 @@ bool SyncWin::ListD_CellBackgroundPaint(platform::Graphics& g, int row, int colu
     if (row >= static_cast<int>(gData.size())) throw platform::OutOfBoundsException("gData " + std::to_string(row));
     const std::shared_ptr<DataClass> clip = gData[static_cast<size_t>(row)];
     if (!clip) return;
-    // A clip that holds only its picture's bytes is painted from its thumbnail, never decoded here.
-    const DataValue& value = clip->mData;
+    // A clip that holds only its picture's bytes is painted from its thumbnail, never decoded here;
+    // a text is drawn from where the clip keeps it (a clip read from a file makes no copy of it).
     const bool deferred = clip->PictureDeferred();
-    if (!deferred && std::holds_alternative<std::monostate>(value)) return;
-    if (const auto* text = std::get_if<std::string>(&value); text && !deferred) {
+    const bool isText = !deferred && clip->HoldsText();
+    if (!deferred && !isText && std::holds_alternative<std::monostate>(clip->mData)) return;
+    if (isText) {
       DrawStretched(g, dataBackgroundPatternX(), w, h);
       int offset = 0;
       if (!clip->mTitle.empty()) {
@@ -453,7 +455,7 @@ bool SyncWin::ListD_CellBackgroundPaint(platform::Graphics& g, int row, int colu
       g.Bold = false;
       g.TextSize = 10;
       g.ForeColor = 0x333333;
-      g.DrawString(VisiblePart(*text), 11, 21 + offset, w - 6);
+      g.DrawString(VisiblePart(clip->TextView()), 11, 21 + offset, w - 6);
     } else {
       bool noPicture = false;
       const auto thumb = clip_list::ThumbnailFor(clip, w, h, &noPicture);

@@ -249,7 +249,7 @@ class SyncWin : public platform::Window {
   void DoListCutCopy(const std::string& command);
   void DoListPaste();
   void DoDataSave(int32_t row);
-  void SaveImageData(const std::string& bytes, const platform::PicturePtr& picture, const std::string& title,
+  void SaveImageData(ClipBytes bytes, const platform::PicturePtr& picture, const std::string& title,
                      const std::string& type);
   // The clip menu of the recorded press (mSelListIndex), nil when none is offered (no row and
   // nothing to paste). Remembers the pressed clip for the dispatch.
