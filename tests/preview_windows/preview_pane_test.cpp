@@ -16,6 +16,8 @@
 
 #include "clip/data_class.h"
 #include "core/clip_catalogue.h"
+#include "core/clip_store.h"
+#include "core/clipboard_watcher.h"
 #include "core/core_state.h"
 #include "core/resources.h"
 #include "core/web_search.h"
@@ -319,6 +321,91 @@ TEST_F(PreviewPane, EditAndSaveWriteTheClipAndBackDiscards) {
                                       "'); import clip_file; v, c = clip_file.read('" + file +
                                       "'); print(repr((c[0]['plist'].get('title'), c[0]['text'], c[1]['text'])))\"");
   EXPECT_EQ(out, "('Note', 'changed text', 'other')\n");
+}
+
+// What the user edits in the preview is saved into that clip although the clipboard watcher
+// takes what was cut or copied from it into the history meanwhile ("Clip (always)" on): a copy
+// of the whole text replaces the clip in the history as any copy does, and the save then puts
+// the edited clip back at the top; a copy of a part leaves the clip in its place.
+TEST_F(PreviewPane, ASaveLandsOnTheEditedClipWhateverTheWatcherTookFromIt) {
+  gCbt = std::make_shared<ClipboardCheckThread>();
+  gClipboardTimer = std::make_shared<ClipboardTimer>();
+  gClipboardTimer->SetPeriod(100);
+  gClipboardTimer->SetMode(platform::Timer::ModeMultiple);
+  struct StopWatching {
+    ~StopWatching() {
+      gClipboardTimer->SetMode(platform::Timer::ModeOff);
+      gClipboardTimer.reset();
+      gCbt.reset();
+    }
+  } stop;
+  struct Case {
+    const char* name;
+    const char* keys;   // pressed in the text view once editing
+    const char* typed;  // typed there afterwards
+    const char* title;  // typed as the title, nullptr to leave it
+    const char* copied;  // what the clipboard holds then
+    std::vector<std::pair<std::string, std::string>> history;  // (title, text), newest first
+    int saved;           // the row of the edited clip afterwards
+  };
+  const Case cases[] = {
+      {"cut all, new text typed", "ctrl+a ctrl+x", "gamma", nullptr, "alpha beta",
+       {{"Greek", "gamma"}, {"", "alpha beta"}, {"", "other"}}, 0},
+      {"cut a part", "ctrl+Home shift+ctrl+Right ctrl+x", "", nullptr, "alpha ",
+       {{"", "alpha "}, {"Greek", "beta"}, {"", "other"}}, 1},
+      {"cut all, only a title typed", "ctrl+a ctrl+x", "", "Emptied", "alpha beta",
+       {{"Emptied", ""}, {"", "alpha beta"}, {"", "other"}}, 0},
+      {"copied all, a new title", "ctrl+a ctrl+c", "", "Renamed", "alpha beta",
+       {{"Renamed", "alpha beta"}, {"", "other"}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto edited = TextClip("alpha beta", "Greek");
+    SyncWin& w = Open({edited, TextClip("other")});
+    auto click = [&](platform::Control& control, int dx, int dy) {
+      wt::MoveTo(w, X(control) + dx, Y(control) + dy);
+      wt::Xdo("click 1");
+      Settle(150);
+    };
+    // A double click on the first row shows it.
+    wt::MoveTo(w, X(*w.ListD) + 100, Y(*w.ListD) + 30);
+    wt::Xdo("click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(WaitFor([&] { return w.PreviewPanel->Value() == 1; }, 5000));
+    Settle(200);
+    click(*w.TitleOK, 10, 8);
+    ASSERT_TRUE(w.mTextEditMode);
+    if (c.title) {
+      click(*w.EditTitleEF, 50, 8);
+      wt::Xdo("key ctrl+a");
+      wt::Xdo(std::string("type --delay 20 '") + c.title + "'");
+    }
+    click(*w.PreviewEF, 50, 50);
+    wt::Xdo(std::string("key --delay 60 ") + c.keys);
+    // The watcher takes the copy into the history.
+    ASSERT_TRUE(WaitFor([&] {
+      return !gData.empty() && gData[0] != edited && std::get_if<std::string>(&gData[0]->Value()) &&
+             std::get<std::string>(gData[0]->Value()) == c.copied;
+    }, 5000)) << "the watcher did not take '" << c.copied << "'";
+    if (*c.typed) wt::Xdo(std::string("type --delay 20 '") + c.typed + "'");
+    click(*w.TitleOK, 10, 8);
+    ASSERT_FALSE(w.mTextEditMode);
+
+    std::vector<std::pair<std::string, std::string>> history;
+    for (const auto& clip : gData) history.emplace_back(clip->mTitle, std::get<std::string>(clip->Value()));
+    EXPECT_EQ(history, c.history);
+    ASSERT_LT(static_cast<std::size_t>(c.saved), gData.size());
+    EXPECT_EQ(gData[static_cast<std::size_t>(c.saved)].get(), edited.get());
+    // Its message holds what was saved.
+    EXPECT_NE(edited->mRaw.find(c.history[static_cast<std::size_t>(c.saved)].second), std::string::npos);
+    // The preview goes on with it: its row is the one shown, and the arrows find it.
+    for (int row = 0; row < w.ListD->ListCount(); ++row)
+      EXPECT_EQ(w.ListD->Cell(row, 0), row == c.saved ? "Showing" : "") << row;
+    EXPECT_EQ(w.ShowingClip().get(), edited.get());
+    click(*w.PreviewST, 10, 8);
+    EXPECT_EQ(w.PreviewPanel->Value(), 0);
+    w.Close();
+    Settle(200);
+  }
 }
 
 TEST_F(PreviewPane, SaveRightAfterEditChangesNothing) {

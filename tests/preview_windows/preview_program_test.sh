@@ -2,8 +2,8 @@
 # The whole program on a display with a window manager, over a clip file written by Python: a
 # double click on a row shows its clip in the preview (the text view's colour read back from the
 # screen); Edit, a typed title and text and Save change the clip, which the list shows after
-# "Back" and the clip file holds after quit (Python reads it); a second edit left by "Back" changes
-# nothing.
+# "Back" and the clip file holds a few seconds later, so that a crash then loses nothing (the
+# program is killed and Python reads the file); a second edit left by "Back" changes nothing.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=/dev/null
@@ -31,6 +31,15 @@ type_into() {  # type_into X Y TEXT: replaces the field's text
   sleep 0.3
 }
 first_clip() { grep '^clip ' "$PROGRAM_CTL/state" | head -1; }
+clips() {  # (title, text) of each clip of the clip file, as Python reads it
+  /usr/bin/python3 - "$here/../support" "$data/clipdata001" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+import clip_file
+version, clips = clip_file.read(sys.argv[2])
+print(repr([(c["plist"].get("title"), c["text"]) for c in clips]))
+PY
+}
 
 [ "$(pixel 200 330)" != "#C6E5FF" ] || fail "the preview shows before any double click"
 xdotool mousemove --window "$id" 100 60 click --repeat 2 --delay 80 1
@@ -48,6 +57,16 @@ sleep 0.5
 [ "$(first_clip)" = "clip 0 1 $(program_hex 'new text')" ] || fail "the list holds $(first_clip)"
 [ "$(pixel 200 330)" != "#C6E5FF" ] || fail "Back did not show the list"
 
+# The saved edit reaches the clip file by itself within the store's save delay (2 s): a crash
+# after that loses nothing.
+sleep 3
+program_kill
+[ "$(clips)" = "[('Renamed', 'new text'), ('', 'clip 1')]" ] || fail "after a crash the clip file holds $(clips)"
+program_start
+program_order window
+program_main_window
+id=$PROGRAM_WINDOW
+
 # A second edit, left by "Back", changes nothing.
 xdotool mousemove --window "$id" 100 60 click --repeat 2 --delay 80 1
 sleep 0.8
@@ -59,13 +78,5 @@ sleep 0.5
 [ "$(first_clip)" = "clip 0 1 $(program_hex 'new text')" ] || fail "Back wrote $(first_clip)"
 
 program_stop
-out=$(/usr/bin/python3 - "$here/../support" "$data/clipdata001" <<'PY'
-import sys
-sys.path.insert(0, sys.argv[1])
-import clip_file
-version, clips = clip_file.read(sys.argv[2])
-print(repr([(c["plist"].get("title"), c["text"]) for c in clips]))
-PY
-)
-[ "$out" = "[('Renamed', 'new text'), ('', 'clip 1')]" ] || fail "the clip file holds $out"
+[ "$(clips)" = "[('Renamed', 'new text'), ('', 'clip 1')]" ] || fail "the clip file holds $(clips)"
 echo PASS

@@ -45,6 +45,11 @@ int32_t SyncWin::FindShowingRow() {
   return -1;
 }
 
+void SyncWin::MarkShowingRow(int32_t row) {
+  if (!ListD) return;
+  for (int r = 0; r < ListD->ListCount(); ++r) ListD->SetCell(r, 0, r == row ? "Showing" : "");
+}
+
 std::shared_ptr<DataClass> SyncWin::ShowingClip() {
   const int32_t row = FindShowingRow();
   if (row < 0 || static_cast<std::size_t>(row) >= SnapquilModule::gData.size()) return nullptr;
@@ -112,6 +117,7 @@ void SyncWin::ShowPreview(const std::shared_ptr<DataClass>& clip, int32_t page) 
   }
 
   PlaySound(data_cell_held_m());
+  mShownClip = clip;
   const bool isText = std::holds_alternative<std::string>(value);
   PreviewEF->SetVisible(isText);
   PreviewCV->SetVisible(!isText);

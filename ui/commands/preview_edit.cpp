@@ -4,7 +4,9 @@
 #include <variant>
 
 #include "clip/data_class.h"
+#include "core/clip_store.h"
 #include "core/core_state.h"
+#include "core/data_add.h"
 #include "core/resources.h"
 #include "core/text_constants.h"
 #include "platform/controls.h"
@@ -28,7 +30,7 @@ void SyncWin::TitleOK_Action() {
     mTextEditMode = true;
     // The field starts with the clip's title (empty for an untitled clip), so that "Save" right
     // away changes nothing.
-    auto clip = ShowingClip();
+    auto clip = mShownClip ? mShownClip : ShowingClip();
     EditTitleEF->SetText(clip ? clip->mTitle : "");
     EditTitleEF->SetReadOnly(false);
     EditTitleEF->SetBackColor(kEditingBack);
@@ -46,7 +48,10 @@ void SyncWin::TitleOK_Action() {
   PreviewEF->SetReadOnly(true);
   PreviewEF->SetBackColor(kTextBack);
 
-  std::shared_ptr<DataClass> clip = ShowingClip();
+  // The clip the pane shows, wherever the store holds it now: a copy taken from the text being
+  // edited (cut or copied to the clipboard) may have replaced it in the history and taken its
+  // row, and its "Showing" mark, with it.
+  std::shared_ptr<DataClass> clip = mShownClip ? mShownClip : ShowingClip();
   if (!clip) return;
 
   bool changed = false;
@@ -63,11 +68,24 @@ void SyncWin::TitleOK_Action() {
 
   std::shared_ptr<DataClass> stored = changed ? CreateSnapquilData(clip, title) : clip;
   if (!stored) return;
-  // Rebuilding a group gives way to other threads: the clip goes back where it is now, and
-  // nowhere when it has left the store meanwhile.
-  auto at = std::find(gData.begin(), gData.end(), clip);
-  if (at == gData.end()) return;
-  *at = stored;
+  mShownClip = stored;
+  // Rebuilding a group gives way to other threads: the clip's place is looked up afterwards.
+  int32_t row = FindClipRow(clip);
+  if (row >= 0) {
+    gData[static_cast<std::size_t>(row)] = stored;
+  } else if (changed) {
+    // The clip left the history while it was being edited: the saved clip goes back in at the
+    // top, as any clip comes in (older equal single clips make way). A text emptied by cutting
+    // all of it has no equal to compare with and is put at the top as it is.
+    DataAddMem(stored);
+    row = FindClipRow(stored);
+    if (row < 0) {
+      DataAddData(stored);
+      row = FindClipRow(stored);
+    }
+  }
+  if (changed) SnapquilDataChanged();
+  if (row >= 0 && ListD->Cell(row, 0) != "Showing") MarkShowingRow(row);
   ListD->Refresh();
 }
 
@@ -79,6 +97,7 @@ void SyncWin::PreviewST_Action() {
   using namespace SnapquilModule;
   // Whatever was typed stays unwritten.
   mTextEditMode = false;
+  mShownClip.reset();
   TitleOK->SetCaption(kEdit());
   EditTitleEF->SetReadOnly(true);
   EditTitleEF->SetBackColor(kTitleBack);

@@ -313,6 +313,13 @@ class SyncWin : public platform::Window {
   int32_t FindShowingRow();
   // The clip of that row, nil with none.
   std::shared_ptr<DataClass> ShowingClip();
+  // The clip object the pane shows (set when a page of it shows, cleared by "Back"). Title and
+  // text editing write into it wherever it is in the store by then, and put it back into the
+  // history when it has left it meanwhile (a copy of its text replaced it), so a save never goes
+  // to another clip or nowhere.
+  std::shared_ptr<DataClass> mShownClip;
+  // Marks that row "Showing" and clears the mark of every other row.
+  void MarkShowingRow(int32_t row);
   // Binds the preview page's events (from CreateControls).
   void BindPreviewEvents();
   // (end of the preview pane)
