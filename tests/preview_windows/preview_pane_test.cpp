@@ -408,6 +408,40 @@ TEST_F(PreviewPane, ASaveLandsOnTheEditedClipWhateverTheWatcherTookFromIt) {
   }
 }
 
+// A title typed for a group stays in the field while the user turns the group's pages, and Save
+// gives it to the group.
+TEST_F(PreviewPane, ATitleTypedForAGroupSurvivesTurningItsPages) {
+  auto group = CreateSnapquilBindData({TextClip("one"), TextClip("two"), TextClip("three")}, "Trip");
+  ASSERT_TRUE(group);
+  SyncWin& w = Open({group, TextClip("other")});
+  auto click = [&](const platform::Control& c, int dx, int dy) {
+    wt::MoveTo(w, X(c) + dx, Y(c) + dy);
+    wt::Xdo("click 1");
+    Settle(200);
+  };
+  wt::MoveTo(w, X(*w.ListD) + 100, Y(*w.ListD) + 30);
+  wt::Xdo("click --repeat 2 --delay 80 1");
+  ASSERT_TRUE(WaitFor([&] { return w.PreviewPanel->Value() == 1; }, 5000));
+  Settle(200);
+  click(*w.TitleOK, 10, 8);
+  click(*w.EditTitleEF, 50, 8);
+  wt::Xdo("key ctrl+a");
+  wt::Xdo("type --delay 20 'Holiday'");
+  // Two pages on with sideways notches over the text view.
+  for (int notch = 0; notch < 2; ++notch) {
+    wt::MoveTo(w, X(*w.PreviewEF) + 115, Y(*w.PreviewEF) + 140);
+    wt::Xdo("click 6");
+    Settle(250);
+  }
+  ASSERT_EQ(w.mShowDataNum, 2);
+  EXPECT_EQ(w.PreviewEF->Text(), "three");
+  EXPECT_EQ(w.EditTitleEF->Text(), "Holiday");
+  click(*w.TitleOK, 10, 8);
+  EXPECT_EQ(gData[0]->mTitle, "Holiday");
+  EXPECT_EQ(gData[0]->mItemCount, 3);
+  EXPECT_EQ(w.ListD->Cell(0, 0), "Showing");
+}
+
 TEST_F(PreviewPane, SaveRightAfterEditChangesNothing) {
   auto picture = PictureClip(Picture("-size 20x20 xc:'#00FF00'", "p.png"), "Shot");
   auto group = CreateSnapquilBindData({TextClip("one"), TextClip("two")}, "Pair");

@@ -86,6 +86,11 @@ void SyncWin::ShowPreview(const std::shared_ptr<DataClass>& clip, int32_t page) 
 
   mShowDataTitle = clip->mTitle;
   // The field reads "Untitled", or the clip's title once the page shows (set once, at the end).
+  // While the title is being edited it keeps what the user typed: a group's title is the same on
+  // every page, and Save takes the field as it stands.
+  auto showTitle = [this](const std::string& text) {
+    if (!mTextEditMode) EditTitleEF->SetText(text);
+  };
   const std::string field = clip->mTitle.empty() ? kUntitled() : clip->mTitle;
 
   // The page's value, with its bytes for a picture.
@@ -99,7 +104,7 @@ void SyncWin::ShowPreview(const std::shared_ptr<DataClass>& clip, int32_t page) 
     int32_t type = 0;
     std::string item = clip->GetNthData(page + 1, type);
     if (item.empty()) {
-      EditTitleEF->SetText(kUntitled());
+      showTitle(kUntitled());
       return;
     }
     if (type == 1) {
@@ -112,7 +117,7 @@ void SyncWin::ShowPreview(const std::shared_ptr<DataClass>& clip, int32_t page) 
     mShowDataTitle += ThreeDigits(mShowDataNum);
   }
   if (std::holds_alternative<std::monostate>(value)) {
-    EditTitleEF->SetText(kUntitled());
+    showTitle(kUntitled());
     return;
   }
 
@@ -126,7 +131,7 @@ void SyncWin::ShowPreview(const std::shared_ptr<DataClass>& clip, int32_t page) 
     PreviewNameST->SetText(kTextData());
     mShowDataData = std::get<std::string>(value);
     PreviewEF->SetText(mShowDataData);
-    EditTitleEF->SetText(field);
+    showTitle(field);
     PreviewPanel->SetValue(1);
   } else {
     mShowDataType = 1;
@@ -136,7 +141,7 @@ void SyncWin::ShowPreview(const std::shared_ptr<DataClass>& clip, int32_t page) 
     PreviewCV->SetBackdrop(
         PreviewPane::ComposeViewPicture(mShowDataPic, mShowDataImageType, PreviewCV->Width(), PreviewCV->Height()));
     PreviewPanel->SetValue(1);
-    EditTitleEF->SetText(field);
+    showTitle(field);
   }
 }
 
