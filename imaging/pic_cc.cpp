@@ -340,7 +340,7 @@ void PicCC::ResizePicture() {
     if (vb->Maximum() != 0) mTop = vb->Value();
     else vb->SetValue(0);
 
-    PicturePtr dic = Background(std::max(1, cw), std::max(1, ch))->Clone();
+    PicturePtr dic = DisplayImage(std::max(1, cw), std::max(1, ch));
     // The platform draws (and composes through the mask) only the part that lands on the display
     // image, with the mapping of the whole scaled picture.
     const int x = Whole(-mLeft), y = Whole(-mTop), w = Whole(mWidth), h = Whole(mHeight);
@@ -370,16 +370,14 @@ PicturePtr PicCC::ScaledWorkingCopy(int width, int height) {
   return mScaled;
 }
 
-PicturePtr PicCC::Background(int width, int height) {
-  if (!mBack || mBack->Width() != width || mBack->Height() != height || mBackKind != mBackType ||
-      mBackColors[0] != mBackColor || mBackColors[1] != mBackBlankColor) {
-    mBack = Picture::New(width, height, 24);
-    DrawBackground(*mBack);
-    mBackKind = mBackType;
-    mBackColors[0] = mBackColor;
-    mBackColors[1] = mBackBlankColor;
-  }
-  return mBack;
+PicturePtr PicCC::DisplayImage(int width, int height) {
+  // The last display image again when nothing else holds it (no new pixels to fault in), else a
+  // new one; a new picture is white, which the background kinds without a fill leave.
+  const bool reuse = mDic && mDic.use_count() == 1 && mDic->Width() == width && mDic->Height() == height;
+  PicturePtr dic = reuse ? mDic : Picture::New(width, height, 24);
+  if (reuse && (mBackType < 0 || mBackType > 2)) dic->Graphics()->ClearRect(0, 0, width, height);
+  DrawBackground(*dic);
+  return dic;
 }
 
 void PicCC::DrawBackground(Picture& dic) {

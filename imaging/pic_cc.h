@@ -110,11 +110,8 @@ class PicCC : public platform::ContainerControl {
   void hb_ValueChanged();
   void LayOut();
   void DrawBackground(platform::Picture& dic);
-  // The background of a display image of that size, drawn once per size, kind and colour.
-  platform::PicturePtr Background(int width, int height);
-  platform::PicturePtr mBack;
-  int mBackKind = -1;
-  platform::Color mBackColors[2] = {0, 0};
+  // A display image of that size with the background drawn.
+  platform::PicturePtr DisplayImage(int width, int height);
   // Below ratio 1 a masked working copy is drawn from a copy scaled once per ratio: colours and
   // mask scaled with the same mapping as the whole picture, so the display is the same.
   platform::PicturePtr ScaledWorkingCopy(int width, int height);

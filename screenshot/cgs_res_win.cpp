@@ -51,15 +51,11 @@ void Fill(const platform::PicturePtr& p, platform::Color c) {
 void Layer(const platform::PicturePtr& pic, const platform::PicturePtr& mask,
            const platform::PicturePtr& layer, int x, int y) {
   pic->Graphics()->DrawPicture(layer, x, y);
-  if (!layer->HasMask()) {
-    // An opaque layer's silhouette is its rectangle (without giving the layer a mask of its own,
-    // which would make every later drawing of it go through the mask).
-    auto g = mask->Graphics();
-    g->ForeColor = 0x000000;
-    g->FillRect(x, y, layer->Width(), layer->Height());
-    return;
-  }
-  mask->Graphics()->DrawPicture(ScreenShotModule::MaskMask(layer), x, y);
+  // The layer's black silhouette, as its MaskMask draws it, without making that picture (an opaque
+  // layer's silhouette is its rectangle, and the layer gets no mask of its own).
+  auto g = mask->Graphics();
+  g->ForeColor = 0x000000;
+  g->DrawOpacity(layer, x, y);
 }
 
 // The cursor layer, when there is a cursor picture to draw.
