@@ -1,6 +1,7 @@
 #include "screenshot/cgs_res_win.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -39,7 +40,18 @@ struct BusyScope {
 
 // A turn of the event loop between the steps of a large composition. Longer than one pass: a
 // paint handled in that pass would leave the timers that came due meanwhile for the next one.
-void Turn() { platform::DoEvents(1); }
+std::chrono::steady_clock::time_point gLastTurn;
+void Turn() {
+  platform::DoEvents(1);
+  gLastTurn = std::chrono::steady_clock::now();
+}
+// A turn once the steps since the last one have taken a while. The steps of a screen's worth take
+// less, and the window is then drawn once, at its size; a composition of more pixels than a large
+// screen holds turns sooner, since drawing its window takes long on its own.
+void TurnWhenDue(std::int64_t pixels) {
+  const auto due = std::chrono::milliseconds(pixels > (std::int64_t(1) << 22) ? 10 : 30);
+  if (std::chrono::steady_clock::now() - gLastTurn >= due) Turn();
+}
 
 void Fill(const platform::PicturePtr& p, platform::Color c) {
   auto g = p->Graphics();
@@ -296,8 +308,8 @@ void CGSResWin::SetListData() {
 void CGSResWin::ShowShotResult(const std::shared_ptr<ShotDataClass>& job) {
   BusyScope busy(mBusy);
   if (job) {
-    // No turn of the event loop before the composition sizes the window: the window is drawn
-    // once, at that size (filling the list and composing take a few milliseconds).
+    // The event loop has just run (the window was made and shown a moment ago).
+    gLastTurn = std::chrono::steady_clock::now();
     mData = job;
     BackCB->SetValue(job->mShowBackColor);
     ColorRT->SetFillColor(job->mBackColor);
@@ -306,6 +318,7 @@ void CGSResWin::ShowShotResult(const std::shared_ptr<ShotDataClass>& job) {
     IconCB->SetValue(job->mShowDesktopIcon);
     IconCB->SetEnabled(job->mShowDesktopPic);
     SetListData();
+    TurnWhenDue(job->mFullPic ? std::int64_t(job->mFullPic->Width()) * job->mFullPic->Height() : 0);
   }
   if (!mData) return;
   switch (mData->mShotMode) {
@@ -491,9 +504,18 @@ void CGSResWin::UpdateScreenShotFull() {
   if (width >= 1 && height >= 1) {
     auto cp = platform::Picture::New(d.mFullPic->Width(), d.mFullPic->Height(), 24);
     auto cm = platform::Picture::New(d.mFullPic->Width(), d.mFullPic->Height(), 24);
+    const std::int64_t pixels = std::int64_t(cp->Width()) * cp->Height();
+    if (!mInited) {
+      TurnWhenDue(pixels);  // the first showing of a whole desktop
+      if (generation != mGeneration) return;
+    }
     Ground(d, cp, cm);
     Layer(cp, cm, d.mFullPic, 0, 0);
     CursorLayer(d, cp, cm, d.mMousePosX - d.mShotLeft - 4, d.mMousePosY - d.mShotTop - 4);
+    if (!mInited) {
+      TurnWhenDue(pixels);
+      if (generation != mGeneration) return;
+    }
     pic = plugins::TrimMBS(cp, left - d.mShotLeft, top - d.mShotTop, width, height);
     mask = plugins::TrimMBS(cm, left - d.mShotLeft, top - d.mShotTop, width, height);
     if (!pic || !mask) pic = mask = nullptr;
