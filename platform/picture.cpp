@@ -99,12 +99,13 @@ int DrawThroughPlainMask(Graphics::Target& target, const Picture& picture, const
   for (int row = to.top(); row <= to.bottom(); ++row) {
     const QRgb* s = reinterpret_cast<const QRgb*>(d.image.constScanLine(row + dy)) + to.left() + dx;
     const QRgb* k = reinterpret_cast<const QRgb*>(m.constScanLine(row + dy)) + to.left() + dx;
-    QRgb any = 0, all = 0xFFFFFF;  // the levels' bits set anywhere, and everywhere
-    for (int i = 0; i < n; ++i) {
-      any |= k[i];
-      all &= k[i];
-    }
-    any &= 0xFFFFFF;
+    QRgb any = 0, all = 0xFFFFFF, grey = 0;  // the levels' bits set anywhere, everywhere; a grey level
+    ForPixels(n, [&](int i) {
+      const QRgb level = k[i] & 0xFFFFFF;
+      any |= level;
+      all &= level;
+      grey |= QRgb(level != 0) & QRgb(level != 0xFFFFFF);
+    });
     if (any == 0) {
       // Black all along: the row's colours.
       QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(row)) + to.left();  // own pixels on the first write
@@ -115,13 +116,8 @@ int DrawThroughPlainMask(Graphics::Target& target, const Picture& picture, const
       }
       continue;
     }
-    if ((all & 0xFFFFFF) == 0xFFFFFF) continue;  // white all along: nothing shows
-    bool plain = true;
-    for (int i = 0; i < n; ++i) {
-      const QRgb level = k[i] & 0xFFFFFF;
-      plain &= level == 0 || level == 0xFFFFFF;
-    }
-    if (!plain) return row + dy;
+    if (all == 0xFFFFFF) continue;  // white all along: nothing shows
+    if (grey) return row + dy;
     QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(row)) + to.left();
     if (colour) {
       for (int i = 0; i < n; ++i) o[i] = (k[i] & 0xFFFFFF) == 0 ? *colour : o[i];

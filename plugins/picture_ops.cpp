@@ -119,8 +119,8 @@ bool BlendsInTrim(const platform::Picture::Data& d, int x, int y, int width, int
   for (int j = y; j < y + height; ++j) {
     const QRgb* s = Row(d.image, j) + x;
     const QRgb* k = Row(m, j) + x;
-    bool blends = false;
-    for (int i = 0; i < width; ++i) blends |= (k[i] & 0xFFFFFF) != 0 && (s[i] & 0xFFFFFF) != 0xFFFFFF;
+    QRgb blends = 0;
+    platform::ForPixels(width, [&](int i) { blends |= QRgb((k[i] & 0xFFFFFF) != 0) & QRgb((s[i] & 0xFFFFFF) != 0xFFFFFF); });
     if (blends) return true;
   }
   return false;
