@@ -138,6 +138,13 @@ TEST(ScreenShotModuleTest, MaskMaskKeepsOnlyTheOpacity) {
     EXPECT_EQ(PixelAt(out, 2, 1), 0x000000u) << c.maskLevel;
     ASSERT_TRUE(out->HasMask());
     EXPECT_EQ(MaskAt(out->Mask(), 4, 2), c.expected) << c.maskLevel;
+    // The compositions draw the same silhouette on their mask without making the picture.
+    PicturePtr drawn = Solid(7, 5, 0xFFFFFF), direct = Solid(7, 5, 0xFFFFFF);
+    drawn->Graphics()->DrawPicture(out, 1, 1);
+    auto g = direct->Graphics();
+    g->ForeColor = 0x000000;
+    g->DrawOpacity(in, 1, 1);
+    EXPECT_TRUE(direct->SamePixels(*drawn)) << c.maskLevel;
   }
   EXPECT_THROW(ScreenShotModule::MaskMask(nullptr), platform::NilObjectException);
 }
