@@ -148,10 +148,21 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The value below which a share q of the values lie (between the two nearest ones).
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const double at = q * static_cast<double>(v.size() - 1);
+  const size_t i = static_cast<size_t>(at);
+  if (i + 1 >= v.size()) return v.back();
+  return v[i] + (v[i + 1] - v[i]) * (at - static_cast<double>(i));
+}
+
 // The whole full shot as the user has it: the countdown's last tick closes the countdown window,
 // captures, opens the result window and shows the shot; timed until the result window's last
 // change. Each shot follows an import of the same screen, so that both meet the same load;
-// counters: the medians of both and their ratio (at most 2), the longest gap (under 100 ms).
+// counters: the medians of both and their ratio (at most 2), their spread (first and third
+// quartiles), the longest gap (under 100 ms).
 void BM_FullShotFromTheCountdown(benchmark::State& state) {
   if (!OnX(state)) return;
   auto windows = OpenWindows();
@@ -193,6 +204,10 @@ void BM_FullShotFromTheCountdown(benchmark::State& state) {
   state.counters["median_ms"] = Median(ours);
   state.counters["import_median_ms"] = Median(imports);
   state.counters["ratio"] = Median(imports) > 0 ? Median(ours) / Median(imports) : 0;
+  state.counters["q1_ms"] = Quantile(ours, 0.25);
+  state.counters["q3_ms"] = Quantile(ours, 0.75);
+  state.counters["import_q1_ms"] = Quantile(imports, 0.25);
+  state.counters["import_q3_ms"] = Quantile(imports, 0.75);
   state.counters["max_gap_ms"] = probe.LongestMs();
   for (auto& w : windows) w->Close();
 }
