@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <vector>
 
 #include "core/data_add.h"
 #include "core/resources.h"
@@ -17,6 +18,7 @@
 #include "platform/mouse_and_color.h"
 #include "platform/screen.h"
 #include "platform/thread.h"
+#include "plugins/picture_bands.h"
 #include "plugins/picture_ops.h"
 #include "plugins/picture_plugins.h"
 #include "screenshot/screenshot_module.h"
@@ -79,17 +81,31 @@ void CursorLayer(const ShotDataClass& d, const platform::PicturePtr& pic,
   if (c) Layer(pic, mask, c, x, y);
 }
 
-// Background colour, desktop and plain ground of the full-screen and window compositions, on
-// pictures just made (white: the plain ground, white and transparent, is there already).
-void Ground(const ShotDataClass& d, const platform::PicturePtr& pic, const platform::PicturePtr& mask) {
-  if (d.mShowBackColor) {
-    Fill(pic, d.mBackColor);
-    Fill(mask, 0x000000);
-  }
+// A picture drawn at a place of the canvas.
+struct Placed {
+  platform::PicturePtr picture;
+  int x, y;
+};
+
+// The composed picture and mask of the full-screen and window compositions: the background
+// colour or the plain ground (white, and white in the mask: transparent), the desktop, then the
+// layers in order, each with its opacity on the mask. Drawn in bands of rows side by side (the
+// pixels are those of drawing the whole canvas at once).
+void Compose(const ShotDataClass& d, int width, int height, const std::vector<Placed>& layers,
+             platform::PicturePtr& pic, platform::PicturePtr& mask) {
+  std::vector<Placed> all;
   if (d.mShowDesktopPic) {
     const platform::PicturePtr& dp = d.mDtPic[d.mShowDesktopIcon ? 2 : 0];
-    if (dp) Layer(pic, mask, dp, 0, 0);
+    if (dp) all.push_back({dp, 0, 0});
   }
+  all.insert(all.end(), layers.begin(), layers.end());
+  plugins::DrawInBands(
+      width, height, d.mShowBackColor ? d.mBackColor : 0xFFFFFF, d.mShowBackColor ? 0x000000 : 0xFFFFFF,
+      [&all](const platform::PicturePtr& band, const platform::PicturePtr& maskBand, int top) {
+        for (const Placed& l : all)
+          if (l.y < top + band->Height() && l.y + l.picture->Height() > top) Layer(band, maskBand, l.picture, l.x, l.y - top);
+      },
+      pic, mask);
 }
 
 }  // namespace
@@ -502,15 +518,13 @@ void CGSResWin::UpdateScreenShotFull() {
   const int width = right - left, height = bottom - top;
   platform::PicturePtr pic, mask;
   if (width >= 1 && height >= 1) {
-    auto cp = platform::Picture::New(d.mFullPic->Width(), d.mFullPic->Height(), 24);
-    auto cm = platform::Picture::New(d.mFullPic->Width(), d.mFullPic->Height(), 24);
-    const std::int64_t pixels = std::int64_t(cp->Width()) * cp->Height();
+    const std::int64_t pixels = std::int64_t(d.mFullPic->Width()) * d.mFullPic->Height();
     if (!mInited) {
       TurnWhenDue(pixels);  // the first showing of a whole desktop
       if (generation != mGeneration) return;
     }
-    Ground(d, cp, cm);
-    Layer(cp, cm, d.mFullPic, 0, 0);
+    platform::PicturePtr cp, cm;
+    Compose(d, d.mFullPic->Width(), d.mFullPic->Height(), {{d.mFullPic, 0, 0}}, cp, cm);
     CursorLayer(d, cp, cm, d.mMousePosX - d.mShotLeft - 4, d.mMousePosY - d.mShotTop - 4);
     if (!mInited) {
       TurnWhenDue(pixels);
@@ -543,18 +557,18 @@ void CGSResWin::UpdateScreenShotWindow() {
   }
   platform::PicturePtr pic, mask;
   if (right - left >= 1 && bottom - top >= 1 && d.mShotWidth >= 1 && d.mShotHeight >= 1) {
-    auto cp = platform::Picture::New(d.mShotWidth, d.mShotHeight, 24);
-    auto cm = platform::Picture::New(d.mShotWidth, d.mShotHeight, 24);
-    Ground(d, cp, cm);
+    std::vector<Placed> windows;
     for (int i = dlb->ListCount() - 1; i >= 0; --i) {
       MyCGSWinPtr w = RowWindow(i);
       if (dlb->CellCheck(i, 0) && w && w->mPic) {
         const int l = PlacedEdge(w->mLeft, ToInt32(w->mWidth), w->mPic->Width());
         const int t = PlacedEdge(w->mTop, ToInt32(w->mHeight), w->mPic->Height());
-        Layer(cp, cm, w->mPic, l - d.mShotLeft, t - d.mShotTop);
+        windows.push_back({w->mPic, l - d.mShotLeft, t - d.mShotTop});
       }
       platform::Yield();
     }
+    platform::PicturePtr cp, cm;
+    Compose(d, d.mShotWidth, d.mShotHeight, windows, cp, cm);
     CursorLayer(d, cp, cm, d.mMousePosX - d.mShotLeft - 4, d.mMousePosY - d.mShotTop - 4);
     const int l = std::max(left, d.mShotLeft), t = std::max(top, d.mShotTop);
     const int r = std::min(right, d.mShotLeft + d.mShotWidth), b = std::min(bottom, d.mShotTop + d.mShotHeight);
