@@ -851,6 +851,10 @@ void Window::SetBackdrop(PicturePtr picture) {
   d->widget->update();
 }
 
+void Window::SetDrawn(bool drawn) {
+  if (d->widget) d->widget->window()->setUpdatesEnabled(drawn);
+}
+
 bool Window::Visible() const { return d->widget->isVisible(); }
 
 void Window::RaiseOpen() {

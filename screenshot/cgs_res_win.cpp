@@ -47,13 +47,33 @@ void Turn() {
   platform::DoEvents(1);
   gLastTurn = std::chrono::steady_clock::now();
 }
+// More pixels than a large screen holds: drawing the window at that size takes long on its own.
+constexpr std::int64_t kLargePixels = std::int64_t(1) << 22;
+bool Large(const platform::PicturePtr& p) { return p && std::int64_t(p->Width()) * p->Height() > kLargePixels; }
+
 // A turn once the steps since the last one have taken a while. The steps of a screen's worth take
-// less, and the window is then drawn once, at its size; a composition of more pixels than a large
-// screen holds turns sooner, since drawing its window takes long on its own.
+// less, and the window is then drawn once, at its size; a large composition turns sooner.
 void TurnWhenDue(std::int64_t pixels) {
-  const auto due = std::chrono::milliseconds(pixels > (std::int64_t(1) << 22) ? 10 : 30);
+  const auto due = std::chrono::milliseconds(pixels > kLargePixels ? 10 : 30);
   if (std::chrono::steady_clock::now() - gLastTurn >= due) Turn();
 }
+
+// Holds off the drawing of a window while it lives (when asked to).
+class HeldDrawing {
+ public:
+  HeldDrawing(platform::Window& w, bool hold) : mWindow(w), mHold(hold) {
+    if (mHold) mWindow.SetDrawn(false);
+  }
+  ~HeldDrawing() {
+    if (mHold) mWindow.SetDrawn(true);
+  }
+  HeldDrawing(const HeldDrawing&) = delete;
+  HeldDrawing& operator=(const HeldDrawing&) = delete;
+
+ private:
+  platform::Window& mWindow;
+  bool mHold;
+};
 
 void Fill(const platform::PicturePtr& p, platform::Color c) {
   auto g = p->Graphics();
@@ -474,6 +494,10 @@ void CGSResWin::sscc_MouseDrag(int x, int y) {
 
 bool CGSResWin::ShowComposition(platform::PicturePtr pic, platform::PicturePtr mask, std::uint64_t generation,
                                 bool sizeWindow, bool fit, bool applyMinimum) {
+  // The window is drawn once, with the picture at its new size, unless the picture is large:
+  // then the window is drawn at its size while the events run, and the view lays the picture out
+  // after that (either takes a while).
+  HeldDrawing held(*this, sizeWindow && pic && !Large(pic));
   if (sizeWindow && pic) {
     // Maximised: the main screen's part not taken by panels (the window manager would take its
     // time to maximise, and the size must be known before the shrink).
