@@ -265,7 +265,10 @@ void CGSResWin::CloseEvent() {
 void CGSResWin::SetRowPart(int row, const MyCGSWinPtr& win, const platform::PicturePtr& pic) {
   const std::string key = "part" + std::to_string(mNextPart++);
   dlb->SetRowTag(row, key);
-  mParts[key] = {win, pic, nullptr};
+  Part part;
+  part.win = win;
+  part.pic = pic;
+  mParts[key] = part;
 }
 
 void CGSResWin::SetRowFrame(int row, double left, double top, double width, double height) {
@@ -284,7 +287,10 @@ MyCGSWinPtr CGSResWin::RowWindow(int row) const {
 platform::PicturePtr CGSResWin::RowPicture(int row) const {
   if (row < 0 || row >= dlb->ListCount()) return nullptr;
   auto it = mParts.find(dlb->RowTag(row));
-  return it == mParts.end() ? nullptr : it->second.pic;
+  if (it == mParts.end()) return nullptr;
+  const Part& p = it->second;
+  if (p.pic || !p.source) return p.pic;
+  return plugins::TrimMBS(p.source, p.cutLeft, p.cutTop, p.cutWidth, p.cutHeight);
 }
 
 double CGSResWin::RowTagNumber(int row, int column) const {
@@ -311,11 +317,16 @@ void CGSResWin::SetListData() {
       const int r = dlb->LastIndex();
       dlb->SetCellType(r, 0, platform::Listbox::TypeCheckbox);
       dlb->SetCellCheck(r, 0, true);
-      platform::PicturePtr cut;
-      if (d.mFullPic)
-        cut = plugins::TrimMBS(d.mFullPic->Clone(), screen.Left() - d.mFullLeft, screen.Top() - d.mFullTop,
-                               screen.Width(), screen.Height());
-      SetRowPart(r, nullptr, cut);
+      SetRowPart(r, nullptr, nullptr);
+      if (d.mFullPic) {
+        // The screen's cut of the full picture, made when asked for.
+        Part& part = mParts[dlb->RowTag(r)];
+        part.source = d.mFullPic->Clone();
+        part.cutLeft = screen.Left() - d.mFullLeft;
+        part.cutTop = screen.Top() - d.mFullTop;
+        part.cutWidth = screen.Width();
+        part.cutHeight = screen.Height();
+      }
       SetRowFrame(r, screen.Left(), screen.Top(), screen.Width(), screen.Height());
     }
   } else if (d.mShotMode == 3) {
@@ -432,15 +443,25 @@ bool CGSResWin::dlb_CellBackgroundPaint(platform::Graphics& g, int row, int colu
   if (row < 0 || row >= dlb->ListCount() || column != 1) return false;
   try {
     auto part = mParts.find(dlb->RowTag(row));
-    platform::PicturePtr s = part == mParts.end() ? nullptr : part->second.pic;
+    if (part == mParts.end()) return false;
+    const Part& p = part->second;
+    // A screen's cut as it would be made (none off the full picture or past the size limits).
+    const bool cut = !p.pic && p.source && p.cutLeft >= 0 && p.cutTop >= 0 &&
+                     plugins::PictureSizeAllowedMBS(p.cutWidth, p.cutHeight);
     ThumbPlace place;
-    if (!s || !ThumbnailPlace(s->Width(), s->Height(), place)) return false;
+    if (!p.pic && !cut) return false;
+    if (!ThumbnailPlace(p.pic ? p.pic->Width() : p.cutWidth, p.pic ? p.pic->Height() : p.cutHeight, place))
+      return false;
     platform::PicturePtr& scaled = part->second.thumbnail;
     if (!scaled) {
       // The picture over white, with its opacity as the mask, at the cell's size: scaled first
       // (each pixel of the thumbnail is one pixel of the picture, colour and mask alike), then
       // laid over white, which is the same as laying the whole picture over white first.
-      if (platform::PicturePtr small = plugins::ScaleMBS(s, place.width, place.height, false, 0)) {
+      platform::PicturePtr small =
+          p.pic ? plugins::ScaleMBS(p.pic, place.width, place.height, false, 0)
+                : plugins::TrimScaledMBS(p.source, p.cutLeft, p.cutTop, p.cutWidth, p.cutHeight, place.width,
+                                         place.height);
+      if (small) {
         auto t = platform::Picture::New(place.width, place.height, 24);
         Fill(t, 0xFFFFFF);
         t->Graphics()->DrawPicture(small, 0, 0);
