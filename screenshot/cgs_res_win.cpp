@@ -64,8 +64,11 @@ class HeldDrawing {
   HeldDrawing(platform::Window& w, bool hold) : mWindow(w), mHold(hold) {
     if (mHold) mWindow.SetDrawn(false);
   }
-  ~HeldDrawing() {
+  ~HeldDrawing() { Release(); }
+  // Lets the window be drawn again now.
+  void Release() {
     if (mHold) mWindow.SetDrawn(true);
+    mHold = false;
   }
   HeldDrawing(const HeldDrawing&) = delete;
   HeldDrawing& operator=(const HeldDrawing&) = delete;
@@ -516,14 +519,21 @@ void CGSResWin::sscc_MouseDrag(int x, int y) {
 bool CGSResWin::ShowComposition(platform::PicturePtr pic, platform::PicturePtr mask, std::uint64_t generation,
                                 bool sizeWindow, bool fit, bool applyMinimum) {
   // The window is drawn once, with the picture at its new size, unless the picture is large:
-  // then the window is drawn at its size while the events run, and the view lays the picture out
-  // after that (either takes a while).
-  HeldDrawing held(*this, sizeWindow && pic && !Large(pic));
+  // drawing a large window takes long on its own, so it is drawn at its size first (its drawing
+  // surface made ready in a step before that), and the view lays the picture out after that.
+  const bool large = Large(pic);
+  HeldDrawing held(*this, sizeWindow && pic);
   if (sizeWindow && pic) {
     // Maximised: the main screen's part not taken by panels (the window manager would take its
     // time to maximise, and the size must be known before the shrink).
     platform::Screen main(0);
     SetBounds(main.AvailableLeft(), main.AvailableTop(), main.AvailableWidth(), main.AvailableHeight());
+    if (large) {
+      PrepareDrawing();
+      Turn();
+      if (generation != mGeneration) return false;
+      held.Release();
+    }
     Turn();
     if (generation != mGeneration) return false;
     SetWidth(std::min(Width(), pic->Width() + 32));
