@@ -36,11 +36,18 @@ PicturePtr Layer(int w, int h) {
 struct Draw {
   PicturePtr picture;
   int x, y;
+  int width = 0, height = 0;  // drawn scaled to this size (not when 0)
 };
 
-// The layers on a picture and, as a black silhouette, on a mask; row top of the canvas at row 0.
+// The layers on a picture and, as a black silhouette, on a mask (the scaled ones on the picture
+// only); row top of the canvas at row 0.
 void DrawLayers(const std::vector<Draw>& layers, const PicturePtr& pic, const PicturePtr& mask, int top) {
   for (const Draw& d : layers) {
+    if (d.width > 0) {
+      pic->Graphics()->DrawPicture(d.picture, d.x, d.y - top, d.width, d.height, 0, 0, d.picture->Width(),
+                                   d.picture->Height());
+      continue;
+    }
     pic->Graphics()->DrawPicture(d.picture, d.x, d.y - top);
     auto g = mask->Graphics();
     g->ForeColor = 0x000000;
@@ -49,7 +56,13 @@ void DrawLayers(const std::vector<Draw>& layers, const PicturePtr& pic, const Pi
 }
 
 TEST(DrawInBands, BandsMakeThePixelsOfOnePass) {
-  const std::vector<Draw> layers = {{Layer(640, 300), 13, 137}, {Noise(300, 500, 3), -40, 250}, {Layer(90, 60), 700, -20}};
+  // Drawn at their size, and scaled down and up (masked and not) across the bands' edges.
+  const std::vector<Draw> layers = {{Layer(640, 300), 13, 137},
+                                    {Noise(300, 500, 3), -40, 250},
+                                    {Layer(90, 60), 700, -20},
+                                    {Layer(1300, 900), 31, -7, 517, 411},
+                                    {Noise(70, 50, 4), 100, 50, 333, 457},
+                                    {Layer(200, 150), 400, 120, 377, 301}};
   struct Case {
     int width, height;  // the larger ones are drawn in bands, the small one in one
     platform::Color fill, maskFill;
