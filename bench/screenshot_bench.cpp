@@ -3,7 +3,8 @@
 // with 20 windows open, from the countdown's last tick to the result window's last change, beside
 // ImageMagick's `import -window root` of the same display in the same run; it should take at
 // most twice the import, and its longest stretch without the event loop (reported as
-// max_gap_ms) should stay under 100 ms. Its two halves on their own: the capture, and the
+// max_gap_ms) should stay under 100 ms, on a large desktop too (SNAPQUIL_XVFB_SCREEN=3840x2160x24:
+// the windows keep their places). Its two halves on their own: the capture, and the
 // result window that follows (opened, filled, composed). Without a display too: one drag step of
 // a window shot of 20 windows on 1824x768, recomposed; at least 30 a second.
 #include <QApplication>
