@@ -3,7 +3,8 @@
 // with 20 windows open, from the countdown's last tick to the result window's last change, beside
 // ImageMagick's `import -window root` of the same display in the same run; it should take at
 // most twice the import, and its longest stretch without the event loop (reported as
-// max_gap_ms) should stay under 100 ms. Its two halves on their own: the capture, and the
+// max_gap_ms) should stay under 100 ms, on a large desktop too (SNAPQUIL_XVFB_SCREEN=3840x2160x24:
+// the windows keep their places). Its two halves on their own: the capture, and the
 // result window that follows (opened, filled, composed). Without a display too: one drag step of
 // a window shot of 20 windows on 1824x768, recomposed; at least 30 a second.
 #include <QApplication>
@@ -148,10 +149,21 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The value below which a share q of the values lie (between the two nearest ones).
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const double at = q * static_cast<double>(v.size() - 1);
+  const size_t i = static_cast<size_t>(at);
+  if (i + 1 >= v.size()) return v.back();
+  return v[i] + (v[i + 1] - v[i]) * (at - static_cast<double>(i));
+}
+
 // The whole full shot as the user has it: the countdown's last tick closes the countdown window,
 // captures, opens the result window and shows the shot; timed until the result window's last
 // change. Each shot follows an import of the same screen, so that both meet the same load;
-// counters: the medians of both and their ratio (at most 2), the longest gap (under 100 ms).
+// counters: the medians of both and their ratio (at most 2), their spread (first and third
+// quartiles), the longest gap (under 100 ms).
 void BM_FullShotFromTheCountdown(benchmark::State& state) {
   if (!OnX(state)) return;
   auto windows = OpenWindows();
@@ -193,6 +205,10 @@ void BM_FullShotFromTheCountdown(benchmark::State& state) {
   state.counters["median_ms"] = Median(ours);
   state.counters["import_median_ms"] = Median(imports);
   state.counters["ratio"] = Median(imports) > 0 ? Median(ours) / Median(imports) : 0;
+  state.counters["q1_ms"] = Quantile(ours, 0.25);
+  state.counters["q3_ms"] = Quantile(ours, 0.75);
+  state.counters["import_q1_ms"] = Quantile(imports, 0.25);
+  state.counters["import_q3_ms"] = Quantile(imports, 0.75);
   state.counters["max_gap_ms"] = probe.LongestMs();
   for (auto& w : windows) w->Close();
 }

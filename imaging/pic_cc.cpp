@@ -10,6 +10,7 @@
 #include "platform/menu.h"
 #include "platform/numbers.h"
 #include "platform/thread.h"
+#include "plugins/picture_bands.h"
 #include "plugins/picture_plugins.h"
 #include "plugins/run_aside.h"
 
@@ -340,15 +341,17 @@ void PicCC::ResizePicture() {
     if (vb->Maximum() != 0) mTop = vb->Value();
     else vb->SetValue(0);
 
-    PicturePtr dic = Background(std::max(1, cw), std::max(1, ch))->Clone();
     // The platform draws (and composes through the mask) only the part that lands on the display
     // image, with the mapping of the whole scaled picture.
     const int x = Whole(-mLeft), y = Whole(-mTop), w = Whole(mWidth), h = Whole(mHeight);
-    if (PicturePtr scaled = mRatio < 1 && mPic->HasMask() ? ScaledWorkingCopy(w, h) : nullptr)
-      dic->Graphics()->DrawPicture(scaled, x, y, w, h, 0, 0, w, h);
-    else
-      dic->Graphics()->DrawPicture(mPic, x, y, w, h, 0, 0, mPic->Width(), mPic->Height());
-    mDic = dic;
+    const PicturePtr scaled = mRatio < 1 && mPic->HasMask() ? ScaledWorkingCopy(w, h) : nullptr;
+    const PicturePtr& shown = scaled ? scaled : mPic;
+    const int sw = scaled ? w : mPic->Width(), sh = scaled ? h : mPic->Height();
+    const int dh = std::max(1, ch);
+    mDic = DisplayImage(std::max(1, cw), dh, [&](Picture& rows, int top, bool yield) {
+      DrawBackground(rows, top, dh, yield);
+      rows.Graphics()->DrawPicture(shown, x, y - top, w, h, 0, 0, sw, sh);
+    });
   }
   cv->Refresh(true);
 }
@@ -357,47 +360,54 @@ PicturePtr PicCC::ScaledWorkingCopy(int width, int height) {
   if (width < 1 || height < 1) return nullptr;
   if (mScaled && mScaledFrom == mPic.get() && mScaled->Width() == width && mScaled->Height() == height)
     return mScaled;
-  PicturePtr mask = mPic->Mask();
-  auto colours = Picture::New(width, height, 24);
-  auto scaledMask = Picture::New(width, height, 24);
-  mPic->SetMask(nullptr);
-  colours->Graphics()->DrawPicture(mPic, 0, 0, width, height, 0, 0, mPic->Width(), mPic->Height());
-  mPic->SetMask(mask);
-  scaledMask->Graphics()->DrawPicture(mask, 0, 0, width, height, 0, 0, mask->Width(), mask->Height());
-  colours->SetMask(scaledMask);
-  mScaled = colours;
+  // The colours alone, and the mask, each scaled with the whole picture's mapping (in bands of
+  // rows for a large copy).
+  PicturePtr colours = mPic->Clone();
+  colours->SetMask(nullptr);
+  const PicturePtr mask = mPic->Mask();
+  PicturePtr scaledColours, scaledMask;
+  plugins::DrawInBands(
+      width, height, 0xFFFFFF, 0xFFFFFF,
+      [&](const PicturePtr& band, const PicturePtr& maskBand, int top) {
+        band->Graphics()->DrawPicture(colours, 0, -top, width, height, 0, 0, colours->Width(), colours->Height());
+        maskBand->Graphics()->DrawPicture(mask, 0, -top, width, height, 0, 0, mask->Width(), mask->Height());
+      },
+      scaledColours, scaledMask);
+  scaledColours->SetMask(scaledMask);
+  mScaled = scaledColours;
   mScaledFrom = mPic.get();
   return mScaled;
 }
 
-PicturePtr PicCC::Background(int width, int height) {
-  if (!mBack || mBack->Width() != width || mBack->Height() != height || mBackKind != mBackType ||
-      mBackColors[0] != mBackColor || mBackColors[1] != mBackBlankColor) {
-    mBack = Picture::New(width, height, 24);
-    DrawBackground(*mBack);
-    mBackKind = mBackType;
-    mBackColors[0] = mBackColor;
-    mBackColors[1] = mBackBlankColor;
+PicturePtr PicCC::DisplayImage(int width, int height,
+                               const std::function<void(Picture& rows, int top, bool yield)>& draw) {
+  // The last display image again when nothing else holds it (no new pixels to fault in), else a
+  // new one, drawn in bands of rows when large; a new picture is white, which the background
+  // kinds without a fill leave.
+  if (mDic && mDic.use_count() == 1 && mDic->Width() == width && mDic->Height() == height) {
+    if (mBackType < 0 || mBackType > 2) mDic->Graphics()->ClearRect(0, 0, width, height);
+    draw(*mDic, 0, true);
+    return mDic;
   }
-  return mBack;
+  return plugins::DrawInBands(width, height, 0xFFFFFF, [&](const PicturePtr& rows, int top) { draw(*rows, top, false); });
 }
 
-void PicCC::DrawBackground(Picture& dic) {
+void PicCC::DrawBackground(Picture& dic, int top, int height, bool yield) {
   auto g = dic.Graphics();
   const int w = dic.Width(), h = dic.Height();
   switch (mBackType) {
     case 0: {
       // The pattern repeats every 32 rows: one band of it, then copies of the band down the picture.
-      auto band = Picture::New(w, std::min(h, 32), 24);
+      auto band = Picture::New(w, std::min(height, 32), 24);
       auto b = band->Graphics();
       b->ForeColor = 0xDDDDDD;
       b->FillRect(0, 0, w, band->Height());
       b->ForeColor = 0xCCCCCC;
       for (int start : {0, 16})
         for (int x = start; x <= w; x += 32) b->FillRect(x, start, 16, 16);
-      for (int y = 0; y < h; y += 32) {
-        g->DrawPicture(band, 0, y);
-        platform::Yield();
+      for (int y = top - top % 32; y < top + h; y += 32) {
+        g->DrawPicture(band, 0, y - top);
+        if (yield) platform::Yield();
       }
       break;
     }

@@ -109,12 +109,13 @@ class PicCC : public platform::ContainerControl {
   void vb_ValueChanged();
   void hb_ValueChanged();
   void LayOut();
-  void DrawBackground(platform::Picture& dic);
-  // The background of a display image of that size, drawn once per size, kind and colour.
-  platform::PicturePtr Background(int width, int height);
-  platform::PicturePtr mBack;
-  int mBackKind = -1;
-  platform::Color mBackColors[2] = {0, 0};
+  // The background on a display image's rows from top on (of a display image height rows high);
+  // giving way to cooperative threads as it goes when asked to.
+  void DrawBackground(platform::Picture& dic, int top, int height, bool yield);
+  // A display image of that size: draw(rows, top, yield) draws the background and the picture on
+  // it, or on pictures over bands of its rows (row 0 of them row top of the whole), side by side.
+  platform::PicturePtr DisplayImage(int width, int height,
+                                    const std::function<void(platform::Picture& rows, int top, bool yield)>& draw);
   // Below ratio 1 a masked working copy is drawn from a copy scaled once per ratio: colours and
   // mask scaled with the same mapping as the whole picture, so the display is the same.
   platform::PicturePtr ScaledWorkingCopy(int width, int height);

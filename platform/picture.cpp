@@ -80,9 +80,11 @@ QColor ToQColor(Color c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c
 
 // Draws the part of a masked picture (picture coordinates) at x, y straight into a picture while
 // its mask is black and white only, as pictures cut out of the screen are: black takes the
-// colour, white leaves the target, as composing through the mask does. Returns the first row of
-// the part left to the painter (one with a grey mask pixel), or the part's end.
-int DrawThroughPlainMask(Graphics::Target& target, const Picture& picture, const QRect& part, int x, int y) {
+// colour (the picture's, or the one given), white leaves the target, as composing through the
+// mask does. Returns the first row of the part left to the painter (one with a grey mask pixel),
+// or the part's end.
+int DrawThroughPlainMask(Graphics::Target& target, const Picture& picture, const QRect& part, int x, int y,
+                         const QRgb* colour = nullptr) {
   auto* t = dynamic_cast<PictureTarget*>(&target);
   const Picture::Data& d = picture.data();
   if (!t || !d.mask || d.mask->data().image.size() != d.image.size()) return part.top();
@@ -97,27 +99,31 @@ int DrawThroughPlainMask(Graphics::Target& target, const Picture& picture, const
   for (int row = to.top(); row <= to.bottom(); ++row) {
     const QRgb* s = reinterpret_cast<const QRgb*>(d.image.constScanLine(row + dy)) + to.left() + dx;
     const QRgb* k = reinterpret_cast<const QRgb*>(m.constScanLine(row + dy)) + to.left() + dx;
-    QRgb any = 0, all = 0xFFFFFF;  // the levels' bits set anywhere, and everywhere
-    for (int i = 0; i < n; ++i) {
-      any |= k[i];
-      all &= k[i];
-    }
-    any &= 0xFFFFFF;
+    QRgb any = 0, all = 0xFFFFFF, grey = 0;  // the levels' bits set anywhere, everywhere; a grey level
+    ForPixels(n, [&](int i) {
+      const QRgb level = k[i] & 0xFFFFFF;
+      any |= level;
+      all &= level;
+      grey |= QRgb(level != 0) & QRgb(level != 0xFFFFFF);
+    });
     if (any == 0) {
       // Black all along: the row's colours.
       QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(row)) + to.left();  // own pixels on the first write
-      for (int i = 0; i < n; ++i) o[i] = s[i] | 0xFF000000;
+      if (colour) {
+        std::fill(o, o + n, *colour);
+      } else {
+        for (int i = 0; i < n; ++i) o[i] = s[i] | 0xFF000000;
+      }
       continue;
     }
-    if ((all & 0xFFFFFF) == 0xFFFFFF) continue;  // white all along: nothing shows
-    bool plain = true;
-    for (int i = 0; i < n; ++i) {
-      const QRgb level = k[i] & 0xFFFFFF;
-      plain &= level == 0 || level == 0xFFFFFF;
-    }
-    if (!plain) return row + dy;
+    if (all == 0xFFFFFF) continue;  // white all along: nothing shows
+    if (grey) return row + dy;
     QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(row)) + to.left();
-    for (int i = 0; i < n; ++i) o[i] = (k[i] & 0xFFFFFF) == 0 ? s[i] | 0xFF000000 : o[i];
+    if (colour) {
+      for (int i = 0; i < n; ++i) o[i] = (k[i] & 0xFFFFFF) == 0 ? *colour : o[i];
+    } else {
+      for (int i = 0; i < n; ++i) o[i] = (k[i] & 0xFFFFFF) == 0 ? s[i] | 0xFF000000 : o[i];
+    }
   }
   return part.bottom() + 1;
 }
@@ -369,6 +375,24 @@ void Graphics::DrawPicture(const PicturePtr& picture, int x, int y) {
   }
   QImage img = CompositeImage(*picture);
   mTarget->Paint([&](QPainter& p) { p.drawImage(QPoint(x, y), img); });
+}
+
+void Graphics::DrawOpacity(const PicturePtr& picture, int x, int y) {
+  Need(picture);
+  if (!picture->HasMask()) {
+    FillRect(x, y, picture->Width(), picture->Height());
+    return;
+  }
+  const QRgb colour = ToQColor(ForeColor).rgb();
+  const QRect whole(0, 0, picture->Width(), picture->Height());
+  const int rest = DrawThroughPlainMask(*mTarget, *picture, whole, x, y, &colour);
+  if (rest > whole.bottom()) return;
+  QImage img = CompositeImage(*picture, QRect(0, rest, whole.width(), whole.bottom() + 1 - rest));
+  for (int j = 0; j < img.height(); ++j) {
+    QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(j));
+    for (int i = 0; i < img.width(); ++i) row[i] = (row[i] & 0xFF000000) | (colour & 0xFFFFFF);
+  }
+  mTarget->Paint([&](QPainter& p) { p.drawImage(QPoint(x, y + rest), img); });
 }
 
 void Graphics::DrawPicture(const PicturePtr& picture, int x, int y, int width, int height, int sx,

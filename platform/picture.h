@@ -94,6 +94,9 @@ class Graphics {
 
   // The whole picture at its own size, composited through its mask; clipped at the edges.
   void DrawPicture(const PicturePtr& picture, int x, int y);
+  // ForeColor through the picture's opacity: what drawing a picture of that colour with the
+  // picture's mask draws (the picture's own colours play no part).
+  void DrawOpacity(const PicturePtr& picture, int x, int y);
   // The source rectangle (sx, sy, sw, sh; sw or sh below 0 mean "to the picture's edge") drawn
   // scaled into the destination rectangle (x, y, width, height). Nil pictures throw
   // NilObjectException.

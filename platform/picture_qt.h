@@ -24,6 +24,16 @@ struct Graphics::Target {
   virtual void Paint(const std::function<void(QPainter&)>& f) = 0;
 };
 
+// Runs f(i) for i from 0 to n - 1: in blocks of a fixed size, which the compiler turns into vector
+// instructions, then the rest one by one (for pixel passes that test or sum rows).
+template <class F>
+inline void ForPixels(int n, F f) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8)
+    for (int j = 0; j < 8; ++j) f(i + j);
+  for (; i < n; ++i) f(i);
+}
+
 // A Graphics that draws with an open painter; valid only while that painter is active.
 std::shared_ptr<Graphics> GraphicsForPainter(QPainter* painter, int width, int height);
 

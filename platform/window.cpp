@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -849,6 +850,28 @@ PicturePtr Window::Backdrop() const { return d->backdrop; }
 void Window::SetBackdrop(PicturePtr picture) {
   d->backdrop = std::move(picture);
   d->widget->update();
+}
+
+void Window::SetDrawn(bool drawn) {
+  if (d->widget) d->widget->window()->setUpdatesEnabled(drawn);
+}
+
+void Window::PrepareDrawing() {
+  QWidget* w = d->widget ? d->widget->window() : nullptr;
+  if (!w || !w->isVisible()) return;
+  if (QBackingStore* store = w->backingStore()) {
+    // The drawing surface at the window's size, its memory written once: the system gives the
+    // pages now rather than while the window is drawn.
+    if (store->size() != w->size()) store->resize(w->size());
+    QPaintDevice* device = store->paintDevice();
+    if (device && device->devType() == QInternal::Image) {
+      QImage* image = static_cast<QImage*>(device);
+      uchar* bits = image->bits();
+      const qsizetype bytes = image->sizeInBytes();
+      for (qsizetype at = 0; bits && at < bytes; at += 4096) bits[at] = 0;
+    }
+  }
+  w->update();
 }
 
 bool Window::Visible() const { return d->widget->isVisible(); }

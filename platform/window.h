@@ -195,6 +195,13 @@ class Window {
   // Drawn at 0,0 of the client area, under every control; nullptr draws nothing.
   PicturePtr Backdrop() const;
   void SetBackdrop(PicturePtr picture);
+  // While off, the window and its controls are not drawn, though their events run as ever; on
+  // again, the whole window is drawn at the next turn of the event loop.
+  void SetDrawn(bool drawn);
+  // Makes ready what the next drawing of the whole window draws into, at the window's size now
+  // (drawing a large window the first time takes long on its own); the whole window is drawn at
+  // the next turn of the event loop.
+  void PrepareDrawing();
 
   bool Visible() const;
   // Shows the window (raising the Open events first, the first time).

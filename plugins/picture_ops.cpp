@@ -119,8 +119,8 @@ bool BlendsInTrim(const platform::Picture::Data& d, int x, int y, int width, int
   for (int j = y; j < y + height; ++j) {
     const QRgb* s = Row(d.image, j) + x;
     const QRgb* k = Row(m, j) + x;
-    bool blends = false;
-    for (int i = 0; i < width; ++i) blends |= (k[i] & 0xFFFFFF) != 0 && (s[i] & 0xFFFFFF) != 0xFFFFFF;
+    QRgb blends = 0;
+    platform::ForPixels(width, [&](int i) { blends |= QRgb((k[i] & 0xFFFFFF) != 0) & QRgb((s[i] & 0xFFFFFF) != 0xFFFFFF); });
     if (blends) return true;
   }
   return false;
@@ -172,6 +172,30 @@ PicturePtr ScaleMBS(const PicturePtr& picture, int width, int height, bool antiA
   PicturePtr out = scale(src);
   if (auto mask = src.Mask()) out->SetMask(scale(*mask));
   return out;
+}
+
+PicturePtr TrimScaledMBS(const PicturePtr& picture, int x, int y, int width, int height, int toWidth,
+                         int toHeight) {
+  if (!picture || x < 0 || y < 0 || !PictureSizeAllowedMBS(width, height) || !PictureSizeAllowedMBS(toWidth, toHeight))
+    return nullptr;
+  const platform::Picture::Data& d = picture->data();
+  const bool inside = std::int64_t(x) + width <= d.image.width() && std::int64_t(y) + height <= d.image.height();
+  const bool maskFits = !d.mask || (d.mask->data().image.size() == d.image.size() &&
+                                    d.mask->data().image.format() == QImage::Format_RGB32);
+  if (!inside || !maskFits || d.image.format() != QImage::Format_RGB32) return ScaleMBS(TrimMBS(picture, x, y, width, height), toWidth, toHeight, false, 0);
+  // Scaling takes each pixel of the result from one source pixel, and the cut composes each pixel
+  // on its own: the scaled part's pixels (and mask levels) composed as the cut does are the same.
+  auto part = [&](const QImage& image) {
+    const QImage view(image.constBits() + image.bytesPerLine() * y + std::ptrdiff_t(x) * 4, width, height,
+                      image.bytesPerLine(), QImage::Format_RGB32);
+    QImage scaled = view.scaled(toWidth, toHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (scaled.format() != QImage::Format_RGB32) scaled = scaled.convertToFormat(QImage::Format_RGB32);
+    if (scaled.constBits() == view.constBits()) scaled = view.copy();  // the same size: its own pixels
+    return Wrap(std::move(scaled), 32);
+  };
+  PicturePtr small = part(d.image);
+  if (d.mask) small->SetMask(part(d.mask->data().image));
+  return TrimMBS(small, 0, 0, toWidth, toHeight);
 }
 
 // ---- Colour matrix

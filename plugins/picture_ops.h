@@ -43,6 +43,11 @@ PicturePtr TrimMBS(const PicturePtr& picture, int x, int y, int width, int heigh
 PicturePtr ScaleMBS(const PicturePtr& picture, int width, int height, bool antiAlias = false,
                     int yieldTicks = 0);
 
+// ScaleMBS(TrimMBS(picture, x, y, width, height), toWidth, toHeight) without anti-aliasing, the
+// same pixels, made from the source pixels the scaled picture shows (no cut of the whole part).
+PicturePtr TrimScaledMBS(const PicturePtr& picture, int x, int y, int width, int height, int toWidth,
+                         int toHeight);
+
 // True when width by height is a picture size the operations above make: both sides at least 1,
 // within the platform's side limit and within its decode pixel budget.
 bool PictureSizeAllowedMBS(std::int64_t width, std::int64_t height);

@@ -1,9 +1,11 @@
 #include "screenshot/cgs_res_win.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <vector>
 
 #include "core/data_add.h"
 #include "core/resources.h"
@@ -16,6 +18,7 @@
 #include "platform/mouse_and_color.h"
 #include "platform/screen.h"
 #include "platform/thread.h"
+#include "plugins/picture_bands.h"
 #include "plugins/picture_ops.h"
 #include "plugins/picture_plugins.h"
 #include "screenshot/screenshot_module.h"
@@ -39,7 +42,41 @@ struct BusyScope {
 
 // A turn of the event loop between the steps of a large composition. Longer than one pass: a
 // paint handled in that pass would leave the timers that came due meanwhile for the next one.
-void Turn() { platform::DoEvents(1); }
+std::chrono::steady_clock::time_point gLastTurn;
+void Turn() {
+  platform::DoEvents(1);
+  gLastTurn = std::chrono::steady_clock::now();
+}
+// More pixels than a large screen holds: drawing the window at that size takes long on its own.
+constexpr std::int64_t kLargePixels = std::int64_t(1) << 22;
+bool Large(const platform::PicturePtr& p) { return p && std::int64_t(p->Width()) * p->Height() > kLargePixels; }
+
+// A turn once the steps since the last one have taken a while. The steps of a screen's worth take
+// less, and the window is then drawn once, at its size; a large composition turns sooner.
+void TurnWhenDue(std::int64_t pixels) {
+  const auto due = std::chrono::milliseconds(pixels > kLargePixels ? 10 : 30);
+  if (std::chrono::steady_clock::now() - gLastTurn >= due) Turn();
+}
+
+// Holds off the drawing of a window while it lives (when asked to).
+class HeldDrawing {
+ public:
+  HeldDrawing(platform::Window& w, bool hold) : mWindow(w), mHold(hold) {
+    if (mHold) mWindow.SetDrawn(false);
+  }
+  ~HeldDrawing() { Release(); }
+  // Lets the window be drawn again now.
+  void Release() {
+    if (mHold) mWindow.SetDrawn(true);
+    mHold = false;
+  }
+  HeldDrawing(const HeldDrawing&) = delete;
+  HeldDrawing& operator=(const HeldDrawing&) = delete;
+
+ private:
+  platform::Window& mWindow;
+  bool mHold;
+};
 
 void Fill(const platform::PicturePtr& p, platform::Color c) {
   auto g = p->Graphics();
@@ -51,15 +88,11 @@ void Fill(const platform::PicturePtr& p, platform::Color c) {
 void Layer(const platform::PicturePtr& pic, const platform::PicturePtr& mask,
            const platform::PicturePtr& layer, int x, int y) {
   pic->Graphics()->DrawPicture(layer, x, y);
-  if (!layer->HasMask()) {
-    // An opaque layer's silhouette is its rectangle (without giving the layer a mask of its own,
-    // which would make every later drawing of it go through the mask).
-    auto g = mask->Graphics();
-    g->ForeColor = 0x000000;
-    g->FillRect(x, y, layer->Width(), layer->Height());
-    return;
-  }
-  mask->Graphics()->DrawPicture(ScreenShotModule::MaskMask(layer), x, y);
+  // The layer's black silhouette, as its MaskMask draws it, without making that picture (an opaque
+  // layer's silhouette is its rectangle, and the layer gets no mask of its own).
+  auto g = mask->Graphics();
+  g->ForeColor = 0x000000;
+  g->DrawOpacity(layer, x, y);
 }
 
 // The cursor layer, when there is a cursor picture to draw.
@@ -71,17 +104,31 @@ void CursorLayer(const ShotDataClass& d, const platform::PicturePtr& pic,
   if (c) Layer(pic, mask, c, x, y);
 }
 
-// Background colour, desktop and plain ground of the full-screen and window compositions, on
-// pictures just made (white: the plain ground, white and transparent, is there already).
-void Ground(const ShotDataClass& d, const platform::PicturePtr& pic, const platform::PicturePtr& mask) {
-  if (d.mShowBackColor) {
-    Fill(pic, d.mBackColor);
-    Fill(mask, 0x000000);
-  }
+// A picture drawn at a place of the canvas.
+struct Placed {
+  platform::PicturePtr picture;
+  int x, y;
+};
+
+// The composed picture and mask of the full-screen and window compositions: the background
+// colour or the plain ground (white, and white in the mask: transparent), the desktop, then the
+// layers in order, each with its opacity on the mask. Drawn in bands of rows side by side (the
+// pixels are those of drawing the whole canvas at once).
+void Compose(const ShotDataClass& d, int width, int height, const std::vector<Placed>& layers,
+             platform::PicturePtr& pic, platform::PicturePtr& mask) {
+  std::vector<Placed> all;
   if (d.mShowDesktopPic) {
     const platform::PicturePtr& dp = d.mDtPic[d.mShowDesktopIcon ? 2 : 0];
-    if (dp) Layer(pic, mask, dp, 0, 0);
+    if (dp) all.push_back({dp, 0, 0});
   }
+  all.insert(all.end(), layers.begin(), layers.end());
+  plugins::DrawInBands(
+      width, height, d.mShowBackColor ? d.mBackColor : 0xFFFFFF, d.mShowBackColor ? 0x000000 : 0xFFFFFF,
+      [&all](const platform::PicturePtr& band, const platform::PicturePtr& maskBand, int top) {
+        for (const Placed& l : all)
+          if (l.y < top + band->Height() && l.y + l.picture->Height() > top) Layer(band, maskBand, l.picture, l.x, l.y - top);
+      },
+      pic, mask);
 }
 
 }  // namespace
@@ -221,7 +268,10 @@ void CGSResWin::CloseEvent() {
 void CGSResWin::SetRowPart(int row, const MyCGSWinPtr& win, const platform::PicturePtr& pic) {
   const std::string key = "part" + std::to_string(mNextPart++);
   dlb->SetRowTag(row, key);
-  mParts[key] = {win, pic, nullptr};
+  Part part;
+  part.win = win;
+  part.pic = pic;
+  mParts[key] = part;
 }
 
 void CGSResWin::SetRowFrame(int row, double left, double top, double width, double height) {
@@ -240,7 +290,10 @@ MyCGSWinPtr CGSResWin::RowWindow(int row) const {
 platform::PicturePtr CGSResWin::RowPicture(int row) const {
   if (row < 0 || row >= dlb->ListCount()) return nullptr;
   auto it = mParts.find(dlb->RowTag(row));
-  return it == mParts.end() ? nullptr : it->second.pic;
+  if (it == mParts.end()) return nullptr;
+  const Part& p = it->second;
+  if (p.pic || !p.source) return p.pic;
+  return plugins::TrimMBS(p.source, p.cutLeft, p.cutTop, p.cutWidth, p.cutHeight);
 }
 
 double CGSResWin::RowTagNumber(int row, int column) const {
@@ -267,11 +320,16 @@ void CGSResWin::SetListData() {
       const int r = dlb->LastIndex();
       dlb->SetCellType(r, 0, platform::Listbox::TypeCheckbox);
       dlb->SetCellCheck(r, 0, true);
-      platform::PicturePtr cut;
-      if (d.mFullPic)
-        cut = plugins::TrimMBS(d.mFullPic->Clone(), screen.Left() - d.mFullLeft, screen.Top() - d.mFullTop,
-                               screen.Width(), screen.Height());
-      SetRowPart(r, nullptr, cut);
+      SetRowPart(r, nullptr, nullptr);
+      if (d.mFullPic) {
+        // The screen's cut of the full picture, made when asked for.
+        Part& part = mParts[dlb->RowTag(r)];
+        part.source = d.mFullPic->Clone();
+        part.cutLeft = screen.Left() - d.mFullLeft;
+        part.cutTop = screen.Top() - d.mFullTop;
+        part.cutWidth = screen.Width();
+        part.cutHeight = screen.Height();
+      }
       SetRowFrame(r, screen.Left(), screen.Top(), screen.Width(), screen.Height());
     }
   } else if (d.mShotMode == 3) {
@@ -300,8 +358,8 @@ void CGSResWin::SetListData() {
 void CGSResWin::ShowShotResult(const std::shared_ptr<ShotDataClass>& job) {
   BusyScope busy(mBusy);
   if (job) {
-    // No turn of the event loop before the composition sizes the window: the window is drawn
-    // once, at that size (filling the list and composing take a few milliseconds).
+    // The event loop has just run (the window was made and shown a moment ago).
+    gLastTurn = std::chrono::steady_clock::now();
     mData = job;
     BackCB->SetValue(job->mShowBackColor);
     ColorRT->SetFillColor(job->mBackColor);
@@ -310,6 +368,7 @@ void CGSResWin::ShowShotResult(const std::shared_ptr<ShotDataClass>& job) {
     IconCB->SetValue(job->mShowDesktopIcon);
     IconCB->SetEnabled(job->mShowDesktopPic);
     SetListData();
+    TurnWhenDue(job->mFullPic ? std::int64_t(job->mFullPic->Width()) * job->mFullPic->Height() : 0);
   }
   if (!mData) return;
   switch (mData->mShotMode) {
@@ -387,15 +446,25 @@ bool CGSResWin::dlb_CellBackgroundPaint(platform::Graphics& g, int row, int colu
   if (row < 0 || row >= dlb->ListCount() || column != 1) return false;
   try {
     auto part = mParts.find(dlb->RowTag(row));
-    platform::PicturePtr s = part == mParts.end() ? nullptr : part->second.pic;
+    if (part == mParts.end()) return false;
+    const Part& p = part->second;
+    // A screen's cut as it would be made (none off the full picture or past the size limits).
+    const bool cut = !p.pic && p.source && p.cutLeft >= 0 && p.cutTop >= 0 &&
+                     plugins::PictureSizeAllowedMBS(p.cutWidth, p.cutHeight);
     ThumbPlace place;
-    if (!s || !ThumbnailPlace(s->Width(), s->Height(), place)) return false;
+    if (!p.pic && !cut) return false;
+    if (!ThumbnailPlace(p.pic ? p.pic->Width() : p.cutWidth, p.pic ? p.pic->Height() : p.cutHeight, place))
+      return false;
     platform::PicturePtr& scaled = part->second.thumbnail;
     if (!scaled) {
       // The picture over white, with its opacity as the mask, at the cell's size: scaled first
       // (each pixel of the thumbnail is one pixel of the picture, colour and mask alike), then
       // laid over white, which is the same as laying the whole picture over white first.
-      if (platform::PicturePtr small = plugins::ScaleMBS(s, place.width, place.height, false, 0)) {
+      platform::PicturePtr small =
+          p.pic ? plugins::ScaleMBS(p.pic, place.width, place.height, false, 0)
+                : plugins::TrimScaledMBS(p.source, p.cutLeft, p.cutTop, p.cutWidth, p.cutHeight, place.width,
+                                         place.height);
+      if (small) {
         auto t = platform::Picture::New(place.width, place.height, 24);
         Fill(t, 0xFFFFFF);
         t->Graphics()->DrawPicture(small, 0, 0);
@@ -449,11 +518,22 @@ void CGSResWin::sscc_MouseDrag(int x, int y) {
 
 bool CGSResWin::ShowComposition(platform::PicturePtr pic, platform::PicturePtr mask, std::uint64_t generation,
                                 bool sizeWindow, bool fit, bool applyMinimum) {
+  // The window is drawn once, with the picture at its new size, unless the picture is large:
+  // drawing a large window takes long on its own, so it is drawn at its size first (its drawing
+  // surface made ready in a step before that), and the view lays the picture out after that.
+  const bool large = Large(pic);
+  HeldDrawing held(*this, sizeWindow && pic);
   if (sizeWindow && pic) {
     // Maximised: the main screen's part not taken by panels (the window manager would take its
     // time to maximise, and the size must be known before the shrink).
     platform::Screen main(0);
     SetBounds(main.AvailableLeft(), main.AvailableTop(), main.AvailableWidth(), main.AvailableHeight());
+    if (large) {
+      PrepareDrawing();
+      Turn();
+      if (generation != mGeneration) return false;
+      held.Release();
+    }
     Turn();
     if (generation != mGeneration) return false;
     SetWidth(std::min(Width(), pic->Width() + 32));
@@ -493,11 +573,18 @@ void CGSResWin::UpdateScreenShotFull() {
   const int width = right - left, height = bottom - top;
   platform::PicturePtr pic, mask;
   if (width >= 1 && height >= 1) {
-    auto cp = platform::Picture::New(d.mFullPic->Width(), d.mFullPic->Height(), 24);
-    auto cm = platform::Picture::New(d.mFullPic->Width(), d.mFullPic->Height(), 24);
-    Ground(d, cp, cm);
-    Layer(cp, cm, d.mFullPic, 0, 0);
+    const std::int64_t pixels = std::int64_t(d.mFullPic->Width()) * d.mFullPic->Height();
+    if (!mInited) {
+      TurnWhenDue(pixels);  // the first showing of a whole desktop
+      if (generation != mGeneration) return;
+    }
+    platform::PicturePtr cp, cm;
+    Compose(d, d.mFullPic->Width(), d.mFullPic->Height(), {{d.mFullPic, 0, 0}}, cp, cm);
     CursorLayer(d, cp, cm, d.mMousePosX - d.mShotLeft - 4, d.mMousePosY - d.mShotTop - 4);
+    if (!mInited) {
+      TurnWhenDue(pixels);
+      if (generation != mGeneration) return;
+    }
     pic = plugins::TrimMBS(cp, left - d.mShotLeft, top - d.mShotTop, width, height);
     mask = plugins::TrimMBS(cm, left - d.mShotLeft, top - d.mShotTop, width, height);
     if (!pic || !mask) pic = mask = nullptr;
@@ -525,18 +612,18 @@ void CGSResWin::UpdateScreenShotWindow() {
   }
   platform::PicturePtr pic, mask;
   if (right - left >= 1 && bottom - top >= 1 && d.mShotWidth >= 1 && d.mShotHeight >= 1) {
-    auto cp = platform::Picture::New(d.mShotWidth, d.mShotHeight, 24);
-    auto cm = platform::Picture::New(d.mShotWidth, d.mShotHeight, 24);
-    Ground(d, cp, cm);
+    std::vector<Placed> windows;
     for (int i = dlb->ListCount() - 1; i >= 0; --i) {
       MyCGSWinPtr w = RowWindow(i);
       if (dlb->CellCheck(i, 0) && w && w->mPic) {
         const int l = PlacedEdge(w->mLeft, ToInt32(w->mWidth), w->mPic->Width());
         const int t = PlacedEdge(w->mTop, ToInt32(w->mHeight), w->mPic->Height());
-        Layer(cp, cm, w->mPic, l - d.mShotLeft, t - d.mShotTop);
+        windows.push_back({w->mPic, l - d.mShotLeft, t - d.mShotTop});
       }
       platform::Yield();
     }
+    platform::PicturePtr cp, cm;
+    Compose(d, d.mShotWidth, d.mShotHeight, windows, cp, cm);
     CursorLayer(d, cp, cm, d.mMousePosX - d.mShotLeft - 4, d.mMousePosY - d.mShotTop - 4);
     const int l = std::max(left, d.mShotLeft), t = std::max(top, d.mShotTop);
     const int r = std::min(right, d.mShotLeft + d.mShotWidth), b = std::min(bottom, d.mShotTop + d.mShotHeight);

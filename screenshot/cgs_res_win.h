@@ -80,6 +80,10 @@ class CGSResWin : public platform::Window {
     MyCGSWinPtr win;
     platform::PicturePtr pic;
     platform::PicturePtr thumbnail;  // pic scaled for its cell, made at its first painting
+    // A screen's part of the full picture instead of pic: cut out only when asked for (the
+    // thumbnail is scaled from the part directly).
+    platform::PicturePtr source;
+    int cutLeft = 0, cutTop = 0, cutWidth = 0, cutHeight = 0;
   };
   std::map<std::string, Part> mParts;
   int mNextPart = 0;

@@ -75,12 +75,7 @@ platform::PicturePtr MaskMask(const platform::PicturePtr& picture) {
   auto g = out->Graphics();
   g->ForeColor = 0x000000;
   g->FillRect(0, 0, out->Width(), out->Height());
-  const platform::PicturePtr mask = picture->Mask(true);
-  if (mask->Width() == out->Width() && mask->Height() == out->Height() && !mask->HasMask()) {
-    out->SetMask(mask->Clone());  // the same pixels, shared until written
-  } else {
-    out->Mask(true)->Graphics()->DrawPicture(mask, 0, 0);
-  }
+  out->Mask(true)->Graphics()->DrawPicture(picture->Mask(true), 0, 0);
   return out;
 }
 

@@ -233,7 +233,8 @@ TEST_F(View, PickUpCopiesASquareAtScaleOne) {
 }
 
 // On a large masked picture at any ratio, the display holds the visible part exactly as Qt draws
-// the whole picture scaled over the board (the view composes and draws less than that).
+// the whole picture scaled over the board (the view composes and draws less than that), in the
+// canvas of 400 by 400 and in one large enough to be drawn in bands of rows.
 TEST_F(View, DisplayEqualsTheWholePictureDrawnScaled) {
   const int w = 1200, h = 900;
   std::vector<Color> colours, levels;
@@ -247,25 +248,35 @@ TEST_F(View, DisplayEqualsTheWholePictureDrawnScaled) {
       whole.setPixel(x, y, (clear ? 0u : 0xFF000000u) | c);
     }
   pcc->SetPicture(MakePicture(w, h, colours), nullptr, MakePicture(w, h, levels));
-  for (double ratio : {4.0, 2.0, 1.0, 0.667, 0.5, 0.25, 0.0625}) {
-    SCOPED_TRACE(ratio);
-    pcc->SetRatio(ratio);
-    if (pcc->hb->Maximum() > 0) pcc->hb->SetValue(333 % pcc->hb->Maximum());
-    if (pcc->vb->Maximum() > 0) pcc->vb->SetValue(777 % pcc->vb->Maximum());
-    QImage want(400, 400, QImage::Format_RGB32);
-    for (int y = 0; y < 400; ++y)
-      for (int x = 0; x < 400; ++x) want.setPixel(x, y, 0xFF000000u | Board(x, y));
-    {
-      QPainter p(&want);
-      p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-      // Positions and sizes become whole numbers by the platform's rounding.
-      p.drawImage(QRect(platform::RealToInt32(-pcc->mLeft), platform::RealToInt32(-pcc->mTop),
-                        platform::RealToInt32(pcc->mWidth), platform::RealToInt32(pcc->mHeight)),
-                  whole, whole.rect());
+  for (int side : {415, 815}) {
+    win->SetBounds(40, 40, side, side);
+    pcc->SetWidth(side);
+    pcc->SetHeight(side);
+    const int cw = pcc->CanvasWidth(), ch = pcc->CanvasHeight();
+    for (double ratio : {4.0, 2.0, 1.0, 0.667, 0.5, 0.25, 0.0625}) {
+      SCOPED_TRACE(::testing::Message() << "canvas " << cw << "x" << ch << " ratio " << ratio);
+      // The last display image held elsewhere: the view makes a new one.
+      const PicturePtr held = ratio == 2.0 || ratio == 0.5 ? pcc->mDic : nullptr;
+      pcc->SetRatio(ratio);
+      if (held) EXPECT_NE(pcc->mDic, held);
+      if (pcc->hb->Maximum() > 0) pcc->hb->SetValue(333 % pcc->hb->Maximum());
+      if (pcc->vb->Maximum() > 0) pcc->vb->SetValue(777 % pcc->vb->Maximum());
+      QImage want(cw, ch, QImage::Format_RGB32);
+      for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x) want.setPixel(x, y, 0xFF000000u | Board(x, y));
+      {
+        QPainter p(&want);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        // Positions and sizes become whole numbers by the platform's rounding.
+        p.drawImage(QRect(platform::RealToInt32(-pcc->mLeft), platform::RealToInt32(-pcc->mTop),
+                          platform::RealToInt32(pcc->mWidth), platform::RealToInt32(pcc->mHeight)),
+                    whole, whole.rect());
+      }
+      ASSERT_EQ(pcc->mDic->Width(), cw);
+      for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x)
+          ASSERT_EQ(PixelAt(pcc->mDic, x, y), want.pixel(x, y) & 0xFFFFFF) << x << "," << y;
     }
-    for (int y = 0; y < 400; ++y)
-      for (int x = 0; x < 400; ++x)
-        ASSERT_EQ(PixelAt(pcc->mDic, x, y), want.pixel(x, y) & 0xFFFFFF) << x << "," << y;
   }
 }
 

@@ -167,6 +167,21 @@ TEST(Graphics, DrawPictureThroughMaskAndScaled) {
     EXPECT_NEAR(platform::ColorBlue(bs->Pixel(3, 3)), (10 * 136 + 250 * 119) / 255, 1);
     EXPECT_EQ(bs->Pixel(0, 0), RGB(0, 0, 250));
   }
+  // The opacity alone, in the pen's colour: the same picture's opacity on white, and an unmasked
+  // picture's rectangle.
+  for (bool masked : {true, false}) {
+    SCOPED_TRACE(masked);
+    auto back = Filled(5, 5, RGB(255, 255, 255));
+    auto g = back->Graphics();
+    g->ForeColor = RGB(0, 0, 0);
+    g->DrawOpacity(masked ? shot : Filled(3, 3, RGB(9, 9, 9)), 1, 1);
+    auto bs = back->RGBSurface();
+    EXPECT_EQ(bs->Pixel(2, 1), RGB(0, 0, 0));
+    EXPECT_EQ(bs->Pixel(2, 2), masked ? RGB(255, 255, 255) : RGB(0, 0, 0));
+    EXPECT_EQ(bs->Pixel(1, 3), RGB(0, 0, 0));
+    EXPECT_NEAR(platform::ColorRed(bs->Pixel(3, 3)), masked ? 119 : 0, 1);
+    EXPECT_EQ(bs->Pixel(4, 4), RGB(255, 255, 255));
+  }
   // A masked picture drawn into itself reads its pixels from before the draw, too.
   shot->RGBSurface()->SetPixel(0, 0, RGB(1, 2, 3));
   shot->Graphics()->DrawPicture(shot, 1, 0);

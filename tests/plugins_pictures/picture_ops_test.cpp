@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -171,6 +172,38 @@ TEST_F(PictureOps, TrimCutsThroughTheMaskOverWhite) {
            {-1, 0, 2, 2}, {0, -1, 2, 2}, {0, 0, 0, 2}, {0, 0, 2, 0}, {0, 0, 60000, 60000}})
     EXPECT_EQ(plugins::TrimMBS(src, x, y, w, h), nullptr) << x << " " << y << " " << w << " " << h;
   EXPECT_EQ(plugins::TrimMBS(nullptr, 0, 0, 1, 1), nullptr);
+}
+
+TEST_F(PictureOps, TrimScaledIsTheScaledCut) {
+  // A screen picture (black and white mask, white where nothing shows), one with grey levels, and
+  // an opaque one.
+  PicturePtr screen = Noise(301, 203, 8, true);
+  {
+    auto sm = screen->Mask()->RGBSurface();
+    for (int y = 0; y < 203; ++y)
+      for (int x = 0; x < 301; ++x) sm->SetPixel(x, y, (x / 7 + y / 5) % 3 ? 0x000000 : 0xFFFFFF);
+  }
+  for (const PicturePtr& src : {screen, Noise(301, 203, 9, true), Noise(301, 203, 10)}) {
+    PicturePtr before = src->Clone();
+    for (auto [x, y, w, h, tw, th] : std::vector<std::array<int, 6>>{{0, 0, 301, 203, 80, 54},
+                                                                   {17, 9, 150, 120, 73, 80},
+                                                                   {5, 6, 40, 30, 40, 30},
+                                                                   {3, 2, 20, 10, 61, 37},
+                                                                   {250, 180, 80, 40, 50, 25}}) {
+      SCOPED_TRACE(::testing::Message() << x << "," << y << " " << w << "x" << h << " to " << tw << "x" << th);
+      PicturePtr direct = plugins::TrimScaledMBS(src, x, y, w, h, tw, th);
+      PicturePtr made = plugins::ScaleMBS(plugins::TrimMBS(src, x, y, w, h), tw, th, false, 0);
+      ASSERT_TRUE(direct && made);
+      EXPECT_FALSE(direct->HasMask());
+      EXPECT_EQ(direct->Depth(), made->Depth());
+      EXPECT_TRUE(direct->SamePixels(*made));
+      direct->RGBSurface()->SetPixel(0, 0, platform::RGB(1, 2, 3));
+    }
+    EXPECT_TRUE(src->SamePixels(*before));
+  }
+  EXPECT_EQ(plugins::TrimScaledMBS(screen, -1, 0, 5, 5, 2, 2), nullptr);
+  EXPECT_EQ(plugins::TrimScaledMBS(screen, 0, 0, 5, 5, 0, 2), nullptr);
+  EXPECT_EQ(plugins::TrimScaledMBS(nullptr, 0, 0, 5, 5, 2, 2), nullptr);
 }
 
 TEST_F(PictureOps, ScaleMakesExactSizesWithinTheBudget) {

@@ -138,6 +138,13 @@ TEST(ScreenShotModuleTest, MaskMaskKeepsOnlyTheOpacity) {
     EXPECT_EQ(PixelAt(out, 2, 1), 0x000000u) << c.maskLevel;
     ASSERT_TRUE(out->HasMask());
     EXPECT_EQ(MaskAt(out->Mask(), 4, 2), c.expected) << c.maskLevel;
+    // The compositions draw the same silhouette on their mask without making the picture.
+    PicturePtr drawn = Solid(7, 5, 0xFFFFFF), direct = Solid(7, 5, 0xFFFFFF);
+    drawn->Graphics()->DrawPicture(out, 1, 1);
+    auto g = direct->Graphics();
+    g->ForeColor = 0x000000;
+    g->DrawOpacity(in, 1, 1);
+    EXPECT_TRUE(direct->SamePixels(*drawn)) << c.maskLevel;
   }
   EXPECT_THROW(ScreenShotModule::MaskMask(nullptr), platform::NilObjectException);
 }
@@ -516,6 +523,37 @@ TEST_F(ScreenShotTest, ThumbnailIsThePictureOverWhiteScaledIntoTheCell) {
   EXPECT_EQ(PixelAt(cell, 82, 52), 0xFFFFFFu);
   // The picture itself is left as it was.
   EXPECT_EQ(MaskAt(pic->Mask(), 2, 0), 255);
+
+  // A screen's row of a full shot: the screen's cut of the full picture (which starts 100 pixels
+  // left of it, in green), over white: its left half opaque red, its right half transparent.
+  auto fullJob = std::make_shared<ShotDataClass>();
+  fullJob->mShotMode = 2;
+  fullJob->mShotLeft = fullJob->mFullLeft = -100;
+  fullJob->mShotWidth = screenW + 100;
+  fullJob->mShotHeight = screenH;
+  auto full = Solid(screenW + 100, screenH, 0x00FF00, 0);
+  {
+    auto g = full->Graphics();
+    g->ForeColor = 0xFF0000;
+    g->FillRect(100, 0, screenW / 2, screenH);
+    g->ForeColor = 0x0000FF;
+    g->FillRect(100 + screenW / 2, 0, screenW - screenW / 2, screenH);
+    auto m = full->Mask()->Graphics();
+    m->ForeColor = 0xFFFFFF;
+    m->FillRect(100 + screenW / 2, 0, screenW - screenW / 2, screenH);
+  }
+  fullJob->mFullPic = full;
+  auto fullWin = Open(fullJob);
+  ASSERT_EQ(fullWin->dlb->Cell(0, 0), "Screen 0");
+  auto screenCell = Picture::New(84, 84, 24);
+  ASSERT_TRUE(fullWin->dlb_CellBackgroundPaint(*screenCell->Graphics(), 0, 1));
+  ThumbPlace place;
+  ASSERT_TRUE(ThumbnailPlace(screenW, screenH, place));
+  const int midY = place.y + place.height / 2;
+  EXPECT_EQ(PixelAt(screenCell, place.x, midY), 0xFF0000u);
+  EXPECT_EQ(PixelAt(screenCell, place.x + place.width / 2 - 2, midY), 0xFF0000u);
+  EXPECT_EQ(PixelAt(screenCell, place.x + place.width / 2 + 2, midY), 0xFFFFFFu);
+  EXPECT_EQ(PixelAt(screenCell, place.x + place.width - 1, place.y), 0xFFFFFFu);
 }
 
 TEST_F(ScreenShotTest, WindowCompositionPlacesPicturesLargerThanTheirFrame) {
