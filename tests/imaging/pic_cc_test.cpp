@@ -258,7 +258,9 @@ TEST_F(View, DisplayEqualsTheWholePictureDrawnScaled) {
       // The last display image held elsewhere: the view makes a new one.
       const PicturePtr held = ratio == 2.0 || ratio == 0.5 ? pcc->mDic : nullptr;
       pcc->SetRatio(ratio);
-      if (held) EXPECT_NE(pcc->mDic, held);
+      if (held) {
+        EXPECT_NE(pcc->mDic, held);
+      }
       if (pcc->hb->Maximum() > 0) pcc->hb->SetValue(333 % pcc->hb->Maximum());
       if (pcc->vb->Maximum() > 0) pcc->vb->SetValue(777 % pcc->vb->Maximum());
       QImage want(cw, ch, QImage::Format_RGB32);
