@@ -15,7 +15,7 @@ display_start
 # Extra arguments go to ctest (for instance -L env). x11 tests take turns on the one display
 # (RESOURCE_LOCK); network tests make their own namespaces and run side by side. Many real displays,
 # window managers and namespaces share the machine's cores: a case that fails gets one more run, and
-# every case that needed it is named at the end, with its first failure's output in the log above.
+# every case that needed it is named at the end (a case that fails twice shows its output).
 status=0
 ctest_log=$(mktemp)
 (cd "$build" && ctest --output-on-failure --parallel "$(nproc)" --timeout 300 --repeat until-pass:2 "$@") 2>&1 |
