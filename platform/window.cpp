@@ -728,7 +728,9 @@ QMargins ExpectedExtents(Window::Impl& d, bool ask) {
   static QMargins seen[3];
   static bool known[3] = {};
   const auto kind = static_cast<size_t>(d.frame);
-  if (auto m = FrameExtents(d.widget, ask)) {
+  // Windows of one kind get one frame: once one is known, a new window does not wait for the
+  // window manager's answer about its own (it is fitted again once it is framed).
+  if (auto m = FrameExtents(d.widget, ask && !known[kind])) {
     seen[kind] = *m;
     known[kind] = true;
     return *m;
