@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QThread>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
@@ -960,6 +961,33 @@ void DeleteWindowLater(std::unique_ptr<Window> window) {
   if (!window) return;
   if (!QCoreApplication::instance()) return;  // nothing can be drawn any more: let it go with the process
   (new WindowGrave(std::move(window)))->deleteLater();
+}
+
+void DeleteWindowSoon(std::unique_ptr<Window> window) {
+  // Long enough for a window built in its place to be on screen first.
+  constexpr int kAfterMs = 250;
+  if (!window) return;
+  if (!QCoreApplication::instance()) return;
+  const int level = QThread::currentThread()->loopLevel();
+  auto* grave = new WindowGrave(std::move(window));
+  // Without a running event loop (a caller that only processes events now and then), as
+  // DeleteWindowLater.
+  if (level == 0) {
+    grave->deleteLater();
+    return;
+  }
+  auto* timer = new QTimer(grave);
+  timer->setSingleShot(true);
+  timer->setInterval(kAfterMs);
+  QObject::connect(timer, &QTimer::timeout, grave, [grave, timer, level] {
+    // Inside a loop nested deeper than the release ran in: once that loop is done.
+    if (QThread::currentThread()->loopLevel() > level) {
+      timer->start();
+      return;
+    }
+    grave->deleteLater();
+  });
+  timer->start();
 }
 bool Window::CancelClose() { return OnCancelClose ? OnCancelClose() : false; }
 void Window::CloseEvent() {
