@@ -872,9 +872,12 @@ void Window::Show() {
   std::shared_ptr<bool> alive = d->alive;
   RaiseOpen();
   if (!*alive || d->closed) return;
-  // A window we placed goes on screen with its frame inside the work area.
-  if (d->placed) FitNow(*d, true);
-  d->widget->show();
+  // A window we placed goes on screen with its frame inside the work area; one on screen already
+  // is fitted again as soon as it is framed, without waiting for the X server here.
+  if (!d->widget->isVisible()) {
+    if (d->placed) FitNow(*d, true);
+    d->widget->show();
+  }
   if (d->placed) FitWhenFramed(*d);
   if (d->frame != Frame::FloatingNoFocus) {
     d->widget->raise();
