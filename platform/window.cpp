@@ -493,7 +493,11 @@ void Control::Adopt(std::unique_ptr<Control> child, const std::string& name, int
   child->d->widget->resize(width, height);
   child->SetLeft(left);
   child->SetTop(top);
-  child->d->widget->setVisible(child->d->visible);
+  // Shown with its window; at once only where the window is on screen already (polishing a
+  // control before its window shows would take its look once more).
+  QWidget* w = child->d->widget;
+  if (!child->d->visible || parentWidget->isVisible() || w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+    w->setVisible(child->d->visible);
   if (parent) {
     parent->mChildren.push_back(std::move(child));
   } else {
