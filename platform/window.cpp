@@ -628,6 +628,7 @@ Window::Window(Frame frame) : d(std::make_unique<Impl>()) {
   w->setWindowFlags(flags);
   InstallMenuShortcuts(w);
   InstallPopupTyping();
+  InstallFlushBeforeWaiting();
   w->resize(300, 300);
 }
 
