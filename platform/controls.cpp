@@ -86,27 +86,63 @@ void Canvas::DoubleClick(int x, int y) {
 
 // ---- Label
 
+namespace {
+// A label's text look. Taken on by the widget when it is polished, before it is first shown, and
+// at once afterwards: a label given its size, weight and colour one by one while its window is
+// built sets its font and palette once.
+struct LabelLook {
+  double textSize = 0;
+  bool bold = false;
+  Color textColor = 0;
+  bool enabled = true;
+  int align = 0;
+};
+
+class LabelWidget : public QLabel {
+ public:
+  void SetLook(const LabelLook& look) {
+    mLook = look;
+    if (testAttribute(Qt::WA_WState_Polished)) Apply();
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    const bool taken = QLabel::event(e);
+    if (e->type() == QEvent::Polish) Apply();  // after the style's own polish
+    return taken;
+  }
+
+ private:
+  void Apply() {
+    const QFont font = PlatformFont("System", mLook.textSize, mLook.bold);
+    if (font != this->font()) setFont(font);
+    QPalette pal = palette();
+    QColor shown = QCol(mLook.textColor);
+    // Disabled: its own colour at a little over half strength over whatever lies behind it, the
+    // look of a disabled label of any colour on any backdrop (white on a dark bar turns grey).
+    if (!mLook.enabled) shown.setAlpha(140);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+      pal.setColor(group, QPalette::WindowText, shown);
+    if (pal != palette()) setPalette(pal);
+    Qt::Alignment h = mLook.align == Label::AlignCenter ? Qt::AlignHCenter
+                      : mLook.align == Label::AlignRight ? Qt::AlignRight
+                                                         : Qt::AlignLeft;
+    setAlignment(h | Qt::AlignTop);
+  }
+
+  LabelLook mLook;
+};
+}  // namespace
+
 void ApplyLabelLook(Control::Impl& d) {
-  auto* label = qobject_cast<QLabel*>(d.widget.data());
+  auto* label = dynamic_cast<LabelWidget*>(d.widget.data());
   if (!label) return;
-  label->setFont(PlatformFont("System", d.textSize, d.bold));
-  QPalette pal = label->palette();
-  QColor shown = QCol(d.textColor);
-  // Disabled: its own colour at a little over half strength over whatever lies behind it, the
-  // look of a disabled label of any colour on any backdrop (white on a dark bar turns grey).
-  if (!d.enabled) shown.setAlpha(140);
-  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-    pal.setColor(group, QPalette::WindowText, shown);
-  label->setPalette(pal);
-  Qt::Alignment h = d.align == Label::AlignCenter ? Qt::AlignHCenter
-                    : d.align == Label::AlignRight ? Qt::AlignRight
-                                                   : Qt::AlignLeft;
-  label->setAlignment(h | Qt::AlignTop);
+  label->SetLook({d.textSize, d.bold, d.textColor, d.enabled, d.align});
 }
 
 namespace {
 std::unique_ptr<Control::Impl> MakeLabelImpl() {
-  auto* w = new QLabel();
+  auto* w = new LabelWidget();
   w->setTextFormat(Qt::PlainText);
   w->setTextInteractionFlags(Qt::NoTextInteraction);
   w->setAttribute(Qt::WA_TranslucentBackground);

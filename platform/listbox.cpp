@@ -556,8 +556,8 @@ void Listbox::InsertRow(int row, const std::string& firstCell) {
   ListboxWidget* l = L(impl());
   if (row < 0 || row > static_cast<int>(l->rows.size())) throw OutOfBoundsException("Listbox row " + std::to_string(row));
   Row r;
-  r.cells = {firstCell};
   Widen(l, r);
+  r.cells[0] = firstCell;
   l->rows.insert(l->rows.begin() + row, std::move(r));
   l->UpdateRange();
 }

@@ -59,6 +59,7 @@ QString MenuCaption(const std::string& text) {
 void FillMenu(QMenu& menu, const MenuItem& item,
               const std::function<void(QAction* action, const MenuItemPtr& row)>& row) {
   InstallPopupTyping();
+  InstallFlushBeforeWaiting();
   for (int i = 0; i < item.Count(); ++i) {
     MenuItemPtr child = item.Item(i);
     if (child->IsSeparator()) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/exceptions.h"
 #include "platform/fonts_qt.h"
@@ -283,6 +284,34 @@ QFont FontOf(const Graphics& g) {
   f.setUnderline(g.Underline);
   return f;
 }
+
+// Small masked pictures drawn again and again (the overlays of list rows, button faces) are
+// composed through their masks once: a composed part is kept by the contents it was made of
+// (an image's key changes whenever the image does), as long as the kept parts stay small.
+QImage ComposedPart(const Picture& picture, const QRect& part) {
+  constexpr qint64 kMaxPartPixels = 1 << 16, kMaxKeptPixels = 1 << 20;
+  const qint64 pixels = qint64(part.width()) * part.height();
+  const Picture::Data& d = picture.data();
+  if (pixels > kMaxPartPixels || !d.mask) return CompositeImage(picture, part);
+  struct Kept {
+    qint64 image, mask;
+    QRect part;
+    QImage composed;
+  };
+  thread_local std::vector<Kept> kept;
+  thread_local qint64 keptPixels = 0;
+  const qint64 image = d.image.cacheKey(), mask = d.mask->data().image.cacheKey();
+  for (const Kept& k : kept)
+    if (k.image == image && k.mask == mask && k.part == part) return k.composed;
+  QImage composed = CompositeImage(picture, part);
+  if (keptPixels + pixels > kMaxKeptPixels) {
+    kept.clear();
+    keptPixels = 0;
+  }
+  kept.push_back({image, mask, part, composed});
+  keptPixels += pixels;
+  return composed;
+}
 }  // namespace
 
 void Graphics::FillRect(int x, int y, int width, int height) {
@@ -369,7 +398,7 @@ void Graphics::DrawPicture(const PicturePtr& picture, int x, int y) {
     const QRect whole(0, 0, picture->Width(), picture->Height());
     const int rest = DrawThroughPlainMask(*mTarget, *picture, whole, x, y);
     if (rest > whole.bottom()) return;
-    const QImage img = CompositeImage(*picture, QRect(0, rest, whole.width(), whole.bottom() + 1 - rest));
+    const QImage img = ComposedPart(*picture, QRect(0, rest, whole.width(), whole.bottom() + 1 - rest));
     mTarget->Paint([&](QPainter& p) { p.drawImage(QPoint(x, y + rest), img); });
     return;
   }
@@ -425,11 +454,11 @@ void Graphics::DrawPicture(const PicturePtr& picture, int x, int y, int width, i
     const QRect seen(px0, py0, px1 - px0, py1 - py0);
     const int rest = DrawThroughPlainMask(*mTarget, *picture, seen, x + px0 - sx, y + py0 - sy);
     if (rest > seen.bottom()) return;
-    const QImage img = CompositeImage(*picture, QRect(px0, rest, seen.width(), seen.bottom() + 1 - rest));
+    const QImage img = ComposedPart(*picture, QRect(px0, rest, seen.width(), seen.bottom() + 1 - rest));
     mTarget->Paint([&](QPainter& p) { p.drawImage(QPoint(x + px0 - sx, y + rest - sy), img); });
     return;
   }
-  QImage part = CompositeImage(*picture, QRect(px0, py0, px1 - px0, py1 - py0));
+  QImage part = ComposedPart(*picture, QRect(px0, py0, px1 - px0, py1 - py0));
   const QRectF target(x + (px0 - sx) / kx, y + (py0 - sy) / ky, (px1 - px0) / kx, (py1 - py0) / ky);
   mTarget->Paint([&](QPainter& p) {
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);

@@ -180,9 +180,35 @@ void TextField::TextChange() {
 
 // ---- PopupMenu
 
-PopupMenu::PopupMenu() : Control(std::make_unique<Impl>(ControlKind::PopupMenu, new QComboBox())) {
+namespace {
+// Takes its font when it is first shown or opened: a combo box given a font builds the pop-up
+// window of its list at once, work a menu that stays out of sight (on a page not shown) never
+// needs.
+class ComboWidget : public QComboBox {
+ public:
+  void showPopup() override {
+    TakeFont();
+    QComboBox::showPopup();
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::Show) TakeFont();
+    return QComboBox::event(e);
+  }
+
+ private:
+  void TakeFont() {
+    if (mFontTaken) return;
+    mFontTaken = true;
+    setFont(DefaultFont());
+  }
+  bool mFontTaken = false;
+};
+}  // namespace
+
+PopupMenu::PopupMenu() : Control(std::make_unique<Impl>(ControlKind::PopupMenu, new ComboWidget())) {
   auto* c = WidgetOf<QComboBox>(impl());
-  c->setFont(DefaultFont());
   std::shared_ptr<bool> alive = impl().alive;
   QObject::connect(c, &QComboBox::currentIndexChanged, c, [this, alive](int) {
     if (!*alive || impl().settingValue) return;

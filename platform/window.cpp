@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QThread>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 
@@ -493,7 +494,11 @@ void Control::Adopt(std::unique_ptr<Control> child, const std::string& name, int
   child->d->widget->resize(width, height);
   child->SetLeft(left);
   child->SetTop(top);
-  child->d->widget->setVisible(child->d->visible);
+  // Shown with its window; at once only where the window is on screen already (polishing a
+  // control before its window shows would take its look once more).
+  QWidget* w = child->d->widget;
+  if (!child->d->visible || parentWidget->isVisible() || w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+    w->setVisible(child->d->visible);
   if (parent) {
     parent->mChildren.push_back(std::move(child));
   } else {
@@ -624,6 +629,7 @@ Window::Window(Frame frame) : d(std::make_unique<Impl>()) {
   w->setWindowFlags(flags);
   InstallMenuShortcuts(w);
   InstallPopupTyping();
+  InstallFlushBeforeWaiting();
   w->resize(300, 300);
 }
 
@@ -729,7 +735,9 @@ QMargins ExpectedExtents(Window::Impl& d, bool ask) {
   static QMargins seen[3];
   static bool known[3] = {};
   const auto kind = static_cast<size_t>(d.frame);
-  if (auto m = FrameExtents(d.widget, ask)) {
+  // Windows of one kind get one frame: once one is known, a new window does not wait for the
+  // window manager's answer about its own (it is fitted again once it is framed).
+  if (auto m = FrameExtents(d.widget, ask && !known[kind])) {
     seen[kind] = *m;
     known[kind] = true;
     return *m;
@@ -892,9 +900,12 @@ void Window::Show() {
   std::shared_ptr<bool> alive = d->alive;
   RaiseOpen();
   if (!*alive || d->closed) return;
-  // A window we placed goes on screen with its frame inside the work area.
-  if (d->placed) FitNow(*d, true);
-  d->widget->show();
+  // A window we placed goes on screen with its frame inside the work area; one on screen already
+  // is fitted again as soon as it is framed, without waiting for the X server here.
+  if (!d->widget->isVisible()) {
+    if (d->placed) FitNow(*d, true);
+    d->widget->show();
+  }
   if (d->placed) FitWhenFramed(*d);
   if (d->frame != Frame::FloatingNoFocus) {
     d->widget->raise();
@@ -981,6 +992,33 @@ void DeleteWindowLater(std::unique_ptr<Window> window) {
   if (!window) return;
   if (!QCoreApplication::instance()) return;  // nothing can be drawn any more: let it go with the process
   (new WindowGrave(std::move(window)))->deleteLater();
+}
+
+void DeleteWindowSoon(std::unique_ptr<Window> window) {
+  // Long enough for a window built in its place to be on screen first.
+  constexpr int kAfterMs = 250;
+  if (!window) return;
+  if (!QCoreApplication::instance()) return;
+  const int level = QThread::currentThread()->loopLevel();
+  auto* grave = new WindowGrave(std::move(window));
+  // Without a running event loop (a caller that only processes events now and then), as
+  // DeleteWindowLater.
+  if (level == 0) {
+    grave->deleteLater();
+    return;
+  }
+  auto* timer = new QTimer(grave);
+  timer->setSingleShot(true);
+  timer->setInterval(kAfterMs);
+  QObject::connect(timer, &QTimer::timeout, grave, [grave, timer, level] {
+    // Inside a loop nested deeper than the release ran in: once that loop is done.
+    if (QThread::currentThread()->loopLevel() > level) {
+      timer->start();
+      return;
+    }
+    grave->deleteLater();
+  });
+  timer->start();
 }
 bool Window::CancelClose() { return OnCancelClose ? OnCancelClose() : false; }
 void Window::CloseEvent() {

@@ -287,6 +287,10 @@ bool CloseAllWindows();
 // Destroys a window once the event loop is back at the level it runs at now: never inside a nested
 // loop or a handler that still uses it.
 void DeleteWindowLater(std::unique_ptr<Window> window);
+// Destroys a released window a moment later, never inside a loop nested deeper than the one that
+// runs now: taking a window apart costs about as much as drawing one, so a window opened in its
+// place draws first.
+void DeleteWindowSoon(std::unique_ptr<Window> window);
 
 // At most one window of class T, through its accessor: Get gives the open one or makes a new one;
 // a window that is closing or closed is never handed out and is released.
@@ -306,7 +310,7 @@ class SingleWindow {
 
  private:
   static void Release() {
-    if (Slot() && Slot()->IsClosed()) DeleteWindowLater(std::move(Slot()));
+    if (Slot() && Slot()->IsClosed()) DeleteWindowSoon(std::move(Slot()));
   }
   static std::unique_ptr<T>& Slot() {
     static std::unique_ptr<T> slot;

@@ -1,7 +1,9 @@
 // Where windows go on an X11 desktop: the whole frame of a window (title bar and close box
 // included) inside the work area of its screen, the part that panels and docks leave free
-// (_NET_WORKAREA); and our pop-up windows typed as the menus they are (_NET_WM_WINDOW_TYPE), so
-// that window managers and menu shots see menus.
+// (_NET_WORKAREA); our pop-up windows typed as the menus they are (_NET_WM_WINDOW_TYPE), so
+// that window managers and menu shots see menus; and what windows draw sent to the X server before
+// the event loop waits.
+#include <QAbstractEventDispatcher>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,6 +21,8 @@
 #include <vector>
 
 #include "platform/window_qt.h"
+
+#include <xcb/xcb.h>
 
 // Last: Xlib defines macros (None, Status, Bool) that clash with names above.
 #include <X11/Xatom.h>
@@ -191,6 +195,21 @@ void InstallPopupTyping() {
   if (installed || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
   installed = true;
   QCoreApplication::instance()->installEventFilter(new PopupTyping(QCoreApplication::instance()));
+}
+
+void InstallFlushBeforeWaiting() {
+  static bool installed = false;
+  if (installed || !XDisplay()) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(qGuiApp->thread());
+  if (!connection || !dispatcher) return;
+  installed = true;
+  // Qt's connection keeps what a window drew in its buffer until it next handles X events: a new
+  // window's first drawing, made while the window manager is still taking the window on, would
+  // wait there for the next event from the X server.
+  QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, qGuiApp,
+                   [connection] { xcb_flush(connection); });
 }
 
 }  // namespace platform

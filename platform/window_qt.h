@@ -140,5 +140,8 @@ std::optional<QMargins> FrameExtents(QWidget* window, bool ask);
 QRect FitFrame(QRect client, const QMargins& frame, const QRect& work, const QSize& minimum, bool canShrink);
 // Gives every pop-up window we show (menus, a popup menu's list) the window type of a menu.
 void InstallPopupTyping();
+// Sends what is waiting in Qt's connection to the X server (a window's drawing among it) each time
+// the event loop is about to wait.
+void InstallFlushBeforeWaiting();
 
 }  // namespace platform

@@ -112,7 +112,10 @@ void NSStatusItemMBS::PopUpMenu() {
   if (!mMenu) return;
   if (d->open) d->open->close();
   auto* menu = new QMenu;
-  menu->setAttribute(Qt::WA_DeleteOnClose);
+  // Taken apart a moment after it closes: the row chosen is handled first (a window it opens is
+  // on screen sooner).
+  QObject::connect(menu, &QMenu::aboutToHide, menu,
+                   [menu] { QTimer::singleShot(250, menu, &QObject::deleteLater); });
   platform::FillMenu(*menu, *mMenu, [this](QAction* a, const platform::MenuItemPtr& row) {
     // What the row stands for is copied out now: the menu may be rebuilt before it is handled,
     // which is once the menu has closed.

@@ -79,6 +79,27 @@ TEST_F(ListWindow, WheelNotchesScrollWholeRows) {
   EXPECT_EQ(list.ScrollPosition(), 50 - 7);
 }
 
+// Rows added or removed in one go: the scroll position follows each change at once, and what
+// shows after the changes is the rows it names.
+TEST_F(ListWindow, ScrollingFollowsRowsChangedInOneGo) {
+  Fill(20);
+  wt::ShowAndWait(w);
+  list.SetScrollPosition(10);
+  Fill(40);
+  list.SetScrollPosition(30);  // beyond where the 20 rows could scroll
+  EXPECT_EQ(list.ScrollPosition(), 30);
+  list.SetScrollPosition(1000);
+  EXPECT_EQ(list.ScrollPosition(), 60 - 7);
+  Settle(150);
+  EXPECT_EQ(list.ScrollPosition(), 60 - 7);
+  EXPECT_EQ(wt::WindowPixel(w, X(), SlotY(0)), Hex(RowColour(60 - 7)));
+  while (list.ListCount() > 3) list.RemoveRow(list.ListCount() - 1);
+  EXPECT_EQ(list.ScrollPosition(), 0);
+  Settle(150);
+  EXPECT_EQ(wt::WindowPixel(w, X(), SlotY(0)), Hex(RowColour(0)));
+  EXPECT_EQ(wt::WindowPixel(w, X(), SlotY(3) + 5), Hex(kEmptySlot));
+}
+
 TEST_F(ListWindow, PressProtocol) {
   struct Case {
     const char* name;

@@ -2,6 +2,9 @@
 // box; a floating window takes no focus; one window per class through its accessor.
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <string>
 
 #include "platform/controls.h"
@@ -102,6 +105,38 @@ TEST(WindowEvents, OneWindowPerClassAndNeverAClosingOne) {
   EXPECT_EQ(Palette::opens, 2);
   EXPECT_FALSE(second.IsClosed());
   second.Close();
+}
+
+class Tracked : public Window {
+ public:
+  ~Tracked() override {
+    if (gone) *gone = true;
+  }
+  bool* gone = nullptr;
+};
+
+TEST(WindowEvents, AReleasedWindowOutlivesALoopNestedAfterItsRelease) {
+  // Released from a handler of the running loop, then a modal window's loop runs longer than the
+  // release waits: the window is taken apart only once that loop is done, never inside it.
+  using Accessor = platform::SingleWindow<Tracked>;
+  bool gone = false, goneInNested = true;
+  QEventLoop running;
+  QTimer::singleShot(0, [&] {
+    Tracked& w = Accessor::Get();
+    w.gone = &gone;
+    w.SetBounds(100, 100, 120, 80);
+    w.Show();
+    w.Close();
+    EXPECT_EQ(Accessor::Existing(), nullptr);
+    QEventLoop nested;
+    QTimer::singleShot(1000, &nested, &QEventLoop::quit);
+    nested.exec();
+    goneInNested = gone;
+    QTimer::singleShot(1000, &running, &QEventLoop::quit);
+  });
+  running.exec();
+  EXPECT_FALSE(goneInNested);
+  EXPECT_TRUE(gone) << "the released window was never taken apart";
 }
 
 }  // namespace
