@@ -191,16 +191,6 @@ bool DataClass::DeferText(std::string_view text) {
   return true;
 }
 
-bool DataClass::HoldsText() const {
-  return std::holds_alternative<std::string>(mData) || (mTextDeferred && std::holds_alternative<std::monostate>(mData));
-}
-
-std::string_view DataClass::TextView() const {
-  if (const auto* text = std::get_if<std::string>(&mData)) return *text;
-  if (mTextDeferred && std::holds_alternative<std::monostate>(mData)) return mText.View();
-  return {};
-}
-
 void DataClass::CheckBplist() {
   if (mRaw.empty() || !mCreationDate.empty()) return;
   std::shared_ptr<BplistClass> tree = SnapquilModule::GetSnapquilBplist(mRaw.View());

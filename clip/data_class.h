@@ -96,8 +96,15 @@ class DataClass {
   // is asked for (Value() then takes it out). TextView gives the text either way without a copy
   // (empty for a picture or a clip without value); HoldsText is true for a text clip either way.
   // Code that only reads a clip's text reads it through these, never through mData.
-  std::string_view TextView() const;
-  bool HoldsText() const;
+  std::string_view TextView() const {
+    if (const auto* text = std::get_if<std::string>(&mData)) return *text;
+    if (mTextDeferred && std::holds_alternative<std::monostate>(mData)) return mText.View();
+    return {};
+  }
+  bool HoldsText() const {
+    return std::holds_alternative<std::string>(mData) ||
+           (mTextDeferred && std::holds_alternative<std::monostate>(mData));
+  }
 
   // Lets go of the held picture when the bytes give it again (for the budget of held pictures,
   // which knows when nothing else holds it); true when the clip then holds no picture.
