@@ -772,6 +772,9 @@ void FitWhenFramed(Window::Impl& d) {
   auto tries = std::make_shared<int>(0);
   QObject::connect(timer, &QTimer::timeout, timer, [impl, alive, timer, tries] {
     if (!*alive || impl->closed || ++*tries > kTries) {
+      // Never framed (no window manager, or one that writes no extents): the window is where the
+      // window system put it, and reads back from there.
+      if (*alive) impl->placeWhenFramed.reset();
       timer->stop();
       timer->deleteLater();
       return;
