@@ -1,8 +1,9 @@
 #include "core/clip_catalogue.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdlib>
 #include <set>
+#include <utility>
 
 #include "core/clip_store.h"
 #include "core/core_state.h"
@@ -78,10 +79,15 @@ bool BeforeInNumber(const std::string& a, const std::string& b) {
 // The count in a clip file's header; 0 when it has none.
 int32_t ClipCountOfFile(const std::string& fileName) {
   platform::FolderItemPtr file = SnapquilModule::GetSnapquilFile(fileName);
-  if (!file || !file->IsRegularFile()) return 0;
-  std::ifstream in(file->NativePath(), std::ios::binary);
-  unsigned char header[8] = {};
-  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return 0;
+  if (!file) return 0;
+  std::string bytes;
+  try {
+    bytes = platform::ReadFileStart(file->NativePath(), 8);
+  } catch (const platform::IOException&) {
+    return 0;
+  }
+  if (bytes.size() < 8) return 0;
+  const auto* header = reinterpret_cast<const unsigned char*>(bytes.data());
   int32_t count = static_cast<int32_t>(uint32_t(header[4]) << 24 | uint32_t(header[5]) << 16 |
                                        uint32_t(header[6]) << 8 | uint32_t(header[7]));
   return count < 0 ? 0 : count;
@@ -91,8 +97,7 @@ int32_t ClipCountOfFile(const std::string& fileName) {
 // holds its lines (also of a damaged file, when it is text).
 std::string CatalogueLayoutDamage(const std::string& bytes, std::vector<std::string>& lines) {
   lines.clear();
-  if (bytes.size() > kMaxCatalogueBytes) return std::to_string(bytes.size()) + " bytes";
-  if (!SnapquilModule::LooksLikeText(bytes)) return "not text";
+  if (!platform::LooksLikeText(bytes)) return "not text";
   auto in = platform::TextInputStream::FromBytes(bytes);
   while (!in->EndOfFile()) lines.push_back(in->ReadLine());
   if (lines.size() < 10 || (lines.size() - 2) % 8 != 0)
@@ -106,12 +111,28 @@ std::string CatalogueLayoutDamage(const std::string& bytes, std::vector<std::str
   return {};
 }
 
-// A catalogue whose layout does not hold: it is kept aside, and the lists are made again from the
-// clip files in the data folder, each with the name the damaged catalogue gave it where that can
-// still be read (else its file name). Lists it names whose files are not there are dropped.
+// Puts the rebuilt catalogue in place of a damaged one so that no step leaves fewer lists than it
+// named: the damaged file first gets a second name, then the new catalogue replaces it at once.
+// When the write fails the damaged file stays, to be repaired at the next start. Gives the name it
+// is kept under and whether the new catalogue was written.
+std::pair<std::string, bool> ReplaceDamaged(const platform::FolderItemPtr& file) {
+  std::string aside = SnapquilModule::KeepCopyAside(file);
+  const bool written = SnapquilClipdataFileWrite();
+  return {aside, written};
+}
+
+std::string Outcome(const std::pair<std::string, bool>& replaced) {
+  return AsideText(replaced.first) +
+         (replaced.second ? "" : "; the new catalogue could not be written, the damaged one stays in its place");
+}
+
+// A catalogue whose layout does not hold (or, when there is none, the copy that an earlier start
+// kept of a damaged one): the lists are made again from the clip files in the data folder, each
+// with the name that lines give it where that can still be read (else its file name). Lists they
+// name whose files are not there are dropped. keptCopy names the copy the lines come from; empty
+// when they come from the damaged catalogue itself, which is then replaced.
 void FindListsAgain(const platform::FolderItemPtr& file, const std::vector<std::string>& lines,
-                    const std::string& why) {
-  const std::string aside = SnapquilModule::KeepFileAside(file);
+                    const std::string& why, const std::string& keptCopy = {}) {
   struct Named {
     std::string fileName, dataName;
   };
@@ -163,18 +184,49 @@ void FindListsAgain(const platform::FolderItemPtr& file, const std::vector<std::
       gTargetClipdataName = e->mDataName;
     }
   }
-  platform::DebugLog("SnapquilClipdataFileRead: damaged catalogue (" + why + "), " + AsideText(aside) +
-                     "; lists found again: " + (found.empty() ? "none" : NameList(found)) +
-                     (dropped.empty() ? "" : "; dropped: " + NameList(dropped)));
-  SnapquilClipdataFileWrite();
+  const std::string lists = "lists found again: " + (found.empty() ? "none" : NameList(found)) +
+                            (dropped.empty() ? "" : "; dropped: " + NameList(dropped));
+  if (!keptCopy.empty()) {
+    const bool written = SnapquilClipdataFileWrite();
+    platform::DebugLog("SnapquilClipdataFileRead: no catalogue, but " + keptCopy + " kept of a damaged one; " + lists +
+                       (written ? "" : "; the new catalogue could not be written"));
+    return;
+  }
+  const auto replaced = ReplaceDamaged(file);
+  platform::DebugLog("SnapquilClipdataFileRead: damaged catalogue (" + why + "), " + Outcome(replaced) + "; " + lists);
+}
+
+// The newest copy that a repair kept of a damaged catalogue, or nullptr; only when the data folder
+// holds a clip file, since there would be no list to find again otherwise.
+platform::FolderItemPtr KeptCatalogue(const platform::FolderItemPtr& file) {
+  platform::FolderItemPtr folder = file->Parent();
+  if (!folder) return nullptr;
+  const std::string prefix = std::string(kCatalogueFileName) + ".damaged-";
+  // "<date>" or "<date>-<n>": later dates first, then higher n.
+  auto key = [&](const std::string& name) {
+    const std::string rest = name.substr(prefix.size());
+    const std::size_t dash = rest.size() > 10 ? 10 : std::string::npos;
+    long n = 0;
+    if (dash != std::string::npos) n = std::strtol(rest.c_str() + dash + 1, nullptr, 10);
+    return std::make_pair(rest.substr(0, 10), n);
+  };
+  platform::FolderItemPtr newest;
+  bool clips = false;
+  for (int i = 1, count = folder->Count(); i <= count; ++i) {
+    platform::FolderItemPtr item = folder->TrueItem(i);
+    if (!item || item->IsAlias() || !item->IsRegularFile()) continue;
+    const std::string name = item->Name();
+    if (IsClipFileName(name)) clips = true;
+    if (name.compare(0, prefix.size(), prefix) == 0 && (!newest || key(name) > key(newest->Name()))) newest = item;
+  }
+  return clips ? newest : nullptr;
 }
 
 }  // namespace
 
 bool IsClipFileName(const std::string& name) {
-  if (name == kDefaultClipFileName) return true;
-  const std::string prefix = "Clipdata";
-  if (name.size() < prefix.size() + 3 || name.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string prefix = "clipdata";
+  if (name.size() < prefix.size() + 3 || !platform::TextEquals(name.substr(0, prefix.size()), prefix)) return false;
   return std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
                      [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -195,16 +247,33 @@ void ResetState() {
 void SnapquilClipdataFileRead() {
   platform::FolderItemPtr file = SnapquilModule::GetSnapquilFile(kCatalogueFileName);
   if (!file) throw platform::NilObjectException("no data folder");
+  std::vector<std::string> lines;
   if (!file->Exists()) {
+    // A start that kept a damaged catalogue aside and could not write the new one.
+    if (platform::FolderItemPtr kept = KeptCatalogue(file)) {
+      std::string bytes;
+      try {
+        bytes = platform::ReadWholeFile(kept->NativePath(), kMaxCatalogueBytes);
+      } catch (const platform::IOException&) {
+        // No names to give: the lists are found under their file names.
+      }
+      CatalogueLayoutDamage(bytes, lines);
+      FindListsAgain(file, lines, "", kept->Name());
+      return;
+    }
     UseDefaultEntry();
     SnapquilClipdataFileWrite();
   }
-  auto in = platform::TextInputStream::Open(file);
-  if (!in) return;
-  std::string bytes = in->ReadAll();
-  in->Close();
-  std::vector<std::string> lines;
-  std::string damage = CatalogueLayoutDamage(bytes, lines);
+  std::string bytes, damage;
+  try {
+    bytes = platform::ReadWholeFile(file->NativePath(), kMaxCatalogueBytes);
+    damage = CatalogueLayoutDamage(bytes, lines);
+  } catch (const platform::FileTooLargeException& e) {
+    damage = std::to_string(e.size) + " bytes";
+  } catch (const platform::IOException& e) {
+    platform::DebugLog(std::string("SnapquilClipdataFileRead: ") + e.what());
+    return;
+  }
   if (!damage.empty()) {
     FindListsAgain(file, lines, damage);
     return;
@@ -244,11 +313,9 @@ void SnapquilClipdataFileRead() {
   if (!dropped.empty()) damaged.push_back("lists that name no clip file of ours or one listed before");
   if (damaged.empty()) return;
   // The lists that do read go on; the file as it was is kept for whoever wants to look at it.
-  const std::string aside = SnapquilModule::KeepFileAside(file);
+  const auto replaced = ReplaceDamaged(file);
   platform::DebugLog("SnapquilClipdataFileRead: damaged catalogue (" + NameList(damaged, "; ") + "), " +
-                     AsideText(aside) +
-                     (dropped.empty() ? "" : "; dropped: " + NameList(dropped)));
-  SnapquilClipdataFileWrite();
+                     Outcome(replaced) + (dropped.empty() ? "" : "; dropped: " + NameList(dropped)));
 }
 
 bool SnapquilClipdataFileWrite() {

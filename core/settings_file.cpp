@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include "core/core_state.h"
@@ -16,6 +17,9 @@
 
 namespace SnapquilModule {
 namespace {
+
+// More than such a file takes: a damaged one, not read.
+constexpr uint64_t kMaxInfoBytes = 16u << 20;
 
 platform::FolderItemPtr Must(platform::FolderItemPtr p) {
   if (!p) throw platform::NilObjectException();
@@ -45,57 +49,82 @@ struct Damaged : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Reads "info.txt" line by line. An empty file reads as empty lines (a file of no version);
-// otherwise every line of the layout must be there up to a point where the file may end, it ends
-// there or after its last line, and a list count must be one the writer writes ("-1" or more):
-// else the file is damaged, since later lines would be taken for other fields.
+// A list count as a line may hold it: a decimal number, negative for an empty list.
+bool IsBound(const std::string& line) {
+  const std::size_t digits = !line.empty() && line[0] == '-' ? 1 : 0;
+  return line.size() > digits &&
+         std::all_of(line.begin() + static_cast<long>(digits), line.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Reads "info.txt" line by line; a line past the end of the file reads empty, and a list ends at
+// the end of the file. A file that ends early (a write cut short) is read up to there. What shows
+// that the lines do not stand where they belong makes the file damaged, since later lines would
+// be taken for other fields: a list count that is not a number, lines after the last field, or,
+// in a file that ends early, text in a line that is always written empty (a line lost on the way).
 class InfoReader {
  public:
   explicit InfoReader(std::string bytes)
-      : mStrict(!bytes.empty()), mIn(platform::TextInputStream::FromBytes(std::move(bytes))) {}
+      : mEmpty(bytes.empty()), mIn(platform::TextInputStream::FromBytes(std::move(bytes))) {}
 
   bool AtEnd() const { return mIn->EndOfFile(); }
   std::string Line() {
     ++mLine;
-    if (mStrict && mIn->EndOfFile()) throw Damaged("lines missing from line " + std::to_string(mLine));
+    if (AtEnd()) NoteCut(mLine);
     return mIn->ReadLine();
   }
   bool Boolean() { return platform::TextEquals(Line(), "true"); }
   int32_t Integer() { return LineToInt32(Line()); }
+  // Lines that are always written empty.
   void Skip(int lines) {
-    for (int i = 0; i < lines; ++i) Line();
-  }
-  // A file that goes on after its last field holds its fields in other lines than they belong.
-  void End() {
-    if (mStrict && !AtEnd()) throw Damaged("more lines than its fields from line " + std::to_string(mLine + 1));
+    for (int i = 0; i < lines; ++i) {
+      if (!Line().empty() && !mFilled) mFilled = mLine;
+    }
   }
   int32_t Bound(const char* what) {
+    const bool inFile = !AtEnd();
     std::string line = Line();
-    if (!mStrict) return LineToInt32(line);
-    bool digits = !line.empty() && line.size() <= 10 &&
-                  std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (line != "-1" && (!digits || std::stoll(line) > INT32_MAX))
+    if (inFile && !IsBound(line))
       throw Damaged("line " + std::to_string(mLine) + ", the " + what + " count, is \"" +
                     OneLine(line.substr(0, 40)) + "\"");
-    return static_cast<int32_t>(std::stoll(line));
+    return LineToInt32(line);
   }
-  // An empty file ends its lists at once; in any other a list's entries must be there.
-  bool MoreEntries() const { return mStrict || !AtEnd(); }
+  // Whether the entry of that index is read: the list ends at its bound or at the end of the file.
+  bool MoreEntries(int64_t index, int32_t bound) {
+    if (index > bound) return false;
+    if (!AtEnd()) return true;
+    NoteCut(mLine + 1);
+    return false;
+  }
   // The pairs for indexes 0 to bound.
   void List(const char* what, std::vector<std::string>& names, std::vector<std::string>& services) {
     int32_t bound = Bound(what);
     names.clear();
     services.clear();
-    for (int64_t i = 0; i <= bound && MoreEntries(); ++i) {
+    for (int64_t i = 0; MoreEntries(i, bound); ++i) {
       names.push_back(Line());
       services.push_back(Line());
     }
   }
+  // After the read: damaged as above, else the number of lines of a file that ended early (0 when
+  // it held every line read).
+  int Check() const {
+    if (!AtEnd()) throw Damaged("more lines than its fields from line " + std::to_string(mLine + 1));
+    if (mCut && mFilled)
+      throw Damaged("it ends after line " + std::to_string(mCut - 1) + ", and line " + std::to_string(mFilled) +
+                    ", always empty, holds text");
+    return mCut ? mCut - 1 : 0;
+  }
 
  private:
-  bool mStrict;
+  // An empty file is not one cut short: it holds no field at all, and reads as a file of no version.
+  void NoteCut(int line) {
+    if (!mEmpty && !mCut) mCut = line;
+  }
+  bool mEmpty;
   std::shared_ptr<platform::TextInputStream> mIn;
   int mLine = 0;
+  int mCut = 0;     // the first line that the file did not hold
+  int mFilled = 0;  // the first line always written empty that holds text
 };
 
 // Every property the file holds, to go back to when the file turns out damaged.
@@ -147,7 +176,7 @@ void RepairList(const std::string& name, const std::string& service, std::vector
 }
 
 // The fields in file order, up to the first point where the file may end and does.
-void ReadFields(InfoReader in) {
+void ReadFields(InfoReader& in) {
   gClientName = in.Line();
   gClientService = in.Line();
   gServerName = in.Line();
@@ -180,7 +209,7 @@ void ReadFields(InfoReader in) {
   if (in.AtEnd()) return;
   int32_t bound = in.Bound("folder");
   gSpecificFolder.clear();
-  for (int64_t i = 0; i <= bound && in.MoreEntries(); ++i) {
+  for (int64_t i = 0; in.MoreEntries(i, bound); ++i) {
     std::string path = in.Line();
     std::string date = in.Line();
     in.Skip(1);
@@ -195,7 +224,6 @@ void ReadFields(InfoReader in) {
   gClipTextType = in.Integer();
   gClipTextRegEx = in.Line();
   in.Skip(2);
-  in.End();
 }
 
 }  // namespace
@@ -212,13 +240,6 @@ int32_t LineToInt32(const std::string& line) {
   return static_cast<int32_t>(v);
 }
 
-bool LooksLikeText(const std::string& bytes) {
-  return std::none_of(bytes.begin(), bytes.end(), [](char ch) {
-    auto c = static_cast<unsigned char>(ch);
-    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
-  });
-}
-
 std::string KeepFileAside(const platform::FolderItemPtr& file) {
   if (!file) return {};
   std::string base = file->Name() + ".damaged-" + platform::Date().SQLDate();
@@ -227,6 +248,35 @@ std::string KeepFileAside(const platform::FolderItemPtr& file) {
     platform::FolderItemPtr aside = GetSnapquilFile(name);
     if (!aside || aside->Exists() || aside->IsAlias()) continue;
     if (std::rename(file->NativePath().c_str(), aside->NativePath().c_str()) == 0) return name;
+    break;
+  }
+  return {};
+}
+
+std::string KeepCopyAside(const platform::FolderItemPtr& file) {
+  namespace fs = std::filesystem;
+  if (!file) return {};
+  const fs::path from = file->NativePath();
+  const std::string base = file->Name() + ".damaged-" + platform::Date().SQLDate();
+  for (int i = 0; i < 1000; ++i) {
+    const std::string name = i == 0 ? base : base + "-" + std::to_string(i);
+    platform::FolderItemPtr aside = GetSnapquilFile(name);
+    if (!aside || aside->IsAlias()) continue;
+    const fs::path to = aside->NativePath();
+    std::error_code ec;
+    if (aside->Exists()) {
+      if (fs::equivalent(from, to, ec)) return name;  // kept so by an earlier start
+      continue;
+    }
+    fs::create_hard_link(from, to, ec);
+    if (!ec) return name;
+    if (ec == std::errc::file_exists) continue;
+    // A file system without a second name for a file: a copy of the bytes.
+    ec.clear();
+    fs::copy_file(from, to, fs::copy_options::none, ec);
+    if (!ec) return name;
+    if (ec == std::errc::file_exists) continue;
+    fs::remove(to, ec);
     break;
   }
   return {};
@@ -317,14 +367,26 @@ void SnapquilInfoRead() {
       return;
     }
     gUseFirstTime = false;
-    auto stream = platform::TextInputStream::Open(file);
-    if (!stream) return;
-    std::string bytes = stream->ReadAll();
-    stream->Close();
     const FileSettings start;
     try {
-      if (!LooksLikeText(bytes)) throw Damaged("not text");
-      ReadFields(InfoReader(std::move(bytes)));
+      std::string bytes;
+      try {
+        // A file that cannot be opened, or is no plain file, is not read (the failure is logged).
+        bytes = platform::ReadWholeFile(file->NativePath(), kMaxInfoBytes);
+      } catch (const platform::FileTooLargeException& e) {
+        throw Damaged(std::to_string(e.size) + " bytes");
+      }
+      if (!platform::LooksLikeText(bytes)) throw Damaged("not text");
+      InfoReader in(std::move(bytes));
+      ReadFields(in);
+      if (const int lines = in.Check()) {
+        // A write cut short: what it holds is read, the rest keeps what it had. A copy stays,
+        // since the next write replaces the file.
+        const std::string copy = KeepCopyAside(file);
+        platform::DebugLog("SnapquilInfoRead: info.txt ends after line " + std::to_string(lines) +
+                           ", before its last field; read up to there, " +
+                           (copy.empty() ? "no copy could be kept" : "a copy kept as " + copy));
+      }
       RepairList(gServerName, gServerService, gRegServerName, gRegServerService);
       int32_t version = LineToInt32(gVersion);
       if (version <= 4) {

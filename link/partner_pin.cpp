@@ -8,6 +8,7 @@
 #include "core/settings_file.h"
 #include "link/bonjour.h"
 #include "link/link_status.h"
+#include "link/partner_pins_file.h"
 #include "platform/exceptions.h"
 #include "platform/log.h"
 #include "platform/streams.h"
@@ -34,10 +35,7 @@ std::string HostKey(std::string host) {
 
 std::string Shown(const std::string& host) { return host.empty() ? "(no host name)" : host; }
 
-// The file: this line, then one line per pair: its id, a tab, the pinned host.
-constexpr const char* kPinsHeader = "SnapquilVaxil partner hosts 1";
-constexpr std::size_t kMaxPins = 1000;
-constexpr std::size_t kMaxPinsBytes = 256 * 1024;
+constexpr uint64_t kMaxPinsBytes = 256 * 1024;
 constexpr const char* kLearnedAgain = "the partner's host is learned again from its first readable frame";
 
 bool Paired(const std::string& service) {
@@ -52,34 +50,28 @@ void WritePins() {
     platform::FolderItemPtr file = GetSnapquilFile(kPartnerPinsFileName);
     auto out = platform::TextOutputStream::Create(file);
     if (!out) throw platform::IOException(std::string(kPartnerPinsFileName) + " cannot be created");
-    out->WriteLine(kPinsHeader);
-    for (const auto& [service, pin] : gPins) {
-      std::string id = platform::StripControlCharacters(service), host = platform::StripControlCharacters(pin.host);
-      if (!id.empty() && !host.empty() && Paired(service)) out->WriteLine(id + "\t" + host);
-    }
+    std::map<std::string, std::string> hosts;
+    for (const auto& [service, pin] : gPins)
+      if (Paired(service)) hosts.emplace(service, pin.host);
+    out->Write(PartnerPinsText(hosts));
     out->Close();
   });
 }
 
 // Why the file's pins cannot be taken; empty when they can.
 std::string ReadPins(const platform::FolderItemPtr& file, std::map<std::string, PartnerPin>& pins) {
-  auto in = platform::TextInputStream::Open(file);
-  if (!in) return "it cannot be read";
-  const std::string bytes = in->ReadAll();
-  if (bytes.size() > kMaxPinsBytes) return std::to_string(bytes.size()) + " bytes";
-  if (!LooksLikeText(bytes)) return "not text";
-  auto lines = platform::TextInputStream::FromBytes(bytes);
-  if (lines->ReadLine() != kPinsHeader) return "line 1 is not its heading";
-  for (int n = 2; !lines->EndOfFile(); ++n) {
-    const std::string line = lines->ReadLine();
-    const std::size_t tab = line.find('\t');
-    if (tab == std::string::npos || tab == 0 || tab + 1 == line.size() || line.find('\t', tab + 1) != std::string::npos)
-      return "line " + std::to_string(n) + " is no pair id and host";
-    if (!pins.emplace(line.substr(0, tab), PartnerPin{line.substr(tab + 1), {}}).second)
-      return "line " + std::to_string(n) + " names a pair again";
-    if (pins.size() > kMaxPins) return "more than " + std::to_string(kMaxPins) + " pairs";
+  std::string bytes;
+  try {
+    bytes = platform::ReadWholeFile(file->NativePath(), kMaxPinsBytes);
+  } catch (const platform::FileTooLargeException& e) {
+    return std::to_string(e.size) + " bytes";
+  } catch (const platform::IOException&) {
+    return "it cannot be read";
   }
-  return {};
+  std::map<std::string, std::string> hosts;
+  std::string why = ParsePartnerPins(bytes, hosts);
+  for (const auto& [service, host] : hosts) pins.emplace(service, PartnerPin{host, {}});
+  return why;
 }
 
 }  // namespace

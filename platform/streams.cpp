@@ -5,11 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "platform/exceptions.h"
 #include "platform/log.h"
@@ -111,11 +115,84 @@ std::string Reason(int error) {
   }
 }
 
+// A new program is never made out of a saved file: the set-user-ID and set-group-ID bits of the
+// file it replaces are not kept.
+constexpr mode_t kSetIds = S_ISUID | S_ISGID;
+
+// Where a save through path lands: path with every symbolic link on the way followed, as an open
+// follows them. A link in a sticky folder that everyone may write to (a shared temporary folder)
+// is followed only when it belongs to the user who saves or to the folder's owner, as the kernel's
+// protection of such links rules, whether that protection is switched on or not: anyone may put a
+// link there, and it must not send our bytes over a file of theirs choosing. A final link to
+// nothing is refused.
+std::string FollowLinks(const std::string& path) {
+  std::vector<std::string> rest;  // the names still to walk, the next one last
+  const auto push = [&rest](const std::string& p) {
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at <= p.size();) {
+      std::size_t slash = p.find('/', at);
+      if (slash == std::string::npos) slash = p.size();
+      if (slash > at) names.push_back(p.substr(at, slash - at));
+      at = slash + 1;
+    }
+    rest.insert(rest.end(), names.rbegin(), names.rend());
+  };
+  std::string done;  // the part walked, free of links; empty for the root
+  if (path.empty() || path[0] != '/') {
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd) throw IOException(Reason(errno));
+    done = cwd;
+    std::free(cwd);
+    if (done == "/") done.clear();
+  }
+  push(path);
+  int links = 0;
+  bool lastIsLink = false;  // the final name came from a link's target
+  while (!rest.empty()) {
+    const std::string name = rest.back();
+    rest.pop_back();
+    if (name == ".") continue;
+    if (name == "..") {
+      done.resize(done.empty() ? 0 : done.rfind('/'));
+      continue;
+    }
+    const std::string next = done + "/" + name;
+    struct stat st {};
+    if (::lstat(next.c_str(), &st) != 0) {
+      const int error = errno;
+      if (error == ENOENT && rest.empty()) {
+        if (lastIsLink) throw IOException("It is a link to a file that does not exist.");
+        return next;
+      }
+      throw IOException(Reason(error));
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      done = next;
+      continue;
+    }
+    if (++links > 40) throw IOException(Reason(ELOOP));
+    struct stat folder {};
+    if (::stat(done.empty() ? "/" : done.c_str(), &folder) != 0) throw IOException(Reason(errno));
+    const bool shared = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    if (shared && st.st_uid != ::geteuid() && st.st_uid != folder.st_uid)
+      throw IOException("It is a link that another user put in a shared folder; it is not followed.");
+    std::string to(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(next.c_str(), to.data(), to.size());
+    if (n < 0) throw IOException(Reason(errno));
+    if (static_cast<std::size_t>(n) >= to.size()) throw IOException(Reason(ENAMETOOLONG));
+    to.resize(static_cast<std::size_t>(n));
+    if (rest.empty()) lastIsLink = true;
+    if (!to.empty() && to[0] == '/') done.clear();
+    push(to);
+  }
+  return done.empty() ? "/" : done;
+}
+
 // Rewrites the file itself (its other names, owner and mode stay). Room for a longer file is
 // taken first, so a full disk fails before a byte is changed.
 void WriteInPlace(const std::string& path, std::string_view bytes) {
   using test_hooks::WriteStep;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) throw IOException(Reason(errno));
   const auto fail = [fd](const std::string& what) {
     ::close(fd);
@@ -124,6 +201,10 @@ void WriteInPlace(const std::string& path, std::string_view bytes) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) fail(Reason(errno));
   if (!S_ISREG(st.st_mode)) fail("It is not a plain file.");
+  // Cleared before a byte changes. One who may write but does not own the file cannot; the kernel
+  // clears both bits at the write of such a user.
+  if ((st.st_mode & kSetIds) != 0 && ::fchmod(fd, st.st_mode & 07777 & ~kSetIds) != 0 && errno != EPERM)
+    fail(Reason(errno));
   const auto old = static_cast<std::size_t>(st.st_size);
   if (bytes.size() > old) {
     const int rc = ::posix_fallocate(fd, static_cast<off_t>(old), static_cast<off_t>(bytes.size() - old));
@@ -183,14 +264,8 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, unsign
 void WriteDocumentFile(const std::string& path, std::string_view bytes) {
   using test_hooks::WriteStep;
   // A link is saved through: its target is written, the link stays.
-  std::string target = path;
+  const std::string target = FollowLinks(path);
   struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) throw IOException("It is a link to a file that does not exist.");
-    target = real;
-    std::free(real);
-  }
   const bool exists = ::stat(target.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) throw IOException(Reason(errno));
   if (exists && !S_ISREG(st.st_mode)) throw IOException("It is not a plain file.");
@@ -226,7 +301,7 @@ void WriteDocumentFile(const std::string& path, std::string_view bytes) {
         return WriteInPlace(target, bytes);
       }
     }
-    if (::fchmod(fd, st.st_mode & 07777) != 0) fail(errno);
+    if (::fchmod(fd, st.st_mode & 07777 & ~kSetIds) != 0) fail(errno);
   }
   if (Fault(WriteStep::Sync) || ::fsync(fd) != 0) fail(errno);
   if (::close(fd) != 0) {
@@ -242,19 +317,27 @@ void WriteDocumentFile(const std::string& path, std::string_view bytes) {
   SyncFolder(FolderOf(target));
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+// Opens a file for reading without waiting for a writer or a device, and refuses what is not a
+// plain file, as the opened descriptor shows it (the name may have changed since any look at it).
+int OpenPlainFile(const std::string& path, struct stat& st) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) throw IOException("cannot open " + path);
-  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw IOException("not a readable file: " + path);
+    throw IOException("not a plain file: " + path);
   }
+  return fd;
+}
+
+// Up to limit bytes from fd, which it closes; room for expected bytes is taken at once.
+std::string ReadUpTo(int fd, uint64_t limit, const std::string& path, uint64_t expected = 0) {
   std::string out;
-  out.reserve(static_cast<std::size_t>(st.st_size));
+  out.reserve(static_cast<std::size_t>(std::min(expected, limit)));
   char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+  while (out.size() < limit) {
+    const ssize_t n = ::read(fd, buf, static_cast<std::size_t>(std::min<uint64_t>(sizeof buf, limit - out.size())));
     if (n < 0) {
       if (errno == EINTR) continue;
       ::close(fd);
@@ -265,6 +348,34 @@ std::string ReadWholeFile(const std::string& path) {
   }
   ::close(fd);
   return out;
+}
+
+}  // namespace
+
+std::string ReadWholeFile(const std::string& path, uint64_t maxBytes) {
+  struct stat st {};
+  const int fd = OpenPlainFile(path, st);
+  const auto size = static_cast<uint64_t>(st.st_size);
+  if (size > maxBytes) {
+    ::close(fd);
+    throw FileTooLargeException(size);
+  }
+  // A file that grows while it is read is still cut at one byte past the most it may hold.
+  std::string out = ReadUpTo(fd, maxBytes == UINT64_MAX ? maxBytes : maxBytes + 1, path, size);
+  if (out.size() > maxBytes) throw FileTooLargeException(out.size());
+  return out;
+}
+
+std::string ReadFileStart(const std::string& path, std::size_t n) {
+  struct stat st {};
+  return ReadUpTo(OpenPlainFile(path, st), n, path);
+}
+
+bool LooksLikeText(std::string_view bytes) {
+  return std::none_of(bytes.begin(), bytes.end(), [](char ch) {
+    auto c = static_cast<unsigned char>(ch);
+    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
+  });
 }
 
 AtomicFileWriter::AtomicFileWriter(std::string path)
@@ -293,7 +404,7 @@ constexpr std::size_t kLargeReadBytes = 1u << 20;
 }  // namespace
 
 std::shared_ptr<BinaryStream> BinaryStream::Open(const FolderItemPtr& file) {
-  if (!file || !file->IsRegularFile()) return nullptr;
+  if (!file) return nullptr;
   try {
     std::shared_ptr<BinaryStream> s(new BinaryStream());
     s->mData = ReadWholeFile(file->NativePath());
@@ -394,7 +505,7 @@ void BinaryStream::Close() {
 // ---- TextInputStream ----
 
 std::shared_ptr<TextInputStream> TextInputStream::Open(const FolderItemPtr& file) {
-  if (!file || !file->IsRegularFile()) return nullptr;
+  if (!file) return nullptr;
   try {
     return FromBytes(ReadWholeFile(file->NativePath()));
   } catch (const IOException&) {

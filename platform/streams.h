@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/exceptions.h"
 #include "platform/files.h"
 
 namespace platform {
@@ -19,14 +20,30 @@ namespace platform {
 void WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0600);
 // Writes a file the user chose (a saved or exported clip). A new file gets the folder's default
 // permissions (0666 less the umask); a replaced file keeps its mode and owner, and stays whole
-// until the new one is complete. Saving over a symbolic link writes its target. A file with other
+// until the new one is complete; its set-user-ID and set-group-ID bits are never kept. Saving over
+// a symbolic link writes its target, except for a link in a sticky folder open to everyone that
+// belongs neither to the user nor to the folder's owner: that is refused. A file with other
 // hard links, one whose owner cannot be kept, or one in a folder that takes no new file is
 // rewritten in place, so that every name sees the new bytes (room is taken first: a full disk
 // changes nothing). Throws IOException whose text is a sentence for the user saying why (a link
 // to nothing, not a plain file, no permission, a full disk...).
 void WriteDocumentFile(const std::string& path, std::string_view bytes);
-// The whole contents of a regular file; IOException when it cannot be read.
-std::string ReadWholeFile(const std::string& path);
+// A plain file that holds more bytes than its reader takes; nothing of it was read.
+struct FileTooLargeException : IOException {
+  explicit FileTooLargeException(uint64_t bytes)
+      : IOException("the file holds " + std::to_string(bytes) + " bytes"), size(bytes) {}
+  uint64_t size;
+};
+// The whole contents of a regular file. It is opened without waiting and examined through what
+// was opened: a pipe, a device or a folder under the name is refused at once, never read. Its size
+// is checked before a byte is read. IOException when it cannot be read or is no plain file;
+// FileTooLargeException when it holds more than maxBytes.
+std::string ReadWholeFile(const std::string& path, uint64_t maxBytes = UINT64_MAX);
+// The first n bytes of a regular file (fewer when it is shorter), opened the same way.
+std::string ReadFileStart(const std::string& path, std::size_t n);
+// True when the bytes can be a text file of ours: no zero byte and no control character other
+// than tab and the line ends.
+bool LooksLikeText(std::string_view bytes);
 
 // Collects what is written and commits it with WriteFileAtomically. Commit() throws on failure.
 // A writer dropped without Commit() commits itself unless it is dropped while an exception

@@ -132,69 +132,130 @@ TEST_F(SettingsFile, ShortAndHostileFilesStaySane) {
   EXPECT_EQ(storetest::Lines(storetest::ReadFile(Path("info.txt"))).size(), 43u);
 }
 
-// A line that is not a number reads as 0, as before; a file whose layout does not hold would put
-// every later line into another field, so nothing of it is taken: it is kept aside, logged, and
+// A file that ends early (a write cut short) is read up to where it ends: the fields after the
+// end-of-file test that finds the end keep the values they had, those before it read from lines
+// past the end as empty, and a copy is kept aside. A file whose lines do not stand where they belong
+// would put later lines into other fields, so nothing of it is taken: it is kept aside, logged, and
 // every setting keeps its start value.
-TEST_F(SettingsFile, DamagedLayoutIsKeptAsideAndTheSettingsStartFromTheirDefaults) {
+TEST_F(SettingsFile, CutShortFilesKeepWhatTheyHoldAndDamagedOnesAreKeptAside) {
   MakeDir();
-  const std::vector<std::string> good = storetest::Lines(InfoFile("6"));
-  auto with = [&](std::size_t line, const std::string& value) {
-    std::vector<std::string> lines = good;
-    lines.at(line) = value;
-    std::string text;
-    for (const auto& l : lines) text += l + "\n";
-    return text;
+  // Paired in Sync mode with "Pad B"; every value differs from its start value.
+  const std::vector<std::string> padB = {
+      "", "", "Pad B", "pad-b-id", "", "0", "Pad B", "pad-b-id",                       // A1..A6, B: lines 1-8
+      "6", "false", "true", "false", "true", "true", "40", "50", "", "-1",            // C1..C10: 9-18
+      "1", "true", "", "", "", "", "", "", "", "86", "false", "false", "true", "true",  // E1..E14: 19-32
+      "", "", "", "", "", "-1", "",                                                   // E15..E20, F: 33-39
+      "true", "false", "2", "a|b", "", ""};                                           // G1..G6: 40-45
+  auto text = [](const std::vector<std::string>& lines, std::size_t count) {
+    std::string t;
+    for (std::size_t i = 0; i < count && i < lines.size(); ++i) t += lines[i] + "\n";
+    return t;
   };
+  auto with = [&](std::size_t line, const std::string& value) {
+    std::vector<std::string> lines = padB;
+    lines.at(line - 1) = value;
+    return text(lines, lines.size());
+  };
+  std::vector<std::string> lost = padB;
+  lost.erase(lost.begin() + 8);  // C1
+  // Two favourite folders, the first one's path lost.
+  std::vector<std::string> lostPath = padB;
+  lostPath[37] = "1";
+  lostPath.insert(lostPath.begin() + 38, {"2020-01-01", "", "/b", "2020-01-02", ""});
+  std::vector<std::string> noServers = padB;
+  noServers.erase(noServers.begin() + 6, noServers.begin() + 8);
+  noServers[5] = "-5";
   std::string garbage;
   for (int i = 0; i < 600; ++i) garbage += static_cast<char>((i * 37) & 0xFF);
-  std::string cut;
-  for (std::size_t i = 0; i < 20; ++i) cut += good[i] + "\n";
+  enum Kept { kNothing, kCopy, kMoved };
   struct Case {
     const char* what;
     std::string text;
-    const char* logged;  // empty: the file reads
+    uint64_t sparse;     // the file's size, made sparse, in place of text
+    Kept kept;           // what is kept aside
+    bool rewritten;      // written again at once (a file of no version)
+    const char* logged;  // empty: nothing
+    bool paired, playSound, autoSend;
+    int32_t keyCode, mode, clipTextType;
   };
   const Case cases[] = {
-      {"server count", with(5, "many"), "line 6, the server count, is \"many\""},
-      {"negative server count", with(5, "-5"), "line 6, the server count, is \"-5\""},
-      {"client count", with(19, "x"), "line 20, the client count, is \"x\""},
-      {"folder count", with(41, "two"), "line 42, the folder count, is \"two\""},
-      {"server count past the end", with(5, "2000000000"), "lines missing from line 53"},
-      {"cut after 20 lines", cut, "lines missing from line 21"},
-      {"a line too many", InfoFile("6") + "more\n", "more lines than its fields from line 53"},
-      {"not text", garbage, "not text"},
-      {"a window position that is no number", with(16, "left"), ""},
+      {"cut after 6 lines", text(padB, 6), 0, kCopy, true, "info.txt ends after line 6, before its last field", true, true,
+       true, 118, 0, 0},
+      {"cut after 12 lines", text(padB, 12), 0, kCopy, false, "info.txt ends after line 12, before its last field", true,
+       false, false, 118, 0, 0},
+      {"cut after 30 lines", text(padB, 30), 0, kCopy, false, "info.txt ends after line 30, before its last field", true,
+       false, true, 86, 1, 0},
+      {"ends where an older version ended", text(padB, 10), 0, kNothing, false, "", true, false, true, 118, 0, 0},
+      {"a negative server count", text(noServers, noServers.size()), 0, kNothing, false, "", true, false, true, 86, 1, 2},
+      {"a window position that is no number", with(15, "left"), 0, kNothing, false, "", true, false, true, 86, 1, 2},
+      {"server count", with(6, "many"), 0, kMoved, false, "info.txt is damaged (line 6, the server count, is \"many\")",
+       false, true, true, 118, 0, 0},
+      {"client count", with(18, "x"), 0, kMoved, false, "info.txt is damaged (line 18, the client count, is \"x\")", false,
+       true, true, 118, 0, 0},
+      {"folder count", with(38, "two"), 0, kMoved, false, "info.txt is damaged (line 38, the folder count, is \"two\")",
+       false, true, true, 118, 0, 0},
+      {"a line lost", text(lost, lost.size()), 0, kMoved, false,
+       "info.txt is damaged (line 42, the folder count, is \"a|b\")", false, true, true, 118, 0, 0},
+      {"a folder's line lost", text(lostPath, lostPath.size()), 0, kMoved, false,
+       "info.txt is damaged (it ends after line 50, and line 41, always empty, holds text)", false, true, true, 118, 0,
+       0},
+      {"a line too many", text(padB, padB.size()) + "more\n", 0, kMoved, false,
+       "info.txt is damaged (more lines than its fields from line 46)", false, true, true, 118, 0, 0},
+      {"not text", garbage, 0, kMoved, false, "info.txt is damaged (not text)", false, true, true, 118, 0, 0},
+      {"over 16 MB", "", 17u << 20, kMoved, false, "info.txt is damaged (17825792 bytes)", false, true, true, 118, 0, 0},
   };
+  const std::string aside = "info.txt.damaged-" + platform::Date().SQLDate();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ResetState();
     mLog.clear();
     for (const auto& e : std::filesystem::directory_iterator(mDir)) std::filesystem::remove(e.path());
     storetest::WriteFile(Path("info.txt"), c.text);
+    if (c.sparse) std::filesystem::resize_file(Path("info.txt"), c.sparse);
     SnapquilInfoRead();
     EXPECT_FALSE(gUseFirstTime);
     EXPECT_TRUE(gShowScrollIndicator);
-    EXPECT_EQ(gClipTextRegEx, "@|http://|https://|ftp://");
-    if (!*c.logged) {
-      EXPECT_EQ(gSyncWinPosX, 0);
-      EXPECT_EQ(gServerName, "server");
-      EXPECT_EQ(gEvernotePasteKeyCharcode, 99);
-      EXPECT_EQ(storetest::ReadFile(Path("info.txt")), c.text);
+    EXPECT_EQ(gClipTextRegEx, c.clipTextType ? "a|b" : "@|http://|https://|ftp://");
+    EXPECT_EQ(gServerName, c.paired ? "Pad B" : "");
+    EXPECT_EQ(gRegServerName, c.paired ? std::vector<std::string>{"Pad B"} : std::vector<std::string>{});
+    EXPECT_EQ(gRegServerService, c.paired ? std::vector<std::string>{"pad-b-id"} : std::vector<std::string>{});
+    EXPECT_EQ(gPlaySound, c.playSound);
+    EXPECT_EQ(gAutoSend, c.autoSend);
+    EXPECT_EQ(gEvernotePasteKeyCharcode, c.keyCode);
+    EXPECT_EQ(gMode, c.mode);
+    EXPECT_EQ(gClipTextType, c.clipTextType);
+    if (*c.logged) {
+      ASSERT_EQ(mLog.size(), 1u);
+      EXPECT_NE(mLog[0].find(c.logged), std::string::npos) << mLog[0];
+    } else {
       EXPECT_TRUE(mLog.empty());
-      continue;
     }
-    // The start values: nothing paired, clipboard watching on, the paste key "v".
-    EXPECT_EQ(gServerName, "");
-    EXPECT_TRUE(gRegServerName.empty() && gRegClientName.empty());
-    EXPECT_EQ(gMode, 0);
-    EXPECT_TRUE(gClipCheck && gPlaySound);
-    EXPECT_EQ(gEvernotePasteKeyCharcode, 118);
-    EXPECT_EQ(gClipTextType, 0);
-    EXPECT_FALSE(std::filesystem::exists(Path("info.txt")));
-    const std::string aside = "info.txt.damaged-" + platform::Date().SQLDate();
-    EXPECT_EQ(storetest::ReadFile(Path(aside)), c.text);
-    ASSERT_EQ(mLog.size(), 1u);
-    EXPECT_NE(mLog[0].find(std::string("info.txt is damaged (") + c.logged), std::string::npos) << mLog[0];
-    EXPECT_NE(mLog[0].find("kept as " + aside), std::string::npos) << mLog[0];
+    const auto kept = [&] {
+      return c.sparse ? std::to_string(std::filesystem::file_size(Path(aside))) : storetest::ReadFile(Path(aside));
+    };
+    switch (c.kept) {
+      case kNothing:
+        EXPECT_EQ(storetest::ReadFile(Path("info.txt")), c.text);
+        EXPECT_FALSE(std::filesystem::exists(Path(aside)));
+        break;
+      case kCopy: {
+        EXPECT_EQ(kept(), c.text);
+        EXPECT_NE(mLog[0].find("a copy kept as " + aside), std::string::npos) << mLog[0];
+        if (c.rewritten) {
+          const auto lines = storetest::Lines(storetest::ReadFile(Path("info.txt")));
+          ASSERT_EQ(lines.size(), 45u);
+          EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 9),
+                    (std::vector<std::string>{"Pad B", "pad-b-id", "", "0", "Pad B", "pad-b-id", "6"}));
+        } else {
+          EXPECT_EQ(storetest::ReadFile(Path("info.txt")), c.text);
+        }
+        break;
+      }
+      case kMoved:
+        EXPECT_FALSE(std::filesystem::exists(Path("info.txt")));
+        EXPECT_EQ(kept(), c.sparse ? std::to_string(c.sparse) : c.text);
+        EXPECT_NE(mLog[0].find("kept as " + aside), std::string::npos) << mLog[0];
+        break;
+    }
   }
 }
