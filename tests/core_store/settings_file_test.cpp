@@ -259,3 +259,15 @@ TEST_F(SettingsFile, CutShortFilesKeepWhatTheyHoldAndDamagedOnesAreKeptAside) {
     }
   }
 }
+
+// A pipe under the name of "info.txt" or of the catalogue is not read: the start goes on at once.
+TEST_F(SettingsFile, APipeUnderTheNameOfADataFileHoldsNothingUp) {
+  MakeDir();
+  for (const char* name : {"info.txt", "ClipdataFileInfo.txt"}) ASSERT_EQ(::mkfifo(Path(name).c_str(), 0600), 0);
+  SnapquilInfoRead();
+  EXPECT_FALSE(gUseFirstTime);
+  EXPECT_TRUE(Logged("SnapquilInfoRead: not a plain file"));
+  ClipDataModule::SnapquilClipdataFileRead();
+  EXPECT_TRUE(ClipDataModule::gClipDataFile.empty());
+  EXPECT_TRUE(Logged("SnapquilClipdataFileRead: not a plain file"));
+}

@@ -4,6 +4,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -245,10 +247,12 @@ TEST_F(Partner, AMissingOrDamagedPinFileTrustsTheFirstLoneHost) {
   std::string garbage;
   for (int i = 0; i < 300; ++i) garbage += static_cast<char>((i * 53) & 0xFF);
   const std::string header = "SnapquilVaxil partner hosts 1\n";
+  const std::string large = header + kPair + "\t" + std::string(256 * 1024, 'h') + "\n";
   struct Case {
     const char* what;
     std::optional<std::string> text;
-    const char* logged;
+    std::string logged;
+    bool pipe = false;  // a pipe with no writer under the name
   };
   const Case cases[] = {
       {"missing", std::nullopt, "PartnerPins: no host kept with the pairing"},
@@ -257,6 +261,8 @@ TEST_F(Partner, AMissingOrDamagedPinFileTrustsTheFirstLoneHost) {
       {"no host", header + kPair + "\t\n", "(line 2 is no pair id and host)"},
       {"a pair twice", header + kPair + "\tphone.local\n" + kPair + "\trogue.local\n", "(line 3 names a pair again)"},
       {"not text", garbage, "(not text)"},
+      {"over 256 KB", large, "(" + std::to_string(large.size()) + " bytes)"},
+      {"a pipe", std::nullopt, "(it cannot be read)", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -264,6 +270,9 @@ TEST_F(Partner, AMissingOrDamagedPinFileTrustsTheFirstLoneHost) {
     std::filesystem::remove_all(std::filesystem::path(mPins).parent_path());
     std::filesystem::create_directories(std::filesystem::path(mPins).parent_path());
     if (c.text) WriteText(mPins, *c.text);
+    if (c.pipe) {
+      ASSERT_EQ(::mkfifo(mPins.c_str(), 0600), 0);
+    }
     Paired(0);
     ForgetPartners();
     ReadPartnerPins();
@@ -273,9 +282,14 @@ TEST_F(Partner, AMissingOrDamagedPinFileTrustsTheFirstLoneHost) {
     EXPECT_EQ(ChoosePartnerIn(kKindSync, kPair).outcome, PartnerChoice::kChosen);
     ASSERT_EQ(Logged("PartnerPins"), 1);
     EXPECT_EQ(Logged(c.logged), 1);
+    const std::string aside = mPins + ".damaged-" + platform::Date().SQLDate();
     if (c.text) {
       EXPECT_FALSE(std::filesystem::exists(mPins));
-      EXPECT_EQ(ReadText(mPins + ".damaged-" + platform::Date().SQLDate()), *c.text);
+      EXPECT_EQ(ReadText(aside), *c.text);
+    }
+    if (c.pipe) {
+      EXPECT_FALSE(std::filesystem::exists(mPins));
+      EXPECT_TRUE(std::filesystem::is_fifo(aside));
     }
   }
 }

@@ -243,7 +243,61 @@ TEST(Streams, FailedRewriteKeepsTheOldFile) {
   EXPECT_EQ(Names(dir), std::set<std::string>{"clipdata001"});
 }
 
-// A file as Python's os module sees it: "mode uid:gid links kind contents" (mode in octal, of
+// Reads never wait on what is no plain file, and a size limit is checked before a byte is read.
+TEST(Streams, ReadsTakeOnlyPlainFilesWithinTheirLimit) {
+  const std::string dir = testsupport::ScratchDir("reads");
+  Put(dir + "/text", "0123456789");
+  ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);  // no writer: an open that waits never returns
+  fs::create_symlink(dir + "/text", dir + "/link");
+  fs::create_directory(dir + "/folder");
+  std::ofstream(dir + "/sparse").close();
+  fs::resize_file(dir + "/sparse", uint64_t(4) << 30);
+  struct Case {
+    const char* what;
+    std::string path;
+    uint64_t limit;
+    std::string whole;  // the bytes, or "refused: " and the start of the reason
+    std::string start;  // the first 4 bytes, or "refused"
+  };
+  const std::vector<Case> cases = {
+      {"a plain file", dir + "/text", 10, "0123456789", "0123"},
+      {"a link to one", dir + "/link", UINT64_MAX, "0123456789", "0123"},
+      {"a byte over the limit", dir + "/text", 9, "refused: the file holds 10 bytes", "0123"},
+      {"4 GB over a 1 MB limit, not read", dir + "/sparse", 1u << 20, "refused: the file holds 4294967296 bytes",
+       std::string(4, '\0')},
+      {"a pipe", dir + "/pipe", UINT64_MAX, "refused: not a plain file", "refused"},
+      {"a device", "/dev/zero", UINT64_MAX, "refused: not a plain file", "refused"},
+      {"a folder", dir + "/folder", UINT64_MAX, "refused: not a plain file", "refused"},
+      {"nothing", dir + "/missing", UINT64_MAX, "refused: cannot open", "refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string whole, start;
+    try {
+      whole = ReadWholeFile(c.path, c.limit);
+    } catch (const FileTooLargeException& e) {
+      whole = std::string("refused: ") + e.what();
+      EXPECT_EQ(e.size, fs::file_size(c.path));
+    } catch (const IOException& e) {
+      whole = std::string("refused: ") + e.what();
+    }
+    EXPECT_EQ(whole.substr(0, c.whole.size()), c.whole);
+    try {
+      start = ReadFileStart(c.path, 4);
+    } catch (const IOException&) {
+      start = "refused";
+    }
+    EXPECT_EQ(start, c.start);
+    if (start == "refused") {
+      EXPECT_EQ(TextInputStream::Open(FolderItem::FromPath(c.path)), nullptr);
+      EXPECT_EQ(BinaryStream::Open(FolderItem::FromPath(c.path)), nullptr);
+    }
+  }
+  fs::remove_all(dir);
+}
+
+// A file as Python's os module sees it: "mode uid:gid links kind contents" (mode in octal with the
+// set-ID bits, of
 // the name itself, a link not followed; contents through the name, "-" when it is no plain file),
 // or "absent".
 std::string Look(const std::string& path) {
@@ -255,7 +309,7 @@ std::string Look(const std::string& path) {
       "kind = \"link\" if stat.S_ISLNK(st.st_mode) else \"file\" if stat.S_ISREG(st.st_mode) else \"other\"\n"
       "plain = os.path.isfile(p)\n"
       "body = open(p).read() if plain else \"-\"\n"
-      "print(\"%o %d:%d %d %s %s\" % (st.st_mode & 0o777, st.st_uid, st.st_gid, st.st_nlink, kind, body))' '" +
+      "print(\"%o %d:%d %d %s %s\" % (st.st_mode & 0o7777, st.st_uid, st.st_gid, st.st_nlink, kind, body))' '" +
       path + "'");
 }
 
@@ -294,6 +348,22 @@ TEST(Streams, WrittenFilesKeepTheirOwnersPermissions) {
        "does not exist"},
       {"a pipe is refused", Document, 022, "mkfifo -m 600 f", "f", false, "600 0:0 1 other -", "",
        "not a plain file"},
+      {"set-user-ID and set-group-ID are not kept", Document, 022, "printf old > f; chmod 6755 f", "f", false,
+       "755 0:0 1 file new", "", ""},
+      {"written in place, a set-user-ID file loses the bit", Document, 022, "printf old > f; chmod 4755 f; ln f other",
+       "f", false, "755 0:0 2 file new", "755 0:0 2 file new", ""},
+      {"another user's link in a sticky shared folder is not followed", Document, 022,
+       "printf old > other; ln -s other f; chown -h 65534:65534 f; chmod 1777 .", "f", false,
+       "777 65534:65534 1 link old", "644 0:0 1 file old", "not followed"},
+      {"the folder owner's link in a sticky shared folder is followed", Document, 022,
+       "printf old > other; chmod 666 other; ln -s other f; chmod 1777 .", "f", true, "777 0:0 1 link new",
+       "666 0:0 1 file new", ""},
+      {"one's own link in another user's sticky folder is followed", Document, 022,
+       "printf old > other; ln -s other f; chmod 1777 .; chown 65534 .", "f", false, "777 0:0 1 link new",
+       "644 0:0 1 file new", ""},
+      {"another user's link in a folder that is not sticky is followed", Document, 022,
+       "printf old > other; ln -s other f; chown -h 65534:65534 f; chmod 777 .", "f", false,
+       "777 65534:65534 1 link new", "644 0:0 1 file new", ""},
       {"the program's own file is 0600 whatever was there", Private, 022, "printf old > f; chmod 644 f", "f",
        false, "600 0:0 1 file new", "", ""},
       {"the program's own file with a name of 255 bytes", Private, 022, "", longName, false,
