@@ -33,17 +33,21 @@ extern std::vector<std::shared_ptr<ClipDataFileClass>> gClipDataFile;
 inline constexpr const char* kDefaultClipFileName = "clipdata001";
 inline constexpr const char* kCatalogueFileName = "ClipdataFileInfo.txt";
 
-// "clipdata001", or "Clipdata" followed by three or more digits: the only names used as paths.
+// "clipdata" in any letter case followed by three or more digits ("clipdata001", "Clipdata002"):
+// the only names used as paths.
 bool IsClipFileName(const std::string& name);
 // "Clipdata" and n with at least three digits.
 std::string ClipFileNameOf(int n);
 
 // Reads the catalogue (the default one first when it is missing). One that does not read cleanly
-// is kept aside (renamed, like a damaged clip file), logged with what was dropped, and written
-// again at once: when its layout holds, its lists are read as they stand (names not of our form
-// and repeats dropped, a count that is no count taken from the list's clip file); when it does not
-// (not text, lines missing or too many, too large), the lists are found again from the clip files
-// in the data folder, under the names the damaged file still gives them.
+// is logged with what was dropped and written again at once: when its layout holds, its lists are
+// read as they stand (names not of our form and repeats dropped, a count that is no count taken
+// from the list's clip file); when it does not (not text, lines missing or too many, too large),
+// the lists are found again from the clip files in the data folder, under the names the damaged
+// file still gives them. The damaged file is kept aside under a second name before the new one
+// replaces it, so a write that fails leaves it in place for the next start. With no catalogue but
+// clip files and such a copy kept aside, the lists are found again with the names of the newest
+// copy.
 void SnapquilClipdataFileRead();
 // Rewrites the catalogue atomically; false (logged) when it could not be written.
 bool SnapquilClipdataFileWrite();

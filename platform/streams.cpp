@@ -202,7 +202,7 @@ void WriteInPlace(const std::string& path, std::string_view bytes) {
   if (::fstat(fd, &st) != 0) fail(Reason(errno));
   if (!S_ISREG(st.st_mode)) fail("It is not a plain file.");
   // Cleared before a byte changes. One who may write but does not own the file cannot; the kernel
-  // clears both bits at the write of such a user.
+  // clears them at the write of such a user (set-group-ID where it marks a program).
   if ((st.st_mode & kSetIds) != 0 && ::fchmod(fd, st.st_mode & 07777 & ~kSetIds) != 0 && errno != EPERM)
     fail(Reason(errno));
   const auto old = static_cast<std::size_t>(st.st_size);
