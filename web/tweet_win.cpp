@@ -70,12 +70,6 @@ TweetWin::TweetWin() : platform::Window(Frame::Document) {
   PostOptionPM->OnOpen = [this] { PostOptionPM_Open(); };
   PostOptionPM->OnChange = [this] { PostOptionPM_Change(); };
   twcc->OnFinishOAuth = [this] { twcc_FinishOAuth(); };
-  // Escape leaves the window as its close box does.
-  OnKeyDown = [this](const std::string& key) {
-    if (key != "\x1B") return false;
-    Close();
-    return true;
-  };
   // While a web request of this window runs, Post reads Cancel and ends it.
   WebTransfer::ShowBusyWith(this, [this](bool busy) {
     post->SetCaption(busy ? SnapquilModule::kCancel() : SnapquilModule::kPost());
