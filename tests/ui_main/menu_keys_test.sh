@@ -84,15 +84,16 @@ click 18 361
 key Escape
 [ "$(pixel 115 300)" = "$board" ] || fail "Escape left the palette open"
 
-# "Post to Twitter..." opens the compose window (its message area from 5,30). Escape there keeps
-# the window and the half-typed text: the keys after it copy the text out whole, which a closed
-# window (the main window would take them) could not.
+# "Post to Twitter..." opens the compose window with the clip's text (its message area from
+# 5,30). The user types over it; Escape keeps the window and the half-typed text: the keys after
+# it copy the text out whole, which a closed window (the main window would take them) could not.
 click 18 361
 click 115 262
 wait_shown '^Tweet$' 1
 tweet=$(shown '^Tweet$')
 xdotool windowactivate --sync "$tweet"
 xdotool mousemove --window "$tweet" 100 100 click 1
+xdotool key ctrl+a
 xdotool type --delay 30 "half typed"
 xdotool key Escape ctrl+a ctrl+c
 for _ in $(seq 50); do [ "$(clipboard)" = "half typed" ] && break; sleep 0.1; done
