@@ -92,6 +92,25 @@ const Setting& SettingOf(const std::string& address) {
   return settings[3];
 }
 
+// The refusal when the setting is missing: from the installation settings file at path, or with
+// no such file at all.
+std::string kSettingMissing(const std::string& setting, const std::string& path) {
+  return WebTransfer::FillIn(platform::SystemGetLocalizedString(
+                                 "TwitterOAuth.kSettingMissing",
+                                 "The installation setting \"<XXXXX>\" is missing from \"<XXXXX>\", so the request "
+                                 "was not sent. Add a line \"<XXXXX>=\" there, followed by the service's https address."),
+                             {setting, path, setting});
+}
+
+std::string kNoInstallationSettings(const std::string& path, const std::string& setting) {
+  return WebTransfer::FillIn(
+      platform::SystemGetLocalizedString(
+          "TwitterOAuth.kNoInstallationSettings",
+          "The installation settings are missing, so the request was not sent: there is no file \"<XXXXX>\". "
+          "Create it with the web services' settings, one \"Key=Value\" a line, \"<XXXXX>\" among them."),
+      {path, setting});
+}
+
 // A signed request goes to https addresses only: over plain HTTP its token would travel in clear.
 // An address whose setting is missing goes nowhere either; the user is told where the settings go.
 void RequireHttps(plugins::CURLSMBS& request, const std::string& address) {
@@ -172,23 +191,6 @@ std::string kNotHttps(const std::string& setting) {
           "its token would travel in clear. Set it to an https address in the installation's "
           "\"Installation.txt\"."),
       setting);
-}
-
-std::string kSettingMissing(const std::string& setting, const std::string& path) {
-  return WebTransfer::FillIn(platform::SystemGetLocalizedString(
-                                 "TwitterOAuth.kSettingMissing",
-                                 "The installation setting \"<XXXXX>\" is missing from \"<XXXXX>\", so the request "
-                                 "was not sent. Add a line \"<XXXXX>=\" there, followed by the service's https address."),
-                             {setting, path, setting});
-}
-
-std::string kNoInstallationSettings(const std::string& path, const std::string& setting) {
-  return WebTransfer::FillIn(
-      platform::SystemGetLocalizedString(
-          "TwitterOAuth.kNoInstallationSettings",
-          "The installation settings are missing, so the request was not sent: there is no file \"<XXXXX>\". "
-          "Create it with the web services' settings, one \"Key=Value\" a line, \"<XXXXX>\" among them."),
-      {path, setting});
 }
 
 namespace {

@@ -60,10 +60,6 @@ bool CredentialsComplete();
 const std::string& LastFailure();
 // The refusal of a signed request to a setting's address that is no https address.
 std::string kNotHttps(const std::string& setting);
-// The refusal when that setting is missing: from the installation settings file at path, or with
-// no such file at all.
-std::string kSettingMissing(const std::string& setting, const std::string& path);
-std::string kNoInstallationSettings(const std::string& path, const std::string& setting);
 
 std::string RandomString(int count);
 std::string MakeTimeStamp();

@@ -108,13 +108,19 @@ TEST_F(HTMLViewerTest, DISABLED_TheEngineAndGLComeWithTheFirstPage) {
   EXPECT_NE(TextOf().find("1234567"), std::string::npos);
 }
 
-TEST(HTMLViewerFirstPage, TheEngineAndGLComeWithTheFirstPageAndNotBefore) {
-  const std::string self = ReadLink("/proc/self/exe");
-  const std::string out = testsupport::ShellOutput(
-      "'" + self + "' --gtest_also_run_disabled_tests --gtest_filter=HTMLViewerTest.DISABLED_TheEngineAndGLComeWithTheFirstPage"
-      " 2>&1; echo \"exit=$?\"");
+// The output of one DISABLED_ body of this program run in a process of its own, with its exit
+// status; the body has passed and the process ended with 0.
+std::string RunAlone(const std::string& test) {
+  const std::string out = testsupport::ShellOutput("'" + ReadLink("/proc/self/exe") +
+                                                   "' --gtest_also_run_disabled_tests --gtest_filter=" + test +
+                                                   " 2>&1; echo \"exit=$?\"");
   EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
   EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
+  return out;
+}
+
+TEST(HTMLViewerFirstPage, TheEngineAndGLComeWithTheFirstPageAndNotBefore) {
+  RunAlone("HTMLViewerTest.DISABLED_TheEngineAndGLComeWithTheFirstPage");
 }
 
 // The page's requests go through the HTTP proxy the settings name: tinyproxy, wanting a name and a
@@ -228,12 +234,7 @@ TEST(TranslationWindowAtQuit, DISABLED_UsedAndClosed) {
 
 // The web engine's pages go before their profile: the engine says nothing of pages left behind.
 TEST(TranslationWindowAtQuit, QuitsWithoutPagesLeftBehind) {
-  const std::string self = ReadLink("/proc/self/exe");
-  const std::string out = testsupport::ShellOutput(
-      "'" + self + "' --gtest_also_run_disabled_tests --gtest_filter=TranslationWindowAtQuit.DISABLED_UsedAndClosed"
-      " 2>&1; echo \"exit=$?\"");
-  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-  EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
+  const std::string out = RunAlone("TranslationWindowAtQuit.DISABLED_UsedAndClosed");
   EXPECT_EQ(out.find("still not deleted"), std::string::npos) << out;
 }
 
