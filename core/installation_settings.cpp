@@ -13,12 +13,16 @@ namespace {
 std::map<std::string, std::string> gValues;
 bool gRead = false;
 
+platform::FolderItemPtr SettingsFile() {
+  platform::FolderItemPtr folder = ResourcesFolder();
+  return folder ? folder->Child("Installation.txt") : nullptr;
+}
+
 void ReadOnce() {
   if (gRead) return;
   gRead = true;
   try {
-    platform::FolderItemPtr folder = ResourcesFolder();
-    platform::FolderItemPtr file = folder ? folder->Child("Installation.txt") : nullptr;
+    platform::FolderItemPtr file = SettingsFile();
     if (!file || !file->IsRegularFile()) return;
     auto in = platform::TextInputStream::Open(file);
     while (in && !in->EndOfFile()) {
@@ -39,6 +43,16 @@ std::string InstallationSetting(const std::string& key, const std::string& fallb
   ReadOnce();
   auto it = gValues.find(key);
   return it == gValues.end() || it->second.empty() ? fallback : it->second;
+}
+
+std::string InstallationSettingsPath() {
+  platform::FolderItemPtr file = SettingsFile();
+  return file ? file->NativePath() : "Resources/Installation.txt";
+}
+
+bool InstallationSettingsFileExists() {
+  platform::FolderItemPtr file = SettingsFile();
+  return file && file->IsRegularFile();
 }
 
 void SetInstallationSetting(const std::string& key, const std::string& value) {

@@ -9,6 +9,9 @@ namespace SnapquilModule {
 
 // The value of a key, or the fallback when the installation gives none.
 std::string InstallationSetting(const std::string& key, const std::string& fallback = "");
+// The settings file's full path, and whether a file is there.
+std::string InstallationSettingsPath();
+bool InstallationSettingsFileExists();
 // Tests: sets a value in place of the file's (and of the file itself, once it is read).
 void SetInstallationSetting(const std::string& key, const std::string& value);
 // Forgets what was read and set, so the file is read again.

@@ -191,7 +191,7 @@ void TwitterAccountCC::DoOAuth() {
     TwitterOAuth::gOAuth_Request_Token.clear();
     TwitterOAuth::gOAuth_Request_Token_Secret.clear();
     const std::string& why = TwitterOAuth::LastFailure();
-    platform::MsgBox(why.empty() || cancelled ? "The sign-in could not start: it was cancelled." : why);
+    if (!cancelled && !why.empty()) platform::MsgBox(why);
     return;
   }
   // The active credentials stay those of the account in use until the new one is granted.

@@ -1,5 +1,6 @@
 #include "web/oauth_win.h"
 
+#include "platform/localized.h"
 #include "platform/log.h"
 #include "platform/message_dialog.h"
 #include "web/account_chooser.h"
@@ -10,6 +11,13 @@
 namespace {
 int32_t gFailedSignIns = 0;
 int32_t gGrantedSignIns = 0;
+
+// The status line while the PIN is exchanged, and after an exchange that failed.
+std::string kSigningIn() { return platform::SystemGetLocalizedString("OAuthWin.kSigningIn", "Signing in..."); }
+std::string kSignInFailed(int32_t status) {
+  return WebTransfer::FillIn(platform::SystemGetLocalizedString("OAuthWin.kSignInFailed", "Sign-in failed: <XXXXX>"),
+                             std::to_string(status));
+}
 }  // namespace
 
 OAuthWin::OAuthWin() : platform::Window(Frame::Document) {
@@ -65,7 +73,7 @@ void OAuthWin::TakePageText(const std::string& text) {
   mPinTaken = true;
 
   // The window stays while the exchange runs, so that its close box can end it.
-  StaticText1->SetText("Signing in...");
+  StaticText1->SetText(kSigningIn());
   bool stored = false, closed = false;
   {
     WebTransfer::Running run(this);
@@ -91,6 +99,7 @@ void OAuthWin::TakePageText(const std::string& text) {
   platform::DebugLog("OAuthWin: the access token was not granted (status " +
                      std::to_string(TwitterOAuth::gOAuthStatus) + ")");
   const std::string why = TwitterOAuth::LastFailure();
-  if (!closed) StaticText1->SetText("Sign-in failed: " + std::to_string(TwitterOAuth::gOAuthStatus));
-  platform::MsgBox(why.empty() ? "The sign-in did not complete: it was cancelled." : why);
+  if (!closed) StaticText1->SetText(kSignInFailed(TwitterOAuth::gOAuthStatus));
+  // The user's own cancel leaves no failure to tell.
+  if (!why.empty()) platform::MsgBox(why);
 }

@@ -52,7 +52,7 @@ int ShortenURL(const std::string& longUrl, std::string& link, std::string* failu
   RavNetInfo::ApplyProxy(request);
   int code = request.Perform();
   if (code != 0) {
-    if (failure && (request.Refused() || request.Aborted())) *failure = WebTransfer::FailureOf(request, code);
+    if (failure && request.Refused()) *failure = WebTransfer::FailureOf(request, code);
     return code;
   }
   link = ShortLinkFromReply(request.output);

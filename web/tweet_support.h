@@ -10,7 +10,7 @@ namespace TweetSupport {
 
 // Shortens longUrl with the shortening service (a form POST through the proxy when it is on).
 // Returns the transfer's code (0 when it completed); link is the short link, "" when the reply
-// held none. failure, when given, says why a request was refused or cancelled ("" otherwise).
+// held none. failure, when given, says why a request was refused ("" otherwise).
 int ShortenURL(const std::string& longUrl, std::string& link, std::string* failure = nullptr);
 // The link in a shortening reply: line ends removed, the text after the first "url": " marker up
 // to the next marker, cut before the first quote followed by a comma, "\/" made "/".

@@ -38,6 +38,11 @@ std::string TweetWin::kNotSelectURL() {
   return platform::SystemGetLocalizedString("TweetWin.kNotSelectURL", "Please select the part of shortened URL...");
 }
 
+std::string TweetWin::kNotShortened(const std::string& why) {
+  return WebTransfer::FillIn(
+      platform::SystemGetLocalizedString("TweetWin.kNotShortened", "The link was not shortened: <XXXXX>"), why);
+}
+
 TweetWin::TweetWin() : platform::Window(Frame::Document) {
   SetTitle("Tweet");
   SetBounds(Left(), Top(), 425, 264);
@@ -70,12 +75,6 @@ TweetWin::TweetWin() : platform::Window(Frame::Document) {
   PostOptionPM->OnOpen = [this] { PostOptionPM_Open(); };
   PostOptionPM->OnChange = [this] { PostOptionPM_Change(); };
   twcc->OnFinishOAuth = [this] { twcc_FinishOAuth(); };
-  // Escape leaves the window as its close box does.
-  OnKeyDown = [this](const std::string& key) {
-    if (key != "\x1B") return false;
-    Close();
-    return true;
-  };
   // While a web request of this window runs, Post reads Cancel and ends it.
   WebTransfer::ShowBusyWith(this, [this](bool busy) {
     post->SetCaption(busy ? SnapquilModule::kCancel() : SnapquilModule::kPost());
@@ -142,10 +141,11 @@ void TweetWin::StartTweet() {
     if (!closed) Close();
     return;
   }
-  // The window, when it is still open, keeps its text and picture for another try.
+  // The window, when it is still open, keeps its text and picture for another try. The user's own
+  // cancel leaves no failure to tell.
   if (!closed) platform::Beep();
   const std::string& why = TwitterOAuth::LastFailure();
-  platform::MsgBox(why.empty() ? "The post was not sent: it was cancelled." : why);
+  if (!why.empty()) platform::MsgBox(why);
 }
 
 void TweetWin::PostOptionPM_Open() {
@@ -221,16 +221,18 @@ void TweetWin::SetShortestURL() {
   }
   std::string link, failure;
   int code = 0;
-  bool closed = false;
+  bool closed = false, cancelled = false;
   {
     WebTransfer::Running run(this);
     if (!run.Started()) return;
     code = TweetSupport::ShortenURL(message->SelText(), link, &failure);
     closed = run.OwnerClosed();
+    cancelled = run.Cancelled();
   }
   if (code != 0) {
-    // A transfer that failed shows its code; a request refused or cancelled says why.
-    platform::MsgBox(failure.empty() ? "Error: " + std::to_string(code) : "The link was not shortened: " + failure);
+    // A transfer that failed shows its code, a refused request says why; the user's own cancel
+    // is told nothing.
+    if (!cancelled) platform::MsgBox(failure.empty() ? "Error: " + std::to_string(code) : kNotShortened(failure));
     return;
   }
   if (link.empty() || closed) return;

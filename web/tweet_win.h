@@ -82,6 +82,7 @@ class TweetWin : public platform::Window {
   static std::string kAddTwitPic();
   static std::string kRemoveTwitPic();
   static std::string kNotSelectURL();
+  static std::string kNotShortened(const std::string& why);
 
   // The preview drawn for a picture (with its mask, when it has one) in a canvas of w x h.
   static platform::PicturePtr PreviewPicture(const platform::PicturePtr& picture, const platform::PicturePtr& mask,

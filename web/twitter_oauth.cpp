@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/data_add.h"
+#include "core/installation_settings.h"
 #include "platform/localized.h"
 #include "platform/log.h"
 #include "platform/text.h"
@@ -67,14 +68,16 @@ namespace {
 
 std::string gFailure;
 
+struct Setting {
+  const std::string* value;
+  const char* name;
+  const char* path;
+};
+
 // The installation setting whose address an address starts with (by its path when the setting
 // is empty).
-std::string SettingOf(const std::string& address) {
-  const struct {
-    const std::string* value;
-    const char* name;
-    const char* path;
-  } settings[] = {
+const Setting& SettingOf(const std::string& address) {
+  static const Setting settings[] = {
       {&gTwitter_Web_Url, "TwitterWebUrl", "/statuses/"},
       {&gTwitPic_Api_Url, "TwitPicApiUrl", "/2/upload"},
       {&gTwitter_Secure_Api_Url, "TwitterSecureApiUrl", "/1/account/"},
@@ -83,18 +86,47 @@ std::string SettingOf(const std::string& address) {
   auto starts = [&](const std::string& value) { return !value.empty() && address.rfind(value, 0) == 0; };
   auto fits = [&](const char* path) { return address.find(path) != std::string::npos; };
   for (const auto& s : settings)
-    if (starts(*s.value) && fits(s.path)) return s.name;
+    if (starts(*s.value) && fits(s.path)) return s;
   for (const auto& s : settings)
-    if (starts(*s.value) || (s.value->empty() && fits(s.path))) return s.name;
-  return "TwitterApiUrl";
+    if (starts(*s.value) || (s.value->empty() && fits(s.path))) return s;
+  return settings[3];
+}
+
+// The refusal when the setting is missing: from the installation settings file at path, or with
+// no such file at all.
+std::string kSettingMissing(const std::string& setting, const std::string& path) {
+  return WebTransfer::FillIn(platform::SystemGetLocalizedString(
+                                 "TwitterOAuth.kSettingMissing",
+                                 "The installation setting \"<XXXXX>\" is missing from \"<XXXXX>\", so the request "
+                                 "was not sent. Add a line \"<XXXXX>=\" there, followed by the service's https address."),
+                             {setting, path, setting});
+}
+
+std::string kNoInstallationSettings(const std::string& path, const std::string& setting) {
+  return WebTransfer::FillIn(
+      platform::SystemGetLocalizedString(
+          "TwitterOAuth.kNoInstallationSettings",
+          "The installation settings are missing, so the request was not sent: there is no file \"<XXXXX>\". "
+          "Create it with the web services' settings, one \"Key=Value\" a line, \"<XXXXX>\" among them."),
+      {path, setting});
 }
 
 // A signed request goes to https addresses only: over plain HTTP its token would travel in clear.
+// An address whose setting is missing goes nowhere either; the user is told where the settings go.
 void RequireHttps(plugins::CURLSMBS& request, const std::string& address) {
   if (platform::TextLower(address.substr(0, 8)) == "https://") return;
-  const std::string setting = SettingOf(address);
-  platform::DebugLog("TwitterOAuth: the setting " + setting + " is no https address; the signed request is not sent");
-  request.Refuse(kNotHttps(setting));
+  const Setting& setting = SettingOf(address);
+  if (setting.value->empty()) {
+    const std::string path = SnapquilModule::InstallationSettingsPath();
+    platform::DebugLog(std::string("TwitterOAuth: the setting ") + setting.name + " is missing (" + path +
+                       "); the signed request is not sent");
+    request.Refuse(SnapquilModule::InstallationSettingsFileExists() ? kSettingMissing(setting.name, path)
+                                                                     : kNoInstallationSettings(path, setting.name));
+    return;
+  }
+  platform::DebugLog(std::string("TwitterOAuth: the setting ") + setting.name +
+                     " is no https address; the signed request is not sent");
+  request.Refuse(kNotHttps(setting.name));
 }
 
 // A uniform draw from 0..n-1 (n <= 256) out of the system's cryptographic random bytes.
@@ -160,6 +192,52 @@ std::string kNotHttps(const std::string& setting) {
           "\"Installation.txt\"."),
       setting);
 }
+
+namespace {
+
+std::string kSignInNotStarted(const std::string& why) {
+  return WebTransfer::FillIn(
+      platform::SystemGetLocalizedString("TwitterOAuth.kSignInNotStarted", "The sign-in could not start: <XXXXX>"), why);
+}
+std::string kNoRequestToken() {
+  return platform::SystemGetLocalizedString("TwitterOAuth.kNoRequestToken",
+                                            "the service gave no request token. Try again later.");
+}
+std::string kSignInNotCompleted(const std::string& why) {
+  return WebTransfer::FillIn(
+      platform::SystemGetLocalizedString("TwitterOAuth.kSignInNotCompleted", "The sign-in did not complete: <XXXXX>"),
+      why);
+}
+std::string kNoAccessToken() {
+  return platform::SystemGetLocalizedString("TwitterOAuth.kNoAccessToken",
+                                            "the service gave no access token. Try again later.");
+}
+std::string kPictureNotUploaded(const std::string& why) {
+  return WebTransfer::FillIn(
+      platform::SystemGetLocalizedString("TwitterOAuth.kPictureNotUploaded", "The picture was not uploaded: <XXXXX>"),
+      why);
+}
+std::string kNoPictureLink(int64_t status) {
+  return WebTransfer::FillIn(platform::SystemGetLocalizedString(
+                                 "TwitterOAuth.kNoPictureLink",
+                                 "the picture service gave no link (HTTP <XXXXX>). Nothing was posted; try again later."),
+                             std::to_string(status));
+}
+std::string kNothingToPost() {
+  return platform::SystemGetLocalizedString("TwitterOAuth.kNothingToPost",
+                                            "There is nothing to post: write a message or add a picture.");
+}
+std::string kPostNotSent(const std::string& why) {
+  return WebTransfer::FillIn(
+      platform::SystemGetLocalizedString("TwitterOAuth.kPostNotSent", "The post was not sent: <XXXXX>"), why);
+}
+std::string kFavoritesNotImported(const std::string& why) {
+  return WebTransfer::FillIn(
+      platform::SystemGetLocalizedString("TwitterOAuth.kFavoritesNotImported", "The favorites were not imported: <XXXXX>"),
+      why);
+}
+
+}  // namespace
 
 const std::string& LastFailure() { return gFailure; }
 
@@ -241,13 +319,14 @@ std::shared_ptr<TwiterCURL> RequestToken() {
   if (gOAuthStatus != 0 || !Success2xx(*request)) {
     platform::DebugLog("RequestToken: no request token (transfer " + std::to_string(gOAuthStatus) + ", HTTP " +
                        std::to_string(request->ResponseCode()) + ")");
-    gFailure = "The sign-in could not start: " + WebTransfer::FailureOf(*request, gOAuthStatus);
+    // The user's own cancel is told nothing.
+    if (!request->Aborted()) gFailure = kSignInNotStarted(WebTransfer::FailureOf(*request, gOAuthStatus));
     return request;
   }
   gOAuth_Request_Token = ReplyValue(request->output, "oauth_token");
   gOAuth_Request_Token_Secret = ReplyValue(request->output, "oauth_token_secret");
   if (gOAuth_Request_Token.empty() || gOAuth_Request_Token_Secret.empty())
-    gFailure = "The sign-in could not start: the service gave no request token. Try again later.";
+    gFailure = kSignInNotStarted(kNoRequestToken());
   return request;
 }
 
@@ -285,8 +364,7 @@ bool ExchangePin(const std::string& pin) {
   platform::DebugLog("AccessToken: the sign-in did not complete (transfer " + std::to_string(gOAuthStatus) +
                      ", HTTP " + std::to_string(request->ResponseCode()) + "); nothing is stored");
   const std::string why = WebTransfer::FailureOf(*request, gOAuthStatus);
-  gFailure = "The sign-in did not complete: " +
-             (why.empty() ? std::string("the service gave no access token. Try again later.") : why);
+  if (!request->Aborted()) gFailure = kSignInNotCompleted(why.empty() ? kNoAccessToken() : why);
   // Nothing half-made stays in the active credentials: the account in use stays.
   gScreen_Name = name;
   gOAuth_Verifier = verifier;
@@ -338,15 +416,15 @@ bool DoTweet(const std::string& message, const platform::FolderItemPtr& picture,
     if (text.empty()) {
       platform::DebugLog("DoTweet: the picture upload gave no link (transfer " + std::to_string(gOAuthStatus) +
                          ", HTTP " + std::to_string(upload->ResponseCode()) + ")");
-      gFailure = gOAuthStatus != 0 || upload->Refused()
-                     ? "The picture was not uploaded: " + WebTransfer::FailureOf(*upload, gOAuthStatus)
-                     : "The picture was not uploaded: the picture service gave no link (HTTP " +
-                           std::to_string(upload->ResponseCode()) + "). Nothing was posted; try again later.";
+      if (!upload->Aborted())
+        gFailure = kPictureNotUploaded(gOAuthStatus != 0 || upload->Refused()
+                                           ? WebTransfer::FailureOf(*upload, gOAuthStatus)
+                                           : kNoPictureLink(upload->ResponseCode()));
       return false;
     }
   }
   if (text.empty()) {
-    gFailure = "There is nothing to post: write a message or add a picture.";
+    gFailure = kNothingToPost();
     return false;
   }
   auto update = GetTwitterCURL("POST", gTwitter_Web_Url + "/statuses/update.xml", "", "status=" + PercentEncode(text));
@@ -354,7 +432,7 @@ bool DoTweet(const std::string& message, const platform::FolderItemPtr& picture,
   if (gOAuthStatus == 0 && Success2xx(*update)) return true;
   platform::DebugLog("DoTweet: the update was not taken (transfer " + std::to_string(gOAuthStatus) + ", HTTP " +
                      std::to_string(update->ResponseCode()) + ")");
-  gFailure = "The post was not sent: " + WebTransfer::FailureOf(*update, gOAuthStatus);
+  if (!update->Aborted()) gFailure = kPostNotSent(WebTransfer::FailureOf(*update, gOAuthStatus));
   return false;
 }
 
@@ -442,7 +520,7 @@ void DoFavorites() {
   auto request = GetTwitterCURL("GET", gTwitter_Api_Url + "/1/favorites.atom", "", "");
   gOAuthStatus = request->Perform();
   if (gOAuthStatus != 0) {
-    gFailure = "The favorites were not imported: " + WebTransfer::FailureOf(*request, gOAuthStatus);
+    if (!request->Aborted()) gFailure = kFavoritesNotImported(WebTransfer::FailureOf(*request, gOAuthStatus));
     // A request that never went out or that the user cancelled says nothing of the account.
     if (request->Refused() || request->Aborted()) return;
     gOAuth_Verifier.clear();
@@ -452,7 +530,7 @@ void DoFavorites() {
   }
   if (!Success2xx(*request)) {
     platform::DebugLog("DoFavorites: HTTP " + std::to_string(request->ResponseCode()) + "; nothing imported");
-    gFailure = "The favorites were not imported: " + WebTransfer::FailureOf(*request, gOAuthStatus);
+    gFailure = kFavoritesNotImported(WebTransfer::FailureOf(*request, gOAuthStatus));
     return;
   }
   ConvTwitterATM2HTML(platform::ReplaceLineEndings(request->output, platform::EndOfLineText()));

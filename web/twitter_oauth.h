@@ -56,7 +56,7 @@ extern int32_t gOAuthStatus;
 bool CredentialsComplete();
 
 // What failed in the last sign-in step, post or import, as the user is told it (what failed, why,
-// what to do); "" when it worked.
+// what to do); "" when it worked or when the user cancelled it.
 const std::string& LastFailure();
 // The refusal of a signed request to a setting's address that is no https address.
 std::string kNotHttps(const std::string& setting);

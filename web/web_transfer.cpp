@@ -1,6 +1,7 @@
 #include "web/web_transfer.h"
 
 #include <map>
+#include <utility>
 
 #include "platform/localized.h"
 #include "platform/message_dialog.h"
@@ -100,23 +101,46 @@ void ShowBusyWith(const platform::Window* owner, std::function<void(bool busy)> 
   }
 }
 
-std::string FailureOf(const plugins::CURLSMBS& request, int code) {
-  if (request.Refused()) return request.LastErrorText();
-  if (request.Aborted()) return "it was cancelled.";
-  if (code != 0) {
-    return "the transfer failed (error " + std::to_string(code) + ": " + request.LastErrorText() +
-           "). Check the network connection and the proxy, then try again.";
-  }
-  const int64_t status = request.ResponseCode();
-  if (status >= 200 && status <= 299) return "";
-  return "the service answered HTTP " + std::to_string(status) + ". Try again later, or sign in again.";
+namespace {
+
+// The parts of FailureOf.
+std::string kCancelled() { return platform::SystemGetLocalizedString("WebTransfer.kCancelled", "it was cancelled."); }
+std::string kTransferFailed(int code, const std::string& why) {
+  return FillIn(platform::SystemGetLocalizedString(
+                    "WebTransfer.kTransferFailed",
+                    "the transfer failed (error <XXXXX>: <XXXXX>). Check the network connection and the proxy, "
+                    "then try again."),
+                {std::to_string(code), why});
+}
+std::string kServiceAnswered(int64_t status) {
+  return FillIn(platform::SystemGetLocalizedString("WebTransfer.kServiceAnswered",
+                                                   "the service answered HTTP <XXXXX>. Try again later, or sign in again."),
+                std::to_string(status));
 }
 
-std::string FillIn(std::string text, const std::string& value) {
-  const size_t at = text.find("<XXXXX>");
-  if (at != std::string::npos) text.replace(at, 7, value);
+}  // namespace
+
+std::string FailureOf(const plugins::CURLSMBS& request, int code) {
+  if (request.Refused()) return request.LastErrorText();
+  if (request.Aborted()) return kCancelled();
+  if (code != 0) return kTransferFailed(code, request.LastErrorText());
+  const int64_t status = request.ResponseCode();
+  if (status >= 200 && status <= 299) return "";
+  return kServiceAnswered(status);
+}
+
+std::string FillIn(std::string text, const std::vector<std::string>& values) {
+  size_t from = 0;
+  for (const std::string& value : values) {
+    const size_t at = text.find("<XXXXX>", from);
+    if (at == std::string::npos) break;
+    text.replace(at, 7, value);
+    from = at + value.size();  // a value holding the mark is not filled in again
+  }
   return text;
 }
+
+std::string FillIn(std::string text, const std::string& value) { return FillIn(std::move(text), std::vector<std::string>{value}); }
 
 void ResetForTests() {
   gCurrent = Current{};

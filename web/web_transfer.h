@@ -5,6 +5,7 @@
 // request objects' Progress asks CancelAsked.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Window;
@@ -52,8 +53,10 @@ std::string FailureOf(const plugins::CURLSMBS& request, int code);
 // "Another web request is still under way..."
 std::string kAnotherRequest();
 
-// A message text with its first "<XXXXX>" replaced by a value (a name, a path, a number).
+// A message text with its first "<XXXXX>" replaced by a value (a name, a path, a number), or its
+// first marks by the values in order.
 std::string FillIn(std::string text, const std::string& value);
+std::string FillIn(std::string text, const std::vector<std::string>& values);
 
 void ResetForTests();
 

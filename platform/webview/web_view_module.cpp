@@ -95,11 +95,14 @@ QWebEngineProfile* Profile() {
   static QPointer<QWebEngineProfile> profile;
   static Proxy madeFor;
   if (!profile || !SameProxy(madeFor, CurrentProxy())) {
-    if (!profile) qAddPostRoutine(ReleasePages);
+    const bool first = !profile;
     profile = new QWebEngineProfile(QCoreApplication::instance());
     profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     madeFor = CurrentProxy();
+    // The engine's own routine at the application's end, which takes the profiles apart, comes
+    // with the first profile; routines run last-added first, so the pages' comes after it.
+    if (first) qAddPostRoutine(ReleasePages);
   }
   return profile;
 }

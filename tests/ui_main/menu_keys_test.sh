@@ -2,10 +2,10 @@
 # The application menu's keys on the whole program, as a user presses them on a display with a
 # window manager, over a clip file written by Python: Control+C on a clicked row puts its clip on
 # the clipboard (xclip reads it back); in the preview's title field and text area Control+C, X, V
-# and Z edit the text as the field itself does; Escape closes the action palette and the compose
-# window; Control+Q, pressed in the compose window, quits as the platform's quit item does: the
-# windows close, the main window's Close saves, the program ends, and the clip file holds the edit
-# (Python reads it) and "info.txt" the window's place.
+# and Z edit the text as the field itself does; Escape closes the action palette but leaves the
+# compose window open with its typed text; Control+Q, pressed in the compose window, quits as the
+# platform's quit item does: the windows close, the main window's Close saves, the program ends,
+# and the clip file holds the edit (Python reads it) and "info.txt" the window's place.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=/dev/null
@@ -84,20 +84,23 @@ click 18 361
 key Escape
 [ "$(pixel 115 300)" = "$board" ] || fail "Escape left the palette open"
 
-# "Post to Twitter..." opens the compose window; Escape closes it, as its close box does.
+# "Post to Twitter..." opens the compose window with the clip's text (its message area from
+# 5,30). The user types over it; Escape keeps the window and the half-typed text: the keys after
+# it copy the text out whole, which a closed window (the main window would take them) could not.
 click 18 361
 click 115 262
 wait_shown '^Tweet$' 1
 tweet=$(shown '^Tweet$')
 xdotool windowactivate --sync "$tweet"
-key Escape
-wait_shown '^Tweet$' 0
+xdotool mousemove --window "$tweet" 100 100 click 1
+xdotool key ctrl+a
+xdotool type --delay 30 "half typed"
+xdotool key Escape ctrl+a ctrl+c
+for _ in $(seq 50); do [ "$(clipboard)" = "half typed" ] && break; sleep 0.1; done
+[ "$(clipboard)" = "half typed" ] || fail "after Escape the compose window's text copied out as '$(clipboard)'"
+[ "$(shown '^Tweet$')" = "$tweet" ] || fail "Escape closed the compose window"
 
 # Control+Q from the compose window: every window closes and the program ends of itself.
-click 18 361
-click 115 262
-wait_shown '^Tweet$' 1
-xdotool windowactivate --sync "$(shown '^Tweet$')"
 key ctrl+q
 program_wait_end 0
 out=$(/usr/bin/python3 - "$here/../support" "$data" <<'PY'

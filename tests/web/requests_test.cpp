@@ -16,7 +16,9 @@
 #include "clip/data_class.h"
 #include "core/core_state.h"
 #include "core/data_add.h"
+#include "core/resources.h"
 #include "platform/files.h"
+#include "platform/localized.h"
 #include "platform/log.h"
 #include "platform/message_dialog.h"
 #include "platform/picture_codecs.h"
@@ -383,7 +385,7 @@ TEST_F(Requests, AStalledTransferLetsTheProgramGoOnAndEnds) {
     } else {
       EXPECT_EQ(TwitterOAuth::gOAuthStatus, 42);
       EXPECT_TRUE(cancelled);
-      EXPECT_NE(TwitterOAuth::LastFailure().find("cancelled"), std::string::npos) << TwitterOAuth::LastFailure();
+      EXPECT_EQ(TwitterOAuth::LastFailure(), "") << "the user's own cancel is told nothing";
       EXPECT_LT(took, std::chrono::seconds(3)) << "the cancel did not end it at once";
     }
     // The event loop went on meanwhile (its figures are the benchmark's).
@@ -394,6 +396,121 @@ TEST_F(Requests, AStalledTransferLetsTheProgramGoOnAndEnds) {
     fake.SetConfig({});
   }
   platform::MessageDialog::SetTestResponder({});
+}
+
+// Each signed request the user can cancel, ended by the owner's Cancel once the service has it, or
+// by a real failure (the low-speed limit): a cancel leaves nothing to tell, a failure says what
+// failed and why, in the texts of the localised table.
+TEST_F(Requests, TheUsersCancelIsToldNothingAFailureIsTold) {
+  const std::string png = MakePicture("c.png", "-size 4x4 xc:white");
+  struct Case {
+    const char* name;
+    const char* stalled;
+    std::function<std::string()> request;  // what the user is told
+    const char* told;                      // after the failure, the beginning of it
+  };
+  const Case cases[] = {
+      {"post", "/statuses/update.xml", [] { TwitterOAuth::DoTweet("stalls", nullptr); return TwitterOAuth::LastFailure(); },
+       "The post was not sent: the transfer failed (error 28: "},
+      {"picture", "/2/upload.json", [&] { TwitterOAuth::DoTweet("stalls", Item(png)); return TwitterOAuth::LastFailure(); },
+       "The picture was not uploaded: the transfer failed (error 28: "},
+      {"request token", "/oauth/request_token", [] { TwitterOAuth::RequestToken(); return TwitterOAuth::LastFailure(); },
+       "The sign-in could not start: the transfer failed (error 28: "},
+      {"access token", "/oauth/access_token",
+       [] {
+         TwitterOAuth::gOAuth_Request_Token = "req-0";
+         TwitterOAuth::ExchangePin("1234567");
+         return TwitterOAuth::LastFailure();
+       },
+       "The sign-in did not complete: the transfer failed (error 28: "},
+      {"favourites", "/1/favorites.atom", [] { TwitterOAuth::DoFavorites(); return TwitterOAuth::LastFailure(); },
+       "The favorites were not imported: the transfer failed (error 28: "},
+  };
+  for (const Case& c : cases) {
+    for (bool cancel : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (cancel ? ", cancelled" : ", failed"));
+      SnapquilModule::SetInstallationSetting("HTTPTimeout", "60");
+      SnapquilModule::SetInstallationSetting("HTTPLowSpeedTime", cancel ? "60" : "1");
+      SnapquilModule::InitWeb();
+      webtest::SignedIn();
+      fake.SetConfig({{"access_tokens", {{"tok-1", "toksecret-1"}}},
+                      {"upload_reply", R"({"text":"x","url":"http:\/\/p.example\/x"})"},
+                      {"stall", {c.stalled}}});
+      platform::Window owner;
+      const size_t before = fake.RequestsTo(c.stalled).size();
+      platform::Timer watch([&] {
+        if (cancel && fake.RequestsTo(c.stalled).size() > before) WebTransfer::Cancel(&owner);
+      });
+      watch.SetPeriod(20);
+      watch.SetMode(platform::Timer::ModeMultiple);
+      std::string told;
+      int32_t code = 0;
+      {
+        WebTransfer::Running run(&owner);
+        told = c.request();
+        code = TwitterOAuth::gOAuthStatus;
+        EXPECT_EQ(run.Cancelled(), cancel);
+      }
+      watch.SetMode(platform::Timer::ModeOff);
+      EXPECT_EQ(fake.RequestsTo(c.stalled).size(), before + 1);
+      if (cancel) {
+        EXPECT_EQ(told, "");
+      } else {
+        EXPECT_EQ(code, 28);
+        EXPECT_EQ(told.rfind(c.told, 0), 0u) << told;
+        EXPECT_NE(told.find("Check the network connection and the proxy, then try again."), std::string::npos) << told;
+      }
+    }
+  }
+
+  // The same failure in another language: the table's texts, each filled in where it marks.
+  const std::string language = platform::UserLanguage();
+  platform::AddLocalizedString(language, "TwitterOAuth.kPostNotSent", "[post <XXXXX>]");
+  platform::AddLocalizedString(language, "WebTransfer.kTransferFailed", "[failed <XXXXX> / <XXXXX>]");
+  SnapquilModule::SetInstallationSetting("HTTPLowSpeedTime", "1");
+  SnapquilModule::InitWeb();
+  webtest::SignedIn();
+  fake.SetConfig({{"access_tokens", {{"tok-1", "toksecret-1"}}}, {"stall", {"/statuses/update.xml"}}});
+  TwitterOAuth::DoTweet("stalls", nullptr);
+  platform::ClearLocalizedStrings();
+  EXPECT_EQ(TwitterOAuth::LastFailure().rfind("[post [failed 28 / ", 0), 0u) << TwitterOAuth::LastFailure();
+  EXPECT_EQ(TwitterOAuth::LastFailure().substr(TwitterOAuth::LastFailure().size() - 2), "]]");
+}
+
+// With the installation settings missing, a signed request is not sent and the user learns where
+// the settings file goes; a file that names a plain-HTTP address gets the https refusal.
+TEST_F(Requests, MissingInstallationSettingsNameTheFilesFullPath) {
+  const std::string resources = testsupport::ScratchDir("web-resources");
+  const std::string file = resources + "/Installation.txt";
+  struct Resources {
+    explicit Resources(const std::string& dir) { SnapquilModule::SetResourcesFolderOverride(Item(dir)); }
+    ~Resources() { SnapquilModule::SetResourcesFolderOverride(nullptr); }
+  } inUse(resources);
+  struct Case {
+    const char* name;
+    const char* contents;  // nullptr: no file
+    std::vector<std::string> told;
+  };
+  const Case cases[] = {
+      {"no file", nullptr, {"The installation settings are missing", "\"" + file + "\"", "\"TwitterApiUrl\""}},
+      {"a file without the address", "ConsumerKey=abc\n",
+       {"\"TwitterApiUrl\" is missing from \"" + file + "\"", "TwitterApiUrl="}},
+      {"a plain-HTTP address", "TwitterApiUrl=http://127.0.0.1:1\n", {"\"TwitterApiUrl\" is no https address"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file);
+    if (c.contents) webtest::WriteFile(file, c.contents);
+    SnapquilModule::ResetInstallationSettings();
+    SnapquilModule::InitWeb();
+    TwitterOAuth::RequestToken();
+    for (const std::string& part : c.told)
+      EXPECT_NE(TwitterOAuth::LastFailure().find(part), std::string::npos) << TwitterOAuth::LastFailure();
+    if (c.contents) {
+      EXPECT_EQ(TwitterOAuth::LastFailure().find("settings are missing"), std::string::npos) << TwitterOAuth::LastFailure();
+    }
+  }
+  EXPECT_TRUE(fake.Requests().empty());
 }
 
 TEST_F(Requests, HostileRepliesPostAndStoreNothing) {

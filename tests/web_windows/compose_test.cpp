@@ -24,6 +24,7 @@
 #include "web/oauth_win.h"
 #include "web/tweet_win.h"
 #include "web/web_init.h"
+#include "web/web_transfer.h"
 
 namespace {
 
@@ -299,23 +300,36 @@ INSTANTIATE_TEST_SUITE_P(
                                    "The picture was not uploaded: the picture service gave no link", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A service that sends the headers of its reply and then nothing. The program goes on meanwhile
-// (a 10 ms probe timer keeps ticking), the post button reads Cancel, and the user ends the post at
-// once with it or with the window's close box; a message says so.
+// A service that sends the headers of its reply and then nothing, to each request the window
+// makes: the post, the sign-in a post starts without an account, the shortening. The program goes
+// on meanwhile (a 10 ms probe timer keeps ticking) and the post button reads Cancel. The user ends
+// the request at once with that button or with the window's close box and is told nothing; a
+// real failure (the low-speed limit) is told.
+enum class Request { Post, SignIn, Shorten };
+enum class End { CancelButton, CloseBox, Failure };
 struct StalledCase {
   const char* name;
-  bool closeBox;
+  Request request;
+  End end;
+  const char* told;  // the beginning of the one message after a failure
 };
 void PrintTo(const StalledCase& c, std::ostream* os) { *os << c.name; }
-class StalledPostTest : public ComposeTest, public ::testing::WithParamInterface<StalledCase> {};
+class StalledRequestTest : public ComposeTest, public ::testing::WithParamInterface<StalledCase> {};
 
-TEST_P(StalledPostTest, TheProgramGoesOnAndTheWindowEndsThePost) {
+TEST_P(StalledRequestTest, TheProgramGoesOnAndOnlyAFailureIsTold) {
   using Clock = std::chrono::steady_clock;
-  SignedInBefore();
-  Configure(R"({"stall": ["/statuses/update.xml"]})");
+  const StalledCase& c = GetParam();
+  const std::string path = c.request == Request::Post     ? "/statuses/update.xml"
+                           : c.request == Request::SignIn ? "/oauth/request_token"
+                                                          : "/v3/shorten";
+  if (c.request != Request::SignIn) SignedInBefore();
+  Configure(R"({"stall": [")" + path + R"("]})");
   SnapquilModule::SetInstallationSetting("HTTPTimeout", "120");
+  SnapquilModule::SetInstallationSetting("HTTPLowSpeedTime", c.end == End::Failure ? "1" : "120");
   Start();
-  TweetWin& w = Compose("stalls");
+  const std::string text = c.request == Request::Shorten ? "see http://example.com/long now" : "stalls";
+  TweetWin& w = Compose(text);
+  const platform::Window* owner = &w;
   const std::string idle = env.Dir() + "/idle.png", busy = env.Dir() + "/busy.png";
   wt::CaptureWindow(w, 325, 215, 80, 20, idle);
 
@@ -323,57 +337,90 @@ TEST_P(StalledPostTest, TheProgramGoesOnAndTheWindowEndsThePost) {
   QTimer probe;
   QObject::connect(&probe, &QTimer::timeout, [&] { ticks.push_back(Clock::now()); });
   probe.start(10);
+  // Once the request has waited on the service for 30 ticks, the user looks at the window and
+  // ends the request (or lets the failure come).
   std::string caption;
-  Clock::time_point cancelAt{}, toldAt{};
-  platform::MessageDialog::SetTestResponder([&](const platform::MessageDialog& d) {
-    messages.push_back(d.Message);
-    toldAt = Clock::now();
-    return platform::MessageDialog::ActionChosen;
-  });
-  // Once the post waits on the service, the user looks at the window and ends the post.
-  QTimer::singleShot(2000, [&] {
+  size_t arrived = 0;
+  bool acted = false;
+  Clock::time_point arrivedAt{}, actedAt{};
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (acted) return;
+    if (!arrived) {
+      if (Requests(path).empty()) return;
+      arrived = ticks.size();
+      arrivedAt = Clock::now();
+    }
+    if (ticks.size() < arrived + 30) return;
+    acted = true;
     caption = w.post->Caption();
     wt::CaptureWindow(w, 325, 215, 80, 20, busy);
-    cancelAt = Clock::now();
-    if (GetParam().closeBox) {
+    actedAt = Clock::now();
+    if (c.end == End::CloseBox) {
       EXPECT_EQ(std::system(("wmctrl -i -c " + std::to_string(wt::WindowId(w))).c_str()), 0) << "wmctrl is missing";
-    } else {
+    } else if (c.end == End::CancelButton) {
       ClickPost(w);
     }
   });
-  const auto start = Clock::now();
-  ClickPost(w);
-  ASSERT_TRUE(WaitFor([&] { return !messages.empty(); }, 30000)) << "the post did not end";
+  watch.start(20);
+  if (c.request == Request::Shorten) {
+    // The user selects the link and takes "Shortest URL"; the popup's choice returns once the
+    // request has ended.
+    w.message->SetSelStart(4);
+    w.message->SetSelLength(23);
+    w.PostOptionPM->SetListIndex(0);
+  } else {
+    ClickPost(w);
+  }
+  ASSERT_TRUE(WaitFor([&] { return acted && !WebTransfer::Busy(owner); }, 30000)) << "the request did not end";
+  const auto endedAt = Clock::now();
+  watch.stop();
   probe.stop();
 
-  EXPECT_EQ(Requests("/statuses/update.xml").size(), 1u);
+  EXPECT_EQ(Requests(path).size(), 1u);
   EXPECT_EQ(caption, "Cancel");
-  EXPECT_GT(wt::DifferingPixels(idle, busy), 0) << "the button does not read otherwise while the post runs";
-  EXPECT_EQ(messages, (std::vector<std::string>{"The post was not sent: it was cancelled."}));
-  EXPECT_LT(toldAt - cancelAt, std::chrono::seconds(2)) << "the post did not end at once";
+  EXPECT_GT(wt::DifferingPixels(idle, busy), 0) << "the button does not read otherwise while the request runs";
+  if (*c.told) {
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind(c.told, 0), 0u) << messages[0];
+  } else {
+    EXPECT_TRUE(messages.empty()) << "the user's own cancel is told: " << (messages.empty() ? "" : messages[0]);
+    EXPECT_LT(endedAt - actedAt, std::chrono::seconds(2)) << "the request did not end at once";
+  }
   // The event loop went on all the while (its figures are the benchmark's).
   std::vector<Clock::time_point> during;
   for (auto t : ticks)
-    if (t > start && t < cancelAt) during.push_back(t);
+    if (t > arrivedAt && t < endedAt) during.push_back(t);
   ASSERT_GT(during.size(), 20u);
   Clock::duration longest{};
   for (size_t i = 1; i < during.size(); ++i) longest = std::max(longest, during[i] - during[i - 1]);
   EXPECT_LT(longest, std::chrono::milliseconds(500));
-  if (GetParam().closeBox) {
+  if (c.end == End::CloseBox) {
     ASSERT_TRUE(WaitFor([] { return TweetWin::Existing() == nullptr; }, 5000));
   } else {
-    // The window stays with its text; the button reads Post again.
-    Settle(300);
+    // The window stays with its text; the button reads Post again. A post that did not go out
+    // beeps, as any failed post does.
     ASSERT_EQ(TweetWin::Existing(), &w);
-    EXPECT_EQ(w.message->Text(), "stalls");
+    EXPECT_EQ(w.message->Text(), text);
     EXPECT_EQ(w.post->Caption(), "Post");
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(beeps, c.request == Request::Post ? 1 : 0);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stalled, StalledPostTest,
-                         ::testing::Values(StalledCase{"CancelButton", false}, StalledCase{"CloseBox", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Stalled, StalledRequestTest,
+    ::testing::Values(
+        StalledCase{"PostCancelled", Request::Post, End::CancelButton, ""},
+        StalledCase{"PostClosed", Request::Post, End::CloseBox, ""},
+        StalledCase{"PostFailed", Request::Post, End::Failure, "The post was not sent: the transfer failed (error 28: "},
+        StalledCase{"SignInCancelled", Request::SignIn, End::CancelButton, ""},
+        StalledCase{"SignInClosed", Request::SignIn, End::CloseBox, ""},
+        StalledCase{"SignInFailed", Request::SignIn, End::Failure,
+                    "The sign-in could not start: the transfer failed (error 28: "},
+        StalledCase{"ShortenCancelled", Request::Shorten, End::CancelButton, ""},
+        StalledCase{"ShortenClosed", Request::Shorten, End::CloseBox, ""},
+        StalledCase{"ShortenFailed", Request::Shorten, End::Failure, "Error: 28"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ComposeTest, NothingToSendBeepsAndStays) {
   SignedInBefore();

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "core/installation_settings.h"
 #include "platform/controls.h"
 #include "platform/html_viewer.h"
 #include "platform/log.h"
@@ -16,6 +17,7 @@
 #include "tests/support/test_support.h"
 #include "tests/support/window_support.h"
 #include "tests/web_windows/web_env.h"
+#include "web/google_translate.h"
 
 namespace {
 
@@ -106,13 +108,19 @@ TEST_F(HTMLViewerTest, DISABLED_TheEngineAndGLComeWithTheFirstPage) {
   EXPECT_NE(TextOf().find("1234567"), std::string::npos);
 }
 
-TEST(HTMLViewerFirstPage, TheEngineAndGLComeWithTheFirstPageAndNotBefore) {
-  const std::string self = ReadLink("/proc/self/exe");
-  const std::string out = testsupport::ShellOutput(
-      "'" + self + "' --gtest_also_run_disabled_tests --gtest_filter=HTMLViewerTest.DISABLED_TheEngineAndGLComeWithTheFirstPage"
-      " 2>&1; echo \"exit=$?\"");
+// The output of one DISABLED_ body of this program run in a process of its own, with its exit
+// status; the body has passed and the process ended with 0.
+std::string RunAlone(const std::string& test) {
+  const std::string out = testsupport::ShellOutput("'" + ReadLink("/proc/self/exe") +
+                                                   "' --gtest_also_run_disabled_tests --gtest_filter=" + test +
+                                                   " 2>&1; echo \"exit=$?\"");
   EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
   EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
+  return out;
+}
+
+TEST(HTMLViewerFirstPage, TheEngineAndGLComeWithTheFirstPageAndNotBefore) {
+  RunAlone("HTMLViewerTest.DISABLED_TheEngineAndGLComeWithTheFirstPage");
 }
 
 // The page's requests go through the HTTP proxy the settings name: tinyproxy, wanting a name and a
@@ -202,6 +210,32 @@ TEST_F(HTMLViewerTest, APageOfAnUntrustedAuthorityIsNotShown) {
   Settle(5000);
   EXPECT_TRUE(completed.empty()) << "the page counts as loaded";
   EXPECT_EQ(TextOf().find("1234567"), std::string::npos) << "the page itself is shown";
+}
+
+// Run by the next test in a process of its own, which ends as the program ends: the translation
+// window used on a page and closed, then the application object goes.
+TEST(TranslationWindowAtQuit, DISABLED_UsedAndClosed) {
+  webtest::WebEnv env;
+  ASSERT_TRUE(env.Ok()) << env.Why();
+  const int port = webtest::WebEnv::FreePort();
+  ASSERT_TRUE(env.StartServer("/usr/bin/python3 " + testsupport::SourcePath("tests/web_windows/page_server.py") + " " +
+                                  std::to_string(port) + " " + env.CertFile() + " " + env.KeyFile(),
+                              "pages"));
+  SnapquilModule::SetInstallationSetting("TranslatePageUrl", "https://127.0.0.1:" + std::to_string(port));
+  GoogleTransWin& w = GoogleTransWin::Get();
+  bool loaded = false;
+  w.hv->OnDocumentComplete = [&](const std::string&) { loaded = true; };
+  w.DoTranslate("hello", 0, 0);
+  windowtest::ShowAndWait(w);
+  ASSERT_TRUE(WaitFor([&] { return loaded; }, 30000)) << "the translation page did not load";
+  w.hv->OnDocumentComplete = nullptr;
+  w.Close();
+}
+
+// The web engine's pages go before their profile: the engine says nothing of pages left behind.
+TEST(TranslationWindowAtQuit, QuitsWithoutPagesLeftBehind) {
+  const std::string out = RunAlone("TranslationWindowAtQuit.DISABLED_UsedAndClosed");
+  EXPECT_EQ(out.find("still not deleted"), std::string::npos) << out;
 }
 
 TEST_F(HTMLViewerTest, TextForAViewerThatIsGoneIsDropped) {

@@ -10,6 +10,7 @@ import sys
 import urllib.parse
 
 PAGES = {
+    "/": ("text/html; charset=utf-8", "<html><body><p>a translation page</p></body></html>"),
     "/page.html": ("text/html; charset=utf-8",
                    '<html><body><p>Allow?</p><div id="oauth_pin"> 1234567 </div></body></html>'),
     "/data.json": ("application/json", '{"text":"h\\u00e9 <b>","url":"http:\\/\\/p.example\\/x"}'),
