@@ -4,12 +4,15 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QString>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "platform/log.h"
 #include "platform/thread.h"
@@ -106,6 +109,13 @@ MessageDialog::Choice ShowOnMain(const MessageDialog& dialog) {
   return MessageDialog::CancelChosen;
 }
 
+// The boxes shown aside and not closed yet. The application does not delete a window that is
+// still open when it ends, and a widget must not outlive it: the list is never destroyed.
+std::vector<QPointer<QMessageBox>>& AsideBoxes() {
+  static auto* boxes = new std::vector<QPointer<QMessageBox>>;
+  return *boxes;
+}
+
 void ShowAsideOnMain(const MessageDialog& dialog) {
   if (TestResponder()) {
     TestResponder()(dialog);
@@ -117,6 +127,9 @@ void ShowAsideOnMain(const MessageDialog& dialog) {
   Fill(*box, dialog);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);
+  auto& boxes = AsideBoxes();
+  boxes.erase(std::remove(boxes.begin(), boxes.end(), nullptr), boxes.end());
+  boxes.emplace_back(box);
   box->show();
 }
 
