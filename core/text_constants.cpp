@@ -16,6 +16,18 @@ SNAPQUIL_TEXT(SnapquilModule, kAddRegist, "Add Device")
 SNAPQUIL_TEXT(SnapquilModule, kReleaseRegist, "Remove Device")
 SNAPQUIL_TEXT(SnapquilModule, kAddRegistCancel, "Cancel registration")
 SNAPQUIL_TEXT(SnapquilModule, kDetection, "Detection")
+// What the link tells the user when it cannot work by itself.
+SNAPQUIL_TEXT(SnapquilModule, kDNSServiceMissing, "The local network service avahi-daemon is not running.")
+SNAPQUIL_TEXT(SnapquilModule, kDNSServiceMissingHelp,
+              "Without it no device can be found or paired, and the link cannot connect. Install and start "
+              "avahi-daemon (for example: sudo systemctl start avahi-daemon); the link goes on by itself as "
+              "soon as it runs.")
+SNAPQUIL_TEXT(SnapquilModule, kPartnerElsewhere,
+              "The link to \"<XXXXX>\" does not connect: the device is now announced by <HOST>, not by "
+              "<PAIRED>, where it was paired.")
+SNAPQUIL_TEXT(SnapquilModule, kPartnerElsewhereHelp,
+              "This happens when the device was renamed on the network, for example after a name conflict. "
+              "If it is your device, pair with it again (\"Add Device\" in the option menu).")
 SNAPQUIL_TEXT(SnapquilModule, kMode, "Mode")
 SNAPQUIL_TEXT(SnapquilModule, kMode_SnapquilSync, "Vaxil Snapquil Sync")
 SNAPQUIL_TEXT(SnapquilModule, kMode_SnapquilApp, "Vaxil Snapquil App")

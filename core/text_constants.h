@@ -9,6 +9,11 @@ std::string kAddRegist(const std::string& language = "");
 std::string kReleaseRegist(const std::string& language = "");
 std::string kAddRegistCancel(const std::string& language = "");
 std::string kDetection(const std::string& language = "");
+std::string kDNSServiceMissing(const std::string& language = "");
+std::string kDNSServiceMissingHelp(const std::string& language = "");
+// <XXXXX>: the paired device's name; <HOST>: the host that announces it; <PAIRED>: the pinned host.
+std::string kPartnerElsewhere(const std::string& language = "");
+std::string kPartnerElsewhereHelp(const std::string& language = "");
 std::string kMode(const std::string& language = "");
 std::string kMode_SnapquilSync(const std::string& language = "");
 std::string kMode_SnapquilApp(const std::string& language = "");

@@ -27,6 +27,7 @@ bool IsPairedForMode() { return (gMode == 0 && hasTargetServer()) || (gMode == 1
 void DoActivated(bool on) {
   platform::CatchAndLog("DoActivated", [&] {
     if (on) {
+      NoticeMissingDNSService();
       if (IsPairedForMode()) {
         if (gMode == 0 && !gRegistComp) RegistCompOpen();
         StartBrowse(kTypeComp, kKindComp);

@@ -109,10 +109,7 @@ void SnapquilRegister::ServiceRegistration(int32_t, int32_t errorCode, const std
   switch (mKind) {
     case RegistKind::Key:
       RegistKeyClose();
-      if (gTCPKey && !gTCPKey->IsConnected()) {
-        StopSocket(gTCPKey);
-        gRegistKeyListen = false;
-      }
+      if (gTCPKey && !gTCPKey->IsConnected()) RegistKeyStop(false);
       break;
     case RegistKind::Sync:
       RegistSyncClose();
@@ -151,6 +148,7 @@ void RegistKeyStop(bool withdraw) {
     StopSocket(gTCPKey);
     if (withdraw) RegistKeyClose();
     gRegistKeyListen = false;
+    if (SyncWin* w = LinkWindow()) w->HidePassCode();
   });
 }
 

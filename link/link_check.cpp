@@ -99,7 +99,7 @@ void CheckBonjourClient() {
         const std::string pinned = PinnedPartner(gServerService).host;
         if (connected && !pinned.empty() && SameHost(pinned, gSyncHost)) return;
         if (connected) SyncDisconnect();
-        ReportPartnerRefused("Check Bonjour", partner.reason);
+        ReportPartnerRefused("Check Bonjour", partner);
         return;
       }
       if (!found) {

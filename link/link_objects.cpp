@@ -1,6 +1,9 @@
 #include "link/link_objects.h"
 
+#include <memory>
+
 #include "core/resources.h"
+#include "core/text_constants.h"
 #include "link/activation.h"
 #include "link/bonjour.h"
 #include "link/link_check.h"
@@ -14,6 +17,34 @@
 #include "statusitem/status_item.h"
 
 namespace SnapquilModule {
+
+namespace {
+
+// The DNS-SD daemon as it was last reported (neither before the first report), and whether the
+// user has heard that it is missing.
+bool gDNSServiceUp = false;
+bool gDNSServiceAway = false;
+bool gDNSServiceTold = false;
+std::unique_ptr<platform::Timer> gDNSServiceNotice;
+constexpr int kDNSServiceGraceMs = 2000;
+
+void TellMissingDNSService() {
+  if (!gDNSServiceAway || gDNSServiceTold || !gActivated) return;
+  gDNSServiceTold = true;
+  TellUser(kDNSServiceMissing(), kDNSServiceMissingHelp());
+}
+
+}  // namespace
+
+void NoticeMissingDNSService() {
+  if (!gDNSServiceAway || gDNSServiceTold) return;
+  if (!gDNSServiceNotice) {
+    gDNSServiceNotice = std::make_unique<platform::Timer>(TellMissingDNSService);
+    gDNSServiceNotice->SetName("DNSServiceNotice");
+    gDNSServiceNotice->SetPeriod(kDNSServiceGraceMs);
+  }
+  if (gDNSServiceNotice->Mode() == platform::Timer::ModeOff) gDNSServiceNotice->SetMode(platform::Timer::ModeSingle);
+}
 
 CheckTimer::CheckTimer() {
   SetName("CheckTimer");
@@ -58,11 +89,18 @@ void InitLinkState() {
   CreateLinkSockets();
   plugins::SetDNSServiceStateHandler([](bool available) {
     // Requests wait for the daemon and restart by themselves; the check looks again once it is back.
+    const bool wasUp = gDNSServiceUp;
+    gDNSServiceUp = available;
+    gDNSServiceAway = !available;
     if (available) {
       ArmCheckTimer();
-    } else {
-      SetStatus("DNS-SD not running");
+      return;
     }
+    SetStatus("DNS-SD not running");
+    // The daemon went: nobody finds the pairing service now, so its pass code goes until the
+    // service is back and listened for again (a pairing under way goes on).
+    if (wasUp && gRegistKeyListen && gTCPKey && !gTCPKey->IsConnected()) RegistKeyStop(false);
+    NoticeMissingDNSService();
   });
   StartTestControl();
 }

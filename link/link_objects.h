@@ -24,7 +24,13 @@ void StopCheckTimer();
 void SyncDisconnect();
 
 // Creates the link objects that start-up makes: tables, sockets, timers; also watches the DNS-SD
-// daemon (a missing daemon is logged and shown; its return arms the link check).
+// daemon (a missing daemon is logged and shown, the pass code it makes useless taken away; its
+// return arms the link check).
 void InitLinkState();
+
+// While the DNS-SD daemon is away and the link is on, tells the user so, once a run, when it is
+// still away a moment later (a restart of the daemon says nothing). Called when the daemon goes and
+// when the link is switched on.
+void NoticeMissingDNSService();
 
 }  // namespace SnapquilModule

@@ -5,6 +5,7 @@
 #include "link/link_objects.h"
 #include "platform/exceptions.h"
 #include "platform/log.h"
+#include "platform/message_dialog.h"
 #include "statusitem/status_item.h"
 #include "ui/main/sync_win.h"
 
@@ -101,6 +102,14 @@ void SetWiFiSwitch(bool on) {
     }
     StatusItemModule::SetStatusItemIcon();
   });
+}
+
+void TellUser(const std::string& message, const std::string& explanation) {
+  platform::MessageDialog d;
+  d.Icon = platform::MessageDialog::GraphicCaution;
+  d.Message = message;
+  d.Explanation = explanation;
+  d.ShowAside();
 }
 
 }  // namespace SnapquilModule

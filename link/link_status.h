@@ -1,6 +1,6 @@
 #pragma once
 // The link's indicators: the status line, the connection lamp and the link switch, drawn on the
-// main window's pairing panel while it is open.
+// main window's pairing panel while it is open; and what the link has to tell the user.
 #include <cstdint>
 #include <string>
 
@@ -22,5 +22,9 @@ void SetWiFiSwitch(bool on);
 // The switch picture: the sliding image at (1, 1) for on or (-18, 1) for off, under its frame;
 // nullptr (logged) when it cannot be made.
 platform::PicturePtr GetWifiSwitchPic(bool on);
+
+// Tells the user why the link does not work, in a caution box that waits for nobody: the link goes
+// on while it is open.
+void TellUser(const std::string& message, const std::string& explanation);
 
 }  // namespace SnapquilModule

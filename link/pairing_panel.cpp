@@ -169,6 +169,11 @@ void SyncWin::ShowPassCode() {
 
 void SyncWin::StartPassCodeAnimation() { MakePassCodeTimer->SetMode(platform::Timer::ModeSingle); }
 
+void SyncWin::HidePassCode() {
+  MakePassCodeTimer->SetMode(platform::Timer::ModeOff);
+  for (platform::Label* digit : PCSerST) digit->SetText("");
+}
+
 void SyncWin::RestorePairingControls() {
   const bool devices = iPhonePM->ListCount() > 0;
   iPhonePM->SetEnabled(devices);

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "core/core_state.h"
 #include "core/settings_file.h"
+#include "core/text_constants.h"
 #include "link/bonjour.h"
 #include "link/link_status.h"
 #include "link/partner_pins_file.h"
@@ -26,6 +30,7 @@ namespace {
 
 std::map<std::string, PartnerPin> gPins;
 std::string gLastRefusal;
+std::set<std::string> gToldElsewhere;  // host and pin of each refusal the user was told of
 
 std::string HostKey(std::string host) {
   while (!host.empty() && host.back() == '.') host.pop_back();
@@ -74,6 +79,23 @@ std::string ReadPins(const platform::FolderItemPtr& file, std::map<std::string, 
   return why;
 }
 
+// The text with each mark replaced by its value, as one line of plain text (values are not searched
+// for marks again).
+std::string Filled(const std::string& text, const std::vector<std::pair<std::string, std::string>>& marks) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    auto mark = std::find_if(marks.begin(), marks.end(),
+                             [&](const auto& m) { return text.compare(i, m.first.size(), m.first) == 0; });
+    if (mark == marks.end()) {
+      out += text[i++];
+      continue;
+    }
+    out += platform::StripControlCharacters(mark->second);
+    i += mark->first.size();
+  }
+  return out;
+}
+
 }  // namespace
 
 bool SameHost(const std::string& a, const std::string& b) { return HostKey(a) == HostKey(b); }
@@ -94,13 +116,17 @@ PartnerChoice ChoosePartner(const std::vector<PartnerRow>& rows, const PartnerPi
   bool trusted = true;
   if (!pin.host.empty()) {
     trusted = SameHost(pin.host, host);
-    if (!trusted)
+    if (!trusted) {
       choice.reason = "the partner's service is announced by " + Shown(host) + ", not by the paired host " + pin.host;
+      choice.pinned = pin.host;
+    }
   } else if (!pin.address.empty()) {
     trusted = std::any_of(rows.begin(), rows.end(), [&](const PartnerRow& r) { return AddressPart(r.ip) == pin.address; });
-    if (!trusted)
+    if (!trusted) {
       choice.reason = "the partner's service is announced by " + Shown(host) + ", not from the paired address " +
                       pin.address;
+      choice.pinned = pin.address;
+    }
   }
   if (!trusted) {
     choice.outcome = PartnerChoice::kRefused;
@@ -147,6 +173,7 @@ void ReadPartnerPins() {
 void ForgetPartners() {
   gPins.clear();
   gLastRefusal.clear();
+  gToldElsewhere.clear();
   gSyncHost.clear();
   gPairingHost.clear();
 }
@@ -170,11 +197,19 @@ PartnerChoice ChoosePartnerIn(const std::string& kind, const std::string& name) 
   return choice;
 }
 
-void ReportPartnerRefused(const std::string& routine, const std::string& reason) {
+void ReportPartnerRefused(const std::string& routine, const PartnerChoice& refusal) {
   SetStatus("Connect error");
-  if (reason == gLastRefusal) return;
-  gLastRefusal = reason;
-  platform::DebugLog(routine + ": " + reason + "; no connection");
+  // The user sees only a link that never comes up: a host that is not the paired one is named
+  // once, with the way out.
+  if (!refusal.pinned.empty() && gToldElsewhere.insert(HostKey(refusal.host) + '\n' + refusal.pinned).second) {
+    TellUser(Filled(kPartnerElsewhere(), {{"<XXXXX>", gMode == 0 ? gServerName : gClientName},
+                                          {"<HOST>", Shown(refusal.host)},
+                                          {"<PAIRED>", refusal.pinned}}),
+             kPartnerElsewhereHelp());
+  }
+  if (refusal.reason == gLastRefusal) return;
+  gLastRefusal = refusal.reason;
+  platform::DebugLog(routine + ": " + refusal.reason + "; no connection");
 }
 
 void NotePartnerFrame(const std::string& address, const std::string& frame) {

@@ -32,6 +32,7 @@ struct PartnerChoice {
   std::string host;              // the chosen host, as its rows name it
   std::vector<std::string> ips;  // the chosen host's "address:port" texts, in table order
   std::string reason;            // why the rows were refused
+  std::string pinned;            // refused for this: the pinned host (or address) that `host` is not
 };
 
 // Host names compare as DNS names do: letter case and a final dot do not count.
@@ -48,7 +49,7 @@ inline constexpr const char* kPartnerPinsFileName = "PartnerPins.txt";
 // rewrites the file (atomically), with the hosts of the pairs still paired.
 PartnerPin PinnedPartner(const std::string& service);
 void PinPartner(const std::string& service, const PartnerPin& pin);
-// Forgets the pins of this run (the file stays).
+// Forgets the pins of this run and the refusals told (the file stays).
 void ForgetPartners();
 // Reads the pinned hosts at start, after the settings. A missing file (while paired) or a damaged
 // one (kept aside) pins nothing, logged once.
@@ -58,8 +59,10 @@ void ReadPartnerPins();
 // pair's pin; a host that a pin by address chose becomes the pinned host.
 PartnerChoice ChoosePartnerIn(const std::string& kind, const std::string& name);
 
-// Shows "Connect error" and logs the reason, the log line once while the reason stays the same.
-void ReportPartnerRefused(const std::string& routine, const std::string& reason);
+// Shows "Connect error" and logs the refusal's reason, the log line once while the reason stays the
+// same. A host refused for not being the pinned one is also told to the user, once a run for each
+// such host, with what to do: pair again.
+void ReportPartnerRefused(const std::string& routine, const PartnerChoice& refusal);
 
 // Sync mode: the host of the sync service the socket connects to, as the link check chose it.
 extern std::string gSyncHost;

@@ -99,9 +99,10 @@ void TCPSyncClass::Connected() {
     DropWaitingFrames();
     if (gMode == 1) {
       // The protocol has no authentication: only the paired partner's address may connect.
-      std::string why;
-      if (!IsPartnerAddress(RemoteAddress(), &why)) {
-        ReportPartnerRefused("TCPSync", "connection from " + RemoteAddress() + " refused: " + why);
+      PartnerChoice refusal;
+      if (!IsPartnerAddress(RemoteAddress(), &refusal)) {
+        refusal.reason = "connection from " + RemoteAddress() + " refused: " + refusal.reason;
+        ReportPartnerRefused("TCPSync", refusal);
         Disconnect();
         if (!Listen()) {
           gRegistSyncListen = false;
@@ -206,15 +207,21 @@ void ScheduleSyncRetry() {
   gRetryDelay = std::min(gRetryDelay * 2, kLastRetry);
 }
 
-bool IsPartnerAddress(const std::string& address, std::string* reason) {
-  std::string why = "not an address of the partner's presence service";
+bool IsPartnerAddress(const std::string& address, PartnerChoice* refusal) {
+  PartnerChoice partner;
   bool ok = false;
   if (!gClientService.empty() && !address.empty()) {
-    PartnerChoice partner = ChoosePartnerIn(kKindComp, gClientService);
-    if (partner.outcome == PartnerChoice::kRefused) why = partner.reason;
+    partner = ChoosePartnerIn(kKindComp, gClientService);
     for (const std::string& ip : partner.ips) ok = ok || AddressPart(ip) == address;
   }
-  if (!ok && reason) *reason = why;
+  if (!ok && refusal) {
+    if (partner.outcome != PartnerChoice::kRefused) {
+      partner = {};
+      partner.outcome = PartnerChoice::kRefused;
+      partner.reason = "not an address of the partner's presence service";
+    }
+    *refusal = partner;
+  }
   return ok;
 }
 

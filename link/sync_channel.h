@@ -13,6 +13,8 @@
 
 namespace SnapquilModule {
 
+struct PartnerChoice;
+
 class TCPSyncClass : public platform::TCPSocket {
  public:
   // Bytes of one connection that may wait for analysis before the connection is given up.
@@ -69,9 +71,9 @@ void ScheduleSyncRetry();
 
 // Whether a sync connection from the address is accepted in App mode: it must be an address of the
 // paired client's resolved presence service (a host with several addresses may show more than one),
-// announced by one host only, the pinned partner when one is pinned. The reason of a refusal goes
-// to `reason`.
-bool IsPartnerAddress(const std::string& address, std::string* reason = nullptr);
+// announced by one host only, the pinned partner when one is pinned. A refusal, with its reason,
+// goes to `refusal`.
+bool IsPartnerAddress(const std::string& address, PartnerChoice* refusal = nullptr);
 
 // Creates the two channel sockets when they are missing or of the plain socket class.
 void CreateLinkSockets();

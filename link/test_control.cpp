@@ -75,6 +75,9 @@ std::string TestControlState() {
   s << "controls " << (w && w->iPhonePM->Enabled() ? 1 : 0) << "\n";
   s << "add " << (w && w->RegistPB->Enabled() ? 1 : 0) << "\n";
   s << "page " << (w ? std::to_string(w->ServicePanel->Value()) : "-") << "\n";
+  std::string digits;
+  for (std::size_t k = 0; w && k < w->PCSerST.size(); ++k) digits += w->PCSerST[k]->Text();
+  s << "digits " << OneWord(digits) << "\n";
   s << "panel " << (w && w->ServicePanel->Visible() ? 1 : 0) << "\n";
   std::string popup;
   for (int i = 0; w && i < w->iPhonePM->ListCount(); ++i) popup += " " + OneWord(w->iPhonePM->List(i));

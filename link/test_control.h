@@ -14,8 +14,8 @@
 // It writes "<folder>/state" whenever that changed: a new file of mode 0600 in the folder, renamed
 // over the old one (a symbolic link there is replaced, never written through). One "key value"
 // line each for the mode, the pass code shown, the pairing panel as the open window shows it
-// (devices listed, popup and "Add" enabled, page, panel shown, the popup's hosts and the device
-// name, texts as hex), the paired devices, the two sockets, the frames received, then one "clip TYPE ITEMS VALUE" line per history clip, newest
+// (devices listed, popup and "Add" enabled, page, the pass-code digits shown, panel shown, the
+// popup's hosts and the device name, texts as hex), the paired devices, the two sockets, the frames received, then one "clip TYPE ITEMS VALUE" line per history clip, newest
 // first, VALUE being the text as hex or the picture as WIDTHxHEIGHT. The pass code is written only
 // here, for the test.
 namespace SnapquilModule {

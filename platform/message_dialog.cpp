@@ -4,12 +4,15 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QString>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "platform/log.h"
 #include "platform/thread.h"
@@ -54,12 +57,14 @@ void WideEnoughForTitle(QMessageBox& box) {
                 grid->columnCount());
 }
 
-MessageDialog::Choice ShowOnMain(const MessageDialog& dialog) {
-  if (TestResponder()) return TestResponder()(dialog);
-  MessageDialog::Choice choice = MessageDialog::CancelChosen;
-  if (AnswerFromEnvironment(dialog, choice)) return choice;
+struct Buttons {
+  QPushButton* action = nullptr;
+  QPushButton* cancel = nullptr;
+  QPushButton* alternate = nullptr;
+};
 
-  QMessageBox box;
+// The box of a dialog: icon, texts and buttons.
+Buttons Fill(QMessageBox& box, const MessageDialog& dialog) {
   box.setTextFormat(Qt::PlainText);
   switch (dialog.Icon) {
     case MessageDialog::GraphicCaution: box.setIcon(QMessageBox::Warning); break;
@@ -71,28 +76,61 @@ MessageDialog::Choice ShowOnMain(const MessageDialog& dialog) {
   box.setText(Plain(dialog.Message));
   if (!dialog.Explanation.empty()) box.setInformativeText(Plain(dialog.Explanation));
 
-  QPushButton* action = nullptr;
-  QPushButton* cancel = nullptr;
-  QPushButton* alternate = nullptr;
-  if (dialog.ActionButton.Visible) action = box.addButton(Caption(dialog.ActionButton.Caption), QMessageBox::AcceptRole);
+  Buttons b;
+  if (dialog.ActionButton.Visible) b.action = box.addButton(Caption(dialog.ActionButton.Caption), QMessageBox::AcceptRole);
   if (dialog.AlternateActionButton.Visible)
-    alternate = box.addButton(Caption(dialog.AlternateActionButton.Caption), QMessageBox::ActionRole);
-  if (dialog.CancelButton.Visible) cancel = box.addButton(Caption(dialog.CancelButton.Caption), QMessageBox::RejectRole);
-  if (!action && !cancel && !alternate) action = box.addButton(QMessageBox::Ok);
-  if (cancel) box.setEscapeButton(cancel);
-  if (cancel && dialog.CancelButton.Default) {
-    box.setDefaultButton(cancel);
-  } else if (alternate && dialog.AlternateActionButton.Default) {
-    box.setDefaultButton(alternate);
-  } else if (action) {
-    box.setDefaultButton(action);
+    b.alternate = box.addButton(Caption(dialog.AlternateActionButton.Caption), QMessageBox::ActionRole);
+  if (dialog.CancelButton.Visible)
+    b.cancel = box.addButton(Caption(dialog.CancelButton.Caption), QMessageBox::RejectRole);
+  if (!b.action && !b.cancel && !b.alternate) b.action = box.addButton(QMessageBox::Ok);
+  if (b.cancel) box.setEscapeButton(b.cancel);
+  if (b.cancel && dialog.CancelButton.Default) {
+    box.setDefaultButton(b.cancel);
+  } else if (b.alternate && dialog.AlternateActionButton.Default) {
+    box.setDefaultButton(b.alternate);
+  } else if (b.action) {
+    box.setDefaultButton(b.action);
   }
   WideEnoughForTitle(box);
+  return b;
+}
+
+MessageDialog::Choice ShowOnMain(const MessageDialog& dialog) {
+  if (TestResponder()) return TestResponder()(dialog);
+  MessageDialog::Choice choice = MessageDialog::CancelChosen;
+  if (AnswerFromEnvironment(dialog, choice)) return choice;
+
+  QMessageBox box;
+  const Buttons b = Fill(box, dialog);
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
-  if (clicked && clicked == action) return MessageDialog::ActionChosen;
-  if (clicked && clicked == alternate) return MessageDialog::AlternateChosen;
+  if (clicked && clicked == b.action) return MessageDialog::ActionChosen;
+  if (clicked && clicked == b.alternate) return MessageDialog::AlternateChosen;
   return MessageDialog::CancelChosen;
+}
+
+// The boxes shown aside and not closed yet. The application does not delete a window that is
+// still open when it ends, and a widget must not outlive it: the list is never destroyed.
+std::vector<QPointer<QMessageBox>>& AsideBoxes() {
+  static auto* boxes = new std::vector<QPointer<QMessageBox>>;
+  return *boxes;
+}
+
+void ShowAsideOnMain(const MessageDialog& dialog) {
+  if (TestResponder()) {
+    TestResponder()(dialog);
+    return;
+  }
+  MessageDialog::Choice ignored;
+  if (AnswerFromEnvironment(dialog, ignored)) return;
+  auto* box = new QMessageBox;
+  Fill(*box, dialog);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  auto& boxes = AsideBoxes();
+  boxes.erase(std::remove(boxes.begin(), boxes.end(), nullptr), boxes.end());
+  boxes.emplace_back(box);
+  box->show();
 }
 
 }  // namespace
@@ -104,6 +142,15 @@ MessageDialog::Choice MessageDialog::ShowModal() const {
   auto result = std::make_shared<Choice>(CancelChosen);
   RunOnMainContext([copy, result] { *result = ShowOnMain(*copy); });
   return *result;
+}
+
+void MessageDialog::ShowAside() const {
+  if (!CurrentThreadIsFiber()) {
+    ShowAsideOnMain(*this);
+    return;
+  }
+  auto copy = std::make_shared<MessageDialog>(*this);
+  RunOnMainContext([copy] { ShowAsideOnMain(*copy); });
 }
 
 void MessageDialog::SetTestResponder(Responder responder) { TestResponder() = std::move(responder); }

@@ -1,7 +1,7 @@
 #pragma once
-// The modal question dialog: a message, an explanation and up to three buttons. ShowModal may be
-// called on the main context or from inside a cooperative thread; in a thread the dialog runs on
-// the main context while the thread waits.
+// The question dialog: a message, an explanation and up to three buttons. ShowModal and ShowAside
+// may be called on the main context or from inside a cooperative thread; in a thread the dialog
+// runs on the main context while the thread waits (for ShowAside, only until it is shown).
 #include <functional>
 #include <string>
 
@@ -40,7 +40,12 @@ class MessageDialog {
   // default), dialogs are shown.
   Choice ShowModal() const;
 
-  // Tests: while set, ShowModal does not show anything; it asks the responder (on the main
+  // Shows the dialog and returns at once, without waiting for an answer: for what a background
+  // event (the network, a timer) has to tell the user, which must never wait for them. The test
+  // hooks take it as they take ShowModal (the answer is not used).
+  void ShowAside() const;
+
+  // Tests: while set, ShowModal and ShowAside do not show anything; it asks the responder (on the main
   // context) for the answer instead. Pass an empty function to show real dialogs again.
   using Responder = std::function<Choice(const MessageDialog&)>;
   static void SetTestResponder(Responder responder);

@@ -17,6 +17,7 @@
 #include "link/sync_channel.h"
 #include "platform/date.h"
 #include "platform/log.h"
+#include "platform/message_dialog.h"
 #include "sync/pairing_message.h"
 #include "tests/link/link_test_support.h"
 
@@ -45,12 +46,17 @@ class Partner : public ::testing::Test {
   void SetUp() override {
     linktest::ResetLink();
     platform::SetLogSink([this](const std::string& line) { mLog.push_back(line); });
+    platform::MessageDialog::SetTestResponder([this](const platform::MessageDialog& d) {
+      mTold.push_back(d.Message + "\n" + d.Explanation);
+      return platform::MessageDialog::CancelChosen;
+    });
   }
   // The pins are kept in the data folder: a scratch one per test.
   testsupport::ScopedEnv mConfig{"XDG_CONFIG_HOME", testsupport::ScratchDir("partner")};
   const std::string mPins = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Ravelo Utilities/Snapquil/PartnerPins.txt";
   void TearDown() override {
     platform::SetLogSink({});
+    platform::MessageDialog::SetTestResponder({});
     linktest::ResetLink();
   }
 
@@ -77,7 +83,15 @@ class Partner : public ::testing::Test {
     gRegistComp = gRegistSync = true;  // registered already: the pass only looks at the tables
   }
 
-  std::vector<std::string> mLog;
+  // What the user was told of a partner refused (other notices may come with the test's daemon).
+  std::vector<std::string> ToldOfPartner() const {
+    std::vector<std::string> out;
+    std::copy_if(mTold.begin(), mTold.end(), std::back_inserter(out),
+                 [](const std::string& t) { return t.find("does not connect") != std::string::npos; });
+    return out;
+  }
+
+  std::vector<std::string> mLog, mTold;
 };
 
 TEST_F(Partner, ChoiceByHostsAndPin) {
@@ -88,6 +102,7 @@ TEST_F(Partner, ChoiceByHostsAndPin) {
     PartnerPin pin;
     PartnerChoice::Outcome outcome;
     std::vector<std::string> ips;
+    std::string pinned = "";  // refused as not the pinned host
   };
   const Case cases[] = {
       {{}, {}, PartnerChoice::kNotSeen, {}},
@@ -96,19 +111,20 @@ TEST_F(Partner, ChoiceByHostsAndPin) {
       {{a1, a2}, {}, PartnerChoice::kChosen, {a1.ip, a2.ip}},
       {{a1, a2}, {"peer.local.", ""}, PartnerChoice::kChosen, {a1.ip, a2.ip}},
       {{b}, {}, PartnerChoice::kChosen, {b.ip}},  // nothing pinned yet: as before
-      {{b}, {"peer.local", "10.0.0.3"}, PartnerChoice::kRefused, {}},
+      {{b}, {"peer.local", "10.0.0.3"}, PartnerChoice::kRefused, {}, "peer.local"},
       {{a1, b}, {}, PartnerChoice::kRefused, {}},
       {{b, a1}, {"peer.local", ""}, PartnerChoice::kRefused, {}},
       {{a1, blank}, {}, PartnerChoice::kRefused, {}},
       // Pinned by the address pairing saw, until the host is known.
       {{a2, a1}, {"", "10.0.0.2"}, PartnerChoice::kChosen, {a2.ip, a1.ip}},
-      {{b}, {"", "10.0.0.2"}, PartnerChoice::kRefused, {}},
+      {{b}, {"", "10.0.0.2"}, PartnerChoice::kRefused, {}, "10.0.0.2"},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     PartnerChoice c = ChoosePartner(cases[i].rows, cases[i].pin);
     EXPECT_EQ(c.outcome, cases[i].outcome) << "case " << i;
     EXPECT_EQ(c.ips, cases[i].ips) << "case " << i;
     EXPECT_EQ(c.reason.empty(), c.outcome != PartnerChoice::kRefused) << "case " << i;
+    EXPECT_EQ(c.pinned, cases[i].pinned) << "case " << i;
   }
   EXPECT_NE(ChoosePartner({a1, b}, {}).reason.find("rogue.local"), std::string::npos);
 }
@@ -130,6 +146,7 @@ TEST_F(Partner, SyncModeConnectsToNoneOfTwoHosts) {
   EXPECT_EQ(gSyncIP, "");
   EXPECT_EQ(w->StatusST->Text(), "Connect error");
   EXPECT_EQ(Logged("two hosts announce the partner's service: peer.local and rogue.local"), 1);
+  EXPECT_TRUE(ToldOfPartner().empty());  // nothing the user could do about it
   linktest::Settle(300);
   EXPECT_FALSE(partner.hasPendingConnections() || rogue.hasPendingConnections());
 
@@ -154,6 +171,13 @@ TEST_F(Partner, SyncModeConnectsToNoneOfTwoHosts) {
   EXPECT_EQ(Logged("announced by rogue.local, not by the paired host peer.local"), 1);
   linktest::Settle(300);
   EXPECT_FALSE(rogue.hasPendingConnections());
+  // The user hears of it once, with the hosts and what to do, however many passes refuse it.
+  CheckBonjourClient();
+  CheckBonjourClient();
+  const std::vector<std::string> told = ToldOfPartner();
+  ASSERT_EQ(told.size(), 1u);
+  for (const char* part : {"\"Partner\"", "announced by rogue.local, not by peer.local", "pair with it again"})
+    EXPECT_NE(told[0].find(part), std::string::npos) << part << " in: " << told[0];
 }
 
 // App mode takes a sync connection only from the address of a presence service that one host
@@ -167,10 +191,10 @@ TEST_F(Partner, AppModeAcceptsFromOneHostOnly) {
   EXPECT_FALSE(IsPartnerAddress("10.0.0.3"));
 
   Row(gListC, kPair, "rogue.local", "10.0.0.3:50001", kKindComp);
-  std::string why;
+  PartnerChoice why;
   EXPECT_FALSE(IsPartnerAddress("10.0.0.2", &why));
   EXPECT_FALSE(IsPartnerAddress("10.0.0.3"));
-  EXPECT_NE(why.find("two hosts"), std::string::npos) << why;
+  EXPECT_NE(why.reason.find("two hosts"), std::string::npos) << why.reason;
   DropRowsOf(gListC, "phone.local");
   EXPECT_TRUE(IsPartnerAddress("10.0.0.3"));  // alone, with nothing pinned
 

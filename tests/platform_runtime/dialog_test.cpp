@@ -128,6 +128,39 @@ TEST(MessageDialog, AThreadDestroyedWhileItsDialogIsOpenLeavesTheDialogSafe) {
   EXPECT_TRUE(unwound);
 }
 
+// Shown aside, the box is up and the caller goes on at once, from a thread as well; nothing is modal.
+TEST(MessageDialog, ShownAsideItWaitsForNobody) {
+  auto shown = [] {
+    std::vector<QMessageBox*> boxes;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) boxes.push_back(box);
+    return boxes;
+  };
+  // A box that waits for its answer is closed by this, so the test fails instead of hanging.
+  bool waited = false;
+  QTimer rescue;
+  QObject::connect(&rescue, &QTimer::timeout, [&] {
+    for (QMessageBox* box : shown()) {
+      waited = true;
+      box->close();
+    }
+  });
+  rescue.start(5000);
+  MessageDialog d = Question();
+  d.Explanation = "Nobody waits.";
+  d.ShowAside();
+  EXPECT_FALSE(waited);
+  platform::FunctionThread t([&] { d.ShowAside(); });
+  t.Start();
+  ASSERT_TRUE(RunEventsUntil([&] { return t.State() == platform::Thread::kNotRunning && shown().size() == 2; }));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  for (QMessageBox* box : shown()) {
+    EXPECT_EQ(box->text().toStdString(), d.Message);
+    EXPECT_EQ(box->informativeText().toStdString(), d.Explanation);
+    box->close();
+  }
+}
+
 TEST(Screen, BoundsOfEachScreenAndNoMore) {
   int n = platform::ScreenCount();
   ASSERT_GE(n, 1);

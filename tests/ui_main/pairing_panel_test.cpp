@@ -350,6 +350,8 @@ TEST_F(PairingPanelTest, DevicePopupFollowsTheTable) {
 
 TEST_F(PairingPanelTest, PassCodeDigits) {
   SyncWin& w = Open();
+  // No code is listened for yet: no digits ("0000" would read as one).
+  for (platform::Label* d : w.PCSerST) EXPECT_EQ(d->Text(), "");
   // The animation: digit k final after step 5k + 1, the others still turning; then the timer stops.
   gPassCode = "4721";
   gCount = 0;

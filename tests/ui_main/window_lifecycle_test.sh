@@ -80,6 +80,7 @@ program_start XDG_CONFIG_HOME="$keep"
 wait_mapped 1
 [ "$(client_size "$(mapped | head -1)")" = 230x436 ] ||
   fail "in App mode the window is $(client_size "$(mapped | head -1)"), not 230x436"
-grep -q "MessageDialog:" "$PROGRAM_LOG" && fail "a question was asked at a later start"
+grep -qF "MessageDialog: Is synchronizing Snapquil registered?" "$PROGRAM_LOG" &&
+  fail "the first-use question was asked at a later start"
 program_stop
 echo PASS

@@ -5,6 +5,8 @@
                                         mode, key_code, arrows, filter or pattern
   info_txt.py servers FILE CURRENT-NAME CURRENT-SERVICE NAME SERVICE [NAME SERVICE ...]
                                         replaces the current and the registered Sync-mode devices
+  info_txt.py app FILE [NAME SERVICE]   App mode, with NAME/SERVICE as its current device (none
+                                        when left out)
 """
 import sys
 
@@ -24,6 +26,7 @@ def parse(lines):
     n = int(lines[i]) + 1
     i += 1 + 2 * n
     f["mode"] = lines[i]
+    f["mode_at"] = i
     i += 1 + 1 + 7  # mode, clip file flag, seven empty lines
     f["key_code"] = lines[i]
     i += 5 + 5
@@ -33,6 +36,11 @@ def parse(lines):
     f["filter"] = lines[i + 2]
     f["pattern"] = lines[i + 3]
     return f
+
+
+def save(path, ending, lines):
+    with open(path, "w", encoding="utf-8", newline="") as stream:
+        stream.write(ending.join(lines))
 
 
 def main(argv):
@@ -55,8 +63,12 @@ def main(argv):
         start, end = fields["servers_span"]
         lines[start:end] = [str(len(pairs) // 2 - 1)] + pairs
         lines[2], lines[3] = argv[3], argv[4]
-        with open(path, "w", encoding="utf-8", newline="") as stream:
-            stream.write(ending.join(lines))
+        save(path, ending, lines)
+        return 0
+    if command == "app":
+        lines[fields["mode_at"]] = "1"
+        lines[0], lines[1] = (argv[3], argv[4]) if len(argv) > 4 else ("", "")
+        save(path, ending, lines)
         return 0
     print(f"unknown command {command}", file=sys.stderr)
     return 2

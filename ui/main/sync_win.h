@@ -338,6 +338,8 @@ class SyncWin : public platform::Window {
   // The four digits of gPassCode at once / their animation from gCount.
   void ShowPassCode();
   void StartPassCodeAnimation();
+  // No digits (the animation stopped): nothing listens for the pass code, so none is shown.
+  void HidePassCode();
   // After a pairing that ended without a partner: the popup, its caption and the field enabled
   // again while devices are listed, "Add" as the field allows, the busy wheel hidden.
   void RestorePairingControls();

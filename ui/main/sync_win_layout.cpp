@@ -215,7 +215,8 @@ void SyncWin::CreateControls() {
   for (int i = 0; i < 4; ++i) {
     Label& digit = PassCodeServerCV->Add<Label>("PCSerST", digitLeft[i], 30, 16, 20);
     digit.SetIndex(i);
-    LabelLook(digit, "0", 14, true, 0xFFFFFF, Label::AlignCenter);
+    // Blank until a pass code is listened for: "0000" would read as one.
+    LabelLook(digit, "", 14, true, 0xFFFFFF, Label::AlignCenter);
     PCSerST[static_cast<std::size_t>(i)] = &digit;
   }
 
