@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,7 @@ class ClipList : public ::testing::Test {
   void SetUp() override {
     ResetState();
     gPlaySound = false;
-    platform::SetLogSink([this](const std::string& line) { log.push_back(line); });
+    mLogSink.emplace([this](const std::string& line) { log.push_back(line); });
   }
   void TearDown() override {
     platform::MessageDialog::SetTestResponder(
@@ -85,7 +86,7 @@ class ClipList : public ::testing::Test {
     Settle(100);
     if (peer) pclose(peer);
     if (gActivationTimer) gActivationTimer->SetMode(platform::Timer::ModeOff);
-    platform::SetLogSink({});
+    mLogSink.reset();
     platform::MessageDialog::SetTestResponder({});
     platform::MenuBar::RemoveAll();
     ResetState();
@@ -154,6 +155,7 @@ class ClipList : public ::testing::Test {
   testsupport::ScopedEnv config{"XDG_CONFIG_HOME", folder};
   testsupport::ScopedEnv bus{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/snapquil-test-bus"};
   std::vector<std::string> log;
+  std::optional<testsupport::ScopedLogSink> mLogSink;
   FILE* peer = nullptr;
   std::string received;
 };

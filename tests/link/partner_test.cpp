@@ -42,13 +42,13 @@ class Partner : public ::testing::Test {
  protected:
   void SetUp() override {
     linktest::ResetLink();
-    platform::SetLogSink([this](const std::string& line) { mLog.push_back(line); });
+    mLogSink.emplace([this](const std::string& line) { mLog.push_back(line); });
   }
   // The pins are kept in the data folder: a scratch one per test.
   testsupport::ScopedEnv mConfig{"XDG_CONFIG_HOME", testsupport::ScratchDir("partner")};
   const std::string mPins = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Ravelo Utilities/Snapquil/PartnerPins.txt";
   void TearDown() override {
-    platform::SetLogSink({});
+    mLogSink.reset();
     linktest::ResetLink();
   }
 
@@ -76,6 +76,7 @@ class Partner : public ::testing::Test {
   }
 
   std::vector<std::string> mLog;
+  std::optional<testsupport::ScopedLogSink> mLogSink;
 };
 
 TEST_F(Partner, ChoiceByHostsAndPin) {

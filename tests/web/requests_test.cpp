@@ -113,7 +113,7 @@ TEST_F(Requests, HttpTextLoggedOnlyUnderTheSwitchAndWithoutSecrets) {
   webtest::SignedIn();
   fake.SetConfig({{"access_tokens", {{"tok-1", "toksecret-1"}}}, {"shorten_reply", "{}"}});
   std::vector<std::string> log;
-  platform::SetLogSink([&](const std::string& s) { log.push_back(s); });
+  testsupport::ScopedLogSink logSink([&](const std::string& s) { log.push_back(s); });
   std::string link;
   TwitterOAuth::DoTweet("quiet", nullptr);
   EXPECT_TRUE(log.empty());
@@ -123,7 +123,7 @@ TEST_F(Requests, HttpTextLoggedOnlyUnderTheSwitchAndWithoutSecrets) {
   TwitterOAuth::DoTweet("loud", nullptr);
   TwitterOAuth::RequestToken();
   TweetSupport::ShortenURL("http://example.org/", link);
-  platform::SetLogSink({});
+  logSink.End();
   EXPECT_FALSE(log.empty());
   for (const std::string& line : log) {
     for (const char* secret : {"oauth_", "apiKey", "toksecret", ServiceFake::kConsumerSecret, "R_0123"}) {

@@ -223,7 +223,7 @@ TEST_F(ComposeTest, WithoutAKeyringNoAccountIsLostAndTheUserIsTold) {
   testsupport::ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
   platform::SecretStore::ResetForTests();
   std::vector<std::string> log;
-  platform::SetLogSink([&](const std::string& line) { log.push_back(line); });
+  testsupport::ScopedLogSink logSink([&](const std::string& line) { log.push_back(line); });
   SignedInBefore();
   Configure(R"({"screen_name": "bob"})");
   Start();
@@ -246,7 +246,7 @@ TEST_F(ComposeTest, WithoutAKeyringNoAccountIsLostAndTheUserIsTold) {
   ASSERT_TRUE(WaitFor([&] { return messages.size() == 2; }, 20000)) << "no word of the account kept for this run";
   EXPECT_EQ(messages[1], kSecretsForThisRunOnly("bob"));
   EXPECT_EQ(TwitterOAuth::gScreen_Name, "bob");
-  platform::SetLogSink({});
+  logSink.End();
 
   const std::string file = webtest::ReadFile(AccountsFile());
   EXPECT_NE(file.find("tok-alice\nsec-alice\n"), std::string::npos) << file;
