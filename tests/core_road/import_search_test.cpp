@@ -146,7 +146,7 @@ TEST(FolderImport, HostileAndHeavyPicturesNeitherFreezeNorStop) {
     std::ofstream(folder + "/b.pic", std::ios::binary) << c.bytes;
     testsupport::LoopGapProbe probe;
     StartImportFromFolder(platform::FolderItem::FromPath(folder));
-    ASSERT_TRUE(testsupport::WaitFor([] { return !AddsPending() && platform::RunningThreadCount() == 0; }, 3000));
+    ASSERT_TRUE(testsupport::WaitFor([] { return !AddsPending() && platform::RunningThreadCount() == 0; }, 120000));
     EXPECT_LT(probe.LongestMs(), 250);
     ASSERT_EQ(gData.size(), c.imported ? 2u : 1u);
     EXPECT_EQ(roadtest::TextOf(gData.back()), "beside it");

@@ -541,7 +541,7 @@ TEST_F(ComposeTest, ShorteningReplacesTheSelectionWhichStaysSelected) {
   Settle(200);
   ASSERT_EQ(w.message->SelText(), "http://example.com/long?a=1&b=2");
   w.PostOptionPM->SetListIndex(0);  // "Shortest URL"
-  Settle(200);
+  WaitFor([&] { return w.message->Text() != "see http://example.com/long?a=1&b=2 now"; });
   EXPECT_EQ(w.message->Text(), "see http://s.example/a now");
   const auto asked = Requests("/v3/shorten");
   ASSERT_EQ(asked.size(), 1u);
@@ -560,7 +560,7 @@ TEST_F(ComposeTest, ShorteningWithoutASelectionOrAServiceLeavesTheText) {
   Start();
   TweetWin& w = Compose("http://example.com/x");
   w.PostOptionPM->SetListIndex(0);
-  Settle(200);
+  WaitFor([&] { return beeps > 0; });
   EXPECT_EQ(beeps, 1);
   EXPECT_EQ(messages, (std::vector<std::string>{"Please select the part of shortened URL..."}));
   EXPECT_TRUE(Requests().empty());
@@ -570,7 +570,7 @@ TEST_F(ComposeTest, ShorteningWithoutASelectionOrAServiceLeavesTheText) {
   w.message->SetSelStart(0);
   w.message->SetSelLength(20);
   w.PostOptionPM->SetListIndex(0);
-  Settle(200);
+  WaitFor([&] { return messages.size() > 1; });
   EXPECT_EQ(messages.back(), "Error: 7");
   EXPECT_EQ(w.message->Text(), "http://example.com/x");
 }
