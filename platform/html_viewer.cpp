@@ -42,13 +42,8 @@ void EngineMessages(QtMsgType type, const QMessageLogContext& context, const QSt
 webview::Engine* Engine() {
   static webview::Engine* const engine = []() -> webview::Engine* {
     if (!gHandlerBefore) gHandlerBefore = qInstallMessageHandler(EngineMessages);
-#ifdef SNAPQUIL_WEBVIEW_MODULE
-    const char* built = SNAPQUIL_WEBVIEW_MODULE;
-#else
-    const char* built = "";
-#endif
     auto entry = reinterpret_cast<webview::EngineEntry>(
-        OwnModuleEntry(webview::kModuleFile, webview::kEntryName, built, "HTMLViewer: no web engine, pages stay empty"));
+        OwnModuleEntry(webview::kModuleFile, webview::kEntryName, "HTMLViewer: no web engine, pages stay empty"));
     webview::Engine* made = entry ? entry(webview::kInterfaceVersion, &DebugLog) : nullptr;
     if (entry && !made) DebugLog("HTMLViewer: no web engine, pages stay empty (its module is of another build)");
     return made;

@@ -27,13 +27,8 @@ std::atomic<std::uint64_t> gNextToken{1};
 // when its module cannot be loaded.
 gm::Engine* Library() {
   static gm::Engine* const engine = []() -> gm::Engine* {
-#ifdef SNAPQUIL_GM_MODULE
-    const char* built = SNAPQUIL_GM_MODULE;
-#else
-    const char* built = "";
-#endif
     auto entry = reinterpret_cast<gm::EngineEntry>(
-        platform::OwnModuleEntry(gm::kModuleFile, gm::kEntryName, built, "GMImageMBS: no image library"));
+        platform::OwnModuleEntry(gm::kModuleFile, gm::kEntryName, "GMImageMBS: no image library"));
     gm::Engine* made = entry ? entry(gm::kInterfaceVersion) : nullptr;
     if (entry && !made) platform::DebugLog("GMImageMBS: no image library (its module is of another build)");
     return made;

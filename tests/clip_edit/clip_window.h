@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ class ClipWindow : public ::testing::Test {
     SnapquilModule::ResetState();
     ClipDataModule::ResetState();
     SnapquilModule::gPlaySound = false;
-    platform::SetLogSink([this](const std::string& line) { log.push_back(line); });
+    mLogSink.emplace([this](const std::string& line) { log.push_back(line); });
     platform::MessageDialog::SetTestResponder([this](const platform::MessageDialog& d) {
       messages.push_back(d.Message);
       return platform::MessageDialog::CancelChosen;
@@ -57,7 +58,7 @@ class ClipWindow : public ::testing::Test {
     platform::MenuItem::SetTestResponder({});
     platform::MessageDialog::SetTestResponder({});
     platform::SetBeepRecorder({});
-    platform::SetLogSink({});
+    mLogSink.reset();
     platform::MenuBar::RemoveAll();
     SnapquilModule::ResetState();
     ClipDataModule::ResetState();
@@ -94,6 +95,7 @@ class ClipWindow : public ::testing::Test {
   testsupport::ScopedEnv config{"XDG_CONFIG_HOME", folder};
   testsupport::ScopedEnv bus{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/snapquil-test-bus"};
   std::vector<std::string> log;
+  std::optional<testsupport::ScopedLogSink> mLogSink;
   std::vector<std::string> messages;
   int beeps = 0;
 };

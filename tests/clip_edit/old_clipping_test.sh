@@ -31,8 +31,13 @@ program_start
 open_window
 # No partner: the list pages start at the top; the list's name is at (5, 10) of the toolbar.
 xdotool mousemove --window "$id" 20 19 click 1
-for _ in $(seq 50); do [ -f "$data/Clipdata002" ] && break; sleep 0.1; done
-sleep 1
+# Until the trim has written the new list, the catalogue naming it and the shortened list (60 s at
+# most).
+for _ in $(seq 600); do
+  [ -f "$data/Clipdata002" ] && [ "$(catalogue 2>/dev/null)" = "$(printf 'Clipboard 150\nOld clipping 20')" ] &&
+    [ "$(texts "$data/clipdata001" 2>/dev/null | wc -l)" = 150 ] && break
+  sleep 0.1
+done
 [ "$(catalogue)" = "$(printf 'Clipboard 150\nOld clipping 20')" ] || fail "catalogue after the trim: $(catalogue)"
 want=$(for i in $(seq 150 169); do echo "clip $i"; done)
 [ "$(texts "$data/Clipdata002")" = "$want" ] || fail "Old clipping holds: $(texts "$data/Clipdata002" | head -3)"

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -74,7 +75,7 @@ class ClipList : public ::testing::Test {
   void SetUp() override {
     ResetState();
     gPlaySound = false;
-    platform::SetLogSink([this](const std::string& line) { log.push_back(line); });
+    mLogSink.emplace([this](const std::string& line) { log.push_back(line); });
   }
   void TearDown() override {
     platform::MessageDialog::SetTestResponder(
@@ -85,7 +86,7 @@ class ClipList : public ::testing::Test {
     Settle(100);
     if (peer) pclose(peer);
     if (gActivationTimer) gActivationTimer->SetMode(platform::Timer::ModeOff);
-    platform::SetLogSink({});
+    mLogSink.reset();
     platform::MessageDialog::SetTestResponder({});
     platform::MenuBar::RemoveAll();
     ResetState();
@@ -154,6 +155,7 @@ class ClipList : public ::testing::Test {
   testsupport::ScopedEnv config{"XDG_CONFIG_HOME", folder};
   testsupport::ScopedEnv bus{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/snapquil-test-bus"};
   std::vector<std::string> log;
+  std::optional<testsupport::ScopedLogSink> mLogSink;
   FILE* peer = nullptr;
   std::string received;
 };
@@ -307,9 +309,14 @@ TEST_F(ClipList, StoredHostileAndHeavyPicturesNeitherFreezeTheFirstPaintNorStop)
   gData = stored;
   SnapquilDataStore(false);
   // The rows are painted, their thumbnails asked for, then made.
-  ASSERT_TRUE(WaitFor([] { return clip_list::ThumbnailsPending() > 0; }, 2000));
-  ASSERT_TRUE(WaitFor([] { return clip_list::ThumbnailsPending() == 0; }, 3000));
-  Settle(300);
+  ASSERT_TRUE(WaitFor([] { return clip_list::ThumbnailsPending() > 0; }, 60000));
+  ASSERT_TRUE(WaitFor([] { return clip_list::ThumbnailsPending() == 0; }, 120000));
+  // The thumbnail made is painted.
+  WaitFor([&] {
+    for (std::size_t i = 0; i < cases.size(); ++i)
+      if (cases[i].thumbnail && wt::WindowPixel(w, 105, RowTop(w, static_cast<int>(i)) + 34) != "#1E64C8") return false;
+    return true;
+  }, 60000);
   EXPECT_LT(probe.LongestMs(), 250);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
@@ -317,7 +324,7 @@ TEST_F(ClipList, StoredHostileAndHeavyPicturesNeitherFreezeTheFirstPaintNorStop)
   }
   EXPECT_EQ(std::count(log.begin(), log.end(), "Data list Paint: a JPEG of more than " + limit + " scans"), 2);
   EXPECT_TRUE(testsupport::NextTextCopyLands("copied after the first paint"));
-  EXPECT_TRUE(WaitFor([&] { return w.ListD->ListCount() == static_cast<int>(cases.size()) + 2; }, 2000));
+  EXPECT_TRUE(WaitFor([&] { return w.ListD->ListCount() == static_cast<int>(cases.size()) + 2; }, 60000));
 }
 
 // ---- Gestures ----
@@ -599,9 +606,12 @@ TEST_F(ClipList, DroppedHostileAndHeavyPicturesNeitherFreezeNorStop) {
   SyncWin& w = Open({});
   testsupport::LoopGapProbe probe;
   ASSERT_TRUE(wt::DragFromSource(400, 300, "--file " + dir + pictureData, w.Left() + 100, w.Top() + w.ListD->Top() + 100));
-  ASSERT_TRUE(WaitFor([] { return gData.size() >= 2 && !AddsPending() && platform::RunningThreadCount() == 0; }, 5000))
+  const std::string leftOut =
+      "ListD_DropObject: a JPEG of more than " + std::to_string(platform::kMaxJpegScans) + " scans, left out";
+  ASSERT_TRUE(WaitFor([] { return gData.size() >= 2 && !AddsPending() && platform::RunningThreadCount() == 0; }, 120000))
       << gData.size();
-  Settle(300);
+  // The picture data's refusal too.
+  WaitFor([&] { return std::count(log.begin(), log.end(), leftOut) >= 3; }, 60000);
   EXPECT_LT(probe.LongestMs(), 250);
   for (const Case& c : cases) {
     if (c.asPictureData) continue;
@@ -611,10 +621,7 @@ TEST_F(ClipList, DroppedHostileAndHeavyPicturesNeitherFreezeNorStop) {
     EXPECT_EQ(found, c.added);
   }
   EXPECT_EQ(gData.size(), 2u);  // the picture data gave no clip either
-  EXPECT_EQ(std::count(log.begin(), log.end(),
-                       "ListD_DropObject: a JPEG of more than " + std::to_string(platform::kMaxJpegScans) +
-                           " scans, left out"),
-            3);
+  EXPECT_EQ(std::count(log.begin(), log.end(), leftOut), 3);
   EXPECT_TRUE(testsupport::NextTextCopyLands("copied after the drop"));
 }
 

@@ -87,7 +87,7 @@ void CommandsTest::SetUp() {
   ProcessingModule::ResetDialogs();
   scratch = testsupport::ScratchDir("commands");
   mConfig = std::make_unique<testsupport::ScopedEnv>("XDG_CONFIG_HOME", scratch + "/config");
-  platform::SetLogSink([this](const std::string& line) { log.push_back(line); });
+  mLogSink.emplace([this](const std::string& line) { log.push_back(line); });
   platform::SetShowURLRecorder([](const std::string&) {});
   platform::MessageDialog::SetTestResponder([](const platform::MessageDialog&) {
     return platform::MessageDialog::CancelChosen;
@@ -112,7 +112,7 @@ void CommandsTest::TearDown() {
   platform::MessageDialog::SetTestResponder({});
   platform::SetFileDialogTestResponder({});
   platform::SetShowURLRecorder({});
-  platform::SetLogSink({});
+  mLogSink.reset();
   ProcessingModule::ResetDialogs();
 }
 

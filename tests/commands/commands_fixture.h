@@ -3,6 +3,7 @@
 // folder, link timers stopped, dialogs and menus answered by the test.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ class CommandsTest : public ::testing::Test {
   void ClearClipboard();
 
   std::vector<std::string> log;
+  std::optional<testsupport::ScopedLogSink> mLogSink;
   std::string scratch;
 
  private:

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -62,7 +63,7 @@ class CommandWindows : public ::testing::Test {
     gPlaySound = false;
     gClipCheck = true;
     mConfig = std::make_unique<testsupport::ScopedEnv>("XDG_CONFIG_HOME", testsupport::ScratchDir("cmdwin"));
-    platform::SetLogSink([this](const std::string& line) { log.push_back(line); });
+    mLogSink.emplace([this](const std::string& line) { log.push_back(line); });
     gData = {std::make_shared<DataClass>(DataValue(std::string("first clip text")), "", "", "", "", ""),
              std::make_shared<DataClass>(DataValue(std::string("second clip")), "", "", "", "", "")};
     win = &SyncWin::Get();
@@ -83,7 +84,7 @@ class CommandWindows : public ::testing::Test {
     if (SyncWin* w = SyncWin::Existing()) w->Close();
     Settle(50);
     platform::MessageDialog::SetTestResponder({});
-    platform::SetLogSink({});
+    mLogSink.reset();
   }
   // Screen point of a point in the clip list.
   int ListX(int x) const { return win->Left() + win->ListD->Left() + x; }
@@ -91,6 +92,7 @@ class CommandWindows : public ::testing::Test {
 
   SyncWin* win = nullptr;
   std::vector<std::string> log;
+  std::optional<testsupport::ScopedLogSink> mLogSink;
 
  private:
   std::unique_ptr<testsupport::ScopedEnv> mConfig;

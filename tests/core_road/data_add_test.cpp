@@ -164,10 +164,10 @@ TEST_F(DataAdd, UndoSwapsAndSwapsBack) {
 
 TEST_F(DataAdd, FailedScanIsLoggedAndAddsNothing) {
   std::vector<std::string> log;
-  platform::SetLogSink([&](const std::string& s) { log.push_back(s); });
+  testsupport::ScopedLogSink logSink([&](const std::string& s) { log.push_back(s); });
   gData = {TextClip("x", "x")};
   DataAddMem(nullptr);
-  platform::SetLogSink({});
+  logSink.End();
   EXPECT_EQ(log, std::vector<std::string>{"DataAddList"});
   EXPECT_EQ(Titles(), std::vector<std::string>{"x"});
 }
@@ -241,7 +241,7 @@ TEST_F(DataAdd, AddsStillInLineAtQuitAreInTheSavedStore) {
 
   // A job that cannot finish holds the quit up only for the given time.
   std::vector<std::string> log;
-  platform::SetLogSink([&](const std::string& line) { log.push_back(line); });
+  testsupport::ScopedLogSink logSink([&](const std::string& line) { log.push_back(line); });
   bool release = false;
   auto held = std::make_shared<HeldAdd>(TextClip("held", "held"), &release);
   held->Start();
@@ -249,7 +249,7 @@ TEST_F(DataAdd, AddsStillInLineAtQuitAreInTheSavedStore) {
   FinishWaitingAdds(200);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   EXPECT_TRUE(AddsPending());
-  platform::SetLogSink({});
+  logSink.End();
   EXPECT_EQ(log, std::vector<std::string>{"FinishWaitingAdds"});
   release = true;
   ASSERT_TRUE(roadtest::PumpUntilIdle());

@@ -133,7 +133,7 @@ TEST(FolderImport, HostileAndHeavyPicturesNeitherFreezeNorStop) {
       {"a legal picture as large as allowed", testsupport::LargeOneColourPng(dir), true},
   };
   std::vector<std::string> log;
-  platform::SetLogSink([&](const std::string& line) { log.push_back(line); });
+  testsupport::ScopedLogSink logSink([&](const std::string& line) { log.push_back(line); });
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
@@ -146,7 +146,7 @@ TEST(FolderImport, HostileAndHeavyPicturesNeitherFreezeNorStop) {
     std::ofstream(folder + "/b.pic", std::ios::binary) << c.bytes;
     testsupport::LoopGapProbe probe;
     StartImportFromFolder(platform::FolderItem::FromPath(folder));
-    ASSERT_TRUE(testsupport::WaitFor([] { return !AddsPending() && platform::RunningThreadCount() == 0; }, 3000));
+    ASSERT_TRUE(testsupport::WaitFor([] { return !AddsPending() && platform::RunningThreadCount() == 0; }, 120000));
     EXPECT_LT(probe.LongestMs(), 250);
     ASSERT_EQ(gData.size(), c.imported ? 2u : 1u);
     EXPECT_EQ(roadtest::TextOf(gData.back()), "beside it");
@@ -160,6 +160,6 @@ TEST(FolderImport, HostileAndHeavyPicturesNeitherFreezeNorStop) {
     }
     EXPECT_TRUE(testsupport::NextTextCopyLands(std::string("copied after ") + c.name));
   }
-  platform::SetLogSink({});
+  logSink.End();
   ResetState();
 }

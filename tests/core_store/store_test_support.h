@@ -79,10 +79,10 @@ class StoreTest : public ::testing::Test {
     ClipDataModule::ResetState();
     SnapquilModule::SetResourcesFolderOverride(
         platform::FolderItem::FromPath(std::string(SNAPQUIL_BINARY_DIR) + "/Resources"));
-    platform::SetLogSink([this](const std::string& line) { mLog.push_back(line); });
+    mLogSink.emplace([this](const std::string& line) { mLog.push_back(line); });
   }
   void TearDown() override {
-    platform::SetLogSink({});
+    mLogSink.reset();
     SnapquilModule::SetResourcesFolderOverride(nullptr);
     std::filesystem::remove_all(mHome);
   }
@@ -97,6 +97,7 @@ class StoreTest : public ::testing::Test {
   std::string mHome, mDir;
   std::optional<testsupport::ScopedEnv> mConfigHome;
   std::vector<std::string> mLog;
+  std::optional<testsupport::ScopedLogSink> mLogSink;
 };
 
 }  // namespace storetest

@@ -115,9 +115,9 @@ TEST(Identity, MACAddressOverrideForTwoCopiesOnOneHost) {
   EXPECT_EQ(SystemInformationMBS::MACAddressString(), "0A:1B:2C:3D:4E:5F");
   mac.Set("0a1b2c3d4e5f");  // not an address: ignored, and said so
   std::vector<std::string> log;
-  platform::SetLogSink([&](const std::string& line) { log.push_back(line); });
+  testsupport::ScopedLogSink logSink([&](const std::string& line) { log.push_back(line); });
   EXPECT_EQ(SystemInformationMBS::MACAddressString(), real);
-  platform::SetLogSink({});
+  logSink.End();
   EXPECT_EQ(log, std::vector<std::string>{"SystemInformationMBS: SNAPQUIL_MAC_ADDRESS is no MAC address; ignored"});
   mac.Set(std::nullopt);
   EXPECT_EQ(SystemInformationMBS::MACAddressString(), real);

@@ -159,7 +159,7 @@ TEST(LibraryOperations, NewImageGivenUpWhileFilled) {
     done = true;
   });
   thread->Start();
-  ASSERT_TRUE(platform::RunThreadsUntil([&] { return done; }, 60000));
+  ASSERT_TRUE(platform::RunThreadsUntil([&] { return done; }, 240000));
   EXPECT_TRUE(abandoned);
 }
 

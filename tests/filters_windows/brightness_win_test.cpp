@@ -423,7 +423,7 @@ TEST(FilterWindow, RefusalsKeepTheLastPreview) {
       {"Median...", nullptr, 0, 0, 2, 2},
   };
   std::vector<std::string> logged;
-  platform::SetLogSink([&logged](const std::string& line) { logged.push_back(line); });
+  testsupport::ScopedLogSink logSink([&logged](const std::string& line) { logged.push_back(line); });
   for (const Case& c : refusals) {
     SCOPED_TRACE(c.caption);
     logged.clear();
@@ -456,7 +456,7 @@ TEST(FilterWindow, RefusalsKeepTheLastPreview) {
     if (std::string(c.caption) == "Wave...") EXPECT_TRUE(out->SamePixels(*src));
     else EXPECT_EQ(out, before);
   }
-  platform::SetLogSink({});
+  logSink.End();
 
   // A right-angle shear is a plain shear: a wider picture, no note.
   std::string note = "unset";

@@ -299,11 +299,11 @@ TEST_F(Transform, BadPictureBytesGiveNilAndALogLineLeavingClipAndUndoAlone) {
     auto clip = ClipOfFile(Path(file), type);
     const std::string bytes = clip->mStrPic.str();
     std::vector<std::string> log;
-    platform::SetLogSink([&](const std::string& s) { log.push_back(s); });
+    testsupport::ScopedLogSink logSink([&](const std::string& s) { log.push_back(s); });
     EXPECT_EQ(ProcessingModule::PicTransDirection(clip, "Rotate 90"), nullptr);
     EXPECT_EQ(ProcessingModule::PicTransTone(clip, "Sepia"), nullptr);
     ProcessingModule::DoShowPreview(clip);
-    platform::SetLogSink({});
+    logSink.End();
     EXPECT_GE(log.size(), 2u);
     EXPECT_EQ(clip->mStrPic, bytes);
     EXPECT_EQ(clip->mFileType, type);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/log.h"
@@ -28,7 +29,7 @@ class LinkRestart : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(linktest::InNamespace() && std::getenv("SNAPQUIL_NETNS_RUN"))
         << "needs a network namespace: run by tests/link/dnssd_restart_test.sh";
-    platform::SetLogSink([this](const std::string& line) { mLog.push_back(line); });
+    mLogSink.emplace([this](const std::string& line) { mLog.push_back(line); });
   }
   void TearDown() override {
     for (auto& p : mPublishers) {
@@ -36,7 +37,7 @@ class LinkRestart : public ::testing::Test {
       p->waitForFinished(5000);
     }
     linktest::ResetLink();
-    platform::SetLogSink({});
+    mLogSink.reset();
   }
 
   // Stops or starts the host's avahi-daemon; the event loop runs meanwhile, as in the program.
@@ -78,6 +79,7 @@ class LinkRestart : public ::testing::Test {
   }
 
   std::vector<std::string> mLog;
+  std::optional<testsupport::ScopedLogSink> mLogSink;
   std::vector<std::unique_ptr<QProcess>> mPublishers;
 };
 

@@ -45,7 +45,7 @@ class Partner : public ::testing::Test {
  protected:
   void SetUp() override {
     linktest::ResetLink();
-    platform::SetLogSink([this](const std::string& line) { mLog.push_back(line); });
+    mLogSink.emplace([this](const std::string& line) { mLog.push_back(line); });
     platform::MessageDialog::SetTestResponder([this](const platform::MessageDialog& d) {
       mTold.push_back(d.Message + "\n" + d.Explanation);
       return platform::MessageDialog::CancelChosen;
@@ -55,7 +55,7 @@ class Partner : public ::testing::Test {
   testsupport::ScopedEnv mConfig{"XDG_CONFIG_HOME", testsupport::ScratchDir("partner")};
   const std::string mPins = std::string(std::getenv("XDG_CONFIG_HOME")) + "/Ravelo Utilities/Snapquil/PartnerPins.txt";
   void TearDown() override {
-    platform::SetLogSink({});
+    mLogSink.reset();
     platform::MessageDialog::SetTestResponder({});
     linktest::ResetLink();
   }
@@ -92,6 +92,7 @@ class Partner : public ::testing::Test {
   }
 
   std::vector<std::string> mLog, mTold;
+  std::optional<testsupport::ScopedLogSink> mLogSink;
 };
 
 TEST_F(Partner, ChoiceByHostsAndPin) {

@@ -102,13 +102,13 @@ class Link2Test : public ::testing::Test {
     SnapquilModule::gMyClientName = "Alpha";
     SnapquilModule::gMyClientService = "4D79436F-D707-7465-2861-8A7D82803971";
     SnapquilModule::gPassCode.clear();
-    platform::SetLogSink([this](const std::string& line) { mLog.push_back(line); });
+    mLogSink.emplace([this](const std::string& line) { mLog.push_back(line); });
   }
   void TearDown() override {
     // A window the link opened (or a test did) saves into this test's folder before it goes.
     if (SyncWin* w = SyncWin::Existing()) w->Close();
     testsupport::Settle(20);
-    platform::SetLogSink({});
+    mLogSink.reset();
     std::filesystem::remove_all(mHome);
     mMac.reset();
     mConfigHome.reset();
@@ -122,6 +122,7 @@ class Link2Test : public ::testing::Test {
   std::string mHome;
   std::optional<testsupport::ScopedEnv> mConfigHome, mMac;
   std::vector<std::string> mLog;
+  std::optional<testsupport::ScopedLogSink> mLogSink;
 };
 
 }  // namespace link2test

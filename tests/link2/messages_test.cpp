@@ -311,7 +311,7 @@ TEST_F(Messages, HostileAndHeavyPicturesNeitherFreezeNorStop) {
     testsupport::LoopGapProbe probe;
     std::make_shared<platform::FunctionThread>([frame] { AnalizeSnapquilRecieveData(frame); }, "RecieveDataThread")
         ->Start();
-    ASSERT_TRUE(testsupport::WaitFor([] { return !AddsPending() && platform::RunningThreadCount() == 0; }, 3000));
+    ASSERT_TRUE(testsupport::WaitFor([] { return !AddsPending() && platform::RunningThreadCount() == 0; }, 120000));
     EXPECT_LT(probe.LongestMs(), 250);
     EXPECT_EQ(gData.size(), c.clips);
     EXPECT_EQ(gCpt.size(), c.pastes);

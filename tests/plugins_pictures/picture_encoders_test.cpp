@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,6 +11,7 @@
 #include "platform/picture_codecs.h"
 #include "plugins/picture_encoders.h"
 #include "plugins/picture_ops.h"
+#include "plugins/picture_plugins.h"
 #include "tests/plugins_pictures/fixtures.h"
 
 using namespace picopstest;
@@ -121,6 +125,53 @@ TEST_F(PictureEncoders, OpaqueFormsAndRefusals) {
   EXPECT_THROW(plugins::PictureToJPEGStringMBS(nullptr), platform::NilObjectException);
   EXPECT_THROW(plugins::PictureToStringMBS(nullptr, "TIFF", 0, 24), platform::NilObjectException);
   EXPECT_THROW(plugins::PictureToFileStringMBS(nullptr, "BMPf", 0), platform::NilObjectException);
+}
+
+// Fills every block the heap hands out with a byte of its own while it lives (0 would leave the
+// heap as it is), so that bytes an encoder leaves unwritten differ from one encode to the next.
+class HeapFill {
+ public:
+  explicit HeapFill(int byte) { mallopt(M_PERTURB, byte); }
+  ~HeapFill() { mallopt(M_PERTURB, 0); }
+};
+
+TEST_F(PictureEncoders, BytesDependOnThePictureAloneNotOnTheHeap) {
+  using Encode = std::function<std::string(const PicturePtr&)>;
+  const std::vector<std::pair<const char*, Encode>> encoders = {
+      {"jpeg", [](const PicturePtr& p) { return plugins::PictureToJPEGStringMBS(p, 75); }},
+      {"tiff", [](const PicturePtr& p) { return plugins::PictureToStringMBS(p, "TIFF", 1024, 24); }},
+      {"tiff grey", [](const PicturePtr& p) { return plugins::PictureToStringMBS(p, "TIFF", 1024, 40); }},
+      {"gif", [](const PicturePtr& p) { return plugins::PictureToStringMBS(p, "gif ", 1024, 24); }},
+      {"psd", [](const PicturePtr& p) { return plugins::PictureToFileStringMBS(p, "8BPS", 1024); }},
+      {"bmp", [](const PicturePtr& p) { return plugins::PictureToFileStringMBS(p, "BMPf", 1024); }},
+      {"png", [](const PicturePtr& p) { return plugins::PictureToPNGStringMBS(p, 0); }},
+      // The export's own encodes.
+      {"export tiff", [](const PicturePtr& p) { return platform::EncodePicture(*p, platform::PictureFormat::TIFF); }},
+      {"export jpeg", [](const PicturePtr& p) { return platform::EncodePicture(*p, platform::PictureFormat::JPEG); }},
+      {"export psd", [](const PicturePtr& p) { return platform::EncodePicture(*p, platform::PictureFormat::PSD); }},
+      {"export bmp", [](const PicturePtr& p) { return platform::EncodePicture(*p, platform::PictureFormat::BMP); }},
+  };
+  // Odd widths: rows and blocks whose ends are padded.
+  for (int width : {31, 33})
+    for (bool masked : {false, true}) {
+      const PicturePtr src = Noise(width, 7, std::uint32_t(width), masked);
+      for (const auto& [name, encode] : encoders) {
+        SCOPED_TRACE(std::string(name) + " " + std::to_string(width) + (masked ? " masked" : ""));
+        std::string first, second;
+        {
+          HeapFill fill(0x5A);
+          first = encode(src);
+        }
+        {
+          HeapFill fill(0xA5);
+          second = encode(src);
+        }
+        ASSERT_FALSE(first.empty());
+        const auto [a, b] = std::mismatch(first.begin(), first.end(), second.begin(), second.end());
+        EXPECT_TRUE(a == first.end() && b == second.end())
+            << "the bytes differ from " << (a - first.begin()) << " of " << first.size() << " on";
+      }
+    }
 }
 
 }  // namespace

@@ -47,12 +47,12 @@ class Preferences : public ::testing::Test {
     mInfo = mHome + "/Ravelo Utilities/Snapquil/info.txt";
     ResetState();
     gEvernotePasteKeyCharcode = 118;  // as the settings reader leaves it
-    platform::SetLogSink([this](const std::string& line) { mLog.push_back(line); });
+    mLogSink.emplace([this](const std::string& line) { mLog.push_back(line); });
   }
   void TearDown() override {
     if (PreferWin* w = PreferWin::Existing()) w->Close();
     QApplication::processEvents();
-    platform::SetLogSink({});
+    mLogSink.reset();
     std::filesystem::remove_all(mHome);
   }
   // The window as its opener makes it, shown (not modally: the test is the user).
@@ -71,6 +71,7 @@ class Preferences : public ::testing::Test {
   std::string mHome, mInfo;
   std::optional<testsupport::ScopedEnv> mConfig;
   std::vector<std::string> mLog;
+  std::optional<testsupport::ScopedLogSink> mLogSink;
 };
 
 TEST_F(Preferences, OkWritesWhatChanged) {

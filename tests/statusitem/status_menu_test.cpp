@@ -70,10 +70,10 @@ class StatusMenu : public ::testing::Test {
     ResetState();
     ResetSaveForQuit(true);
     StatusItemModule::gQuitSnapquil = "Quit Snapquil Vaxil 1.0";
-    platform::SetLogSink([this](const std::string& line) { mLog.push_back(line); });
+    mLogSink.emplace([this](const std::string& line) { mLog.push_back(line); });
   }
   void TearDown() override {
-    platform::SetLogSink({});
+    mLogSink.reset();
     std::filesystem::remove_all(mHome);
   }
   std::string Autostart() const { return mHome + "/autostart"; }
@@ -86,6 +86,7 @@ class StatusMenu : public ::testing::Test {
   std::string mHome;
   std::optional<testsupport::ScopedEnv> mConfig;
   std::vector<std::string> mLog;
+  std::optional<testsupport::ScopedLogSink> mLogSink;
 };
 
 const char* kHead =

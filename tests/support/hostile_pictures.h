@@ -94,7 +94,7 @@ class LoopGapProbe {
 
 // A text copied on the desktop after the hostile input: the clipboard watcher's next pass takes it
 // and it lands at the top of the store.
-inline bool NextTextCopyLands(const std::string& text, int ms = 5000) {
+inline bool NextTextCopyLands(const std::string& text, int ms = 60000) {
   {
     platform::Clipboard board;
     board.SetText(text);

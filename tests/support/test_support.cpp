@@ -19,6 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/log.h"
+
 namespace testsupport {
 
 std::string ScratchDir(const std::string& name) {
@@ -57,6 +59,13 @@ void ScopedEnv::Set(const std::optional<std::string>& value) {
     unsetenv(mName.c_str());
   }
   if (mName == "TZ") tzset();
+}
+
+ScopedLogSink::ScopedLogSink(std::function<void(const std::string&)> sink) { platform::SetLogSink(std::move(sink)); }
+
+void ScopedLogSink::End() {
+  if (mInstalled) platform::SetLogSink({});
+  mInstalled = false;
 }
 
 ::testing::AssertionResult OnXDisplay() {

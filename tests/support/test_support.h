@@ -33,6 +33,22 @@ class ScopedEnv {
   std::optional<std::string> mOld;
 };
 
+// Installs a log sink while the guard lives and removes it when the guard goes, also when a failed
+// assertion ends the test early: a sink that writes into a test's own variables never outlives them
+// (a thread of the next test would write into them). Declare it after what the sink writes into.
+class ScopedLogSink {
+ public:
+  explicit ScopedLogSink(std::function<void(const std::string&)> sink);
+  ~ScopedLogSink() { End(); }
+  ScopedLogSink(const ScopedLogSink&) = delete;
+  ScopedLogSink& operator=(const ScopedLogSink&) = delete;
+  // Removes the sink now, before the guard goes.
+  void End();
+
+ private:
+  bool mInstalled = true;
+};
+
 // Starts a shell command in a child process, with standard input from /dev/null (unless the command
 // redirects it) and its output appended to logFile; gives its pid. The command is exec'd in place of
 // the shell, so it must be one program in the foreground (no daemon that forks away; "env A=b prog"

@@ -104,9 +104,9 @@ TEST(ClipMessage, OddFieldsNeverMisdescribeTheirObjects) {
   EXPECT_EQ(noDate.size(), withDate.size());
 
   std::vector<std::string> logged;
-  platform::SetLogSink([&](const std::string& s) { logged.push_back(s); });
+  testsupport::ScopedLogSink logSink([&](const std::string& s) { logged.push_back(s); });
   EXPECT_EQ(CreateSnapquilRecieveData(nullptr), "");
-  platform::SetLogSink({});
+  logSink.End();
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_EQ(logged[0].rfind("CreateSnapquilSendData", 0), 0u);
 }

@@ -116,9 +116,9 @@ TEST(GroupMessage, CountsSizesAndLimit) {
       values.push_back(pic ? Pic300() : "item " + std::to_string(i));
     }
     std::vector<std::string> logged;
-    platform::SetLogSink([&](const std::string& s) { logged.push_back(s); });
+    testsupport::ScopedLogSink logSink([&](const std::string& s) { logged.push_back(s); });
     Parsed p = Parse(Group(kinds, values));
-    platform::SetLogSink({});
+    logSink.End();
     EXPECT_EQ(p.objects, c.objects) << c.n;
     EXPECT_EQ(static_cast<unsigned char>(p.Object(2).back()), c.objects - 1);
     EXPECT_EQ(Hex(p.Object(9).substr(0, H(c.arrayHead).size())), Hex(H(c.arrayHead)));

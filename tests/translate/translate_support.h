@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,10 +54,10 @@ class TranslateTest : public ::testing::Test {
     std::filesystem::create_directories(dir + "/config");
     GoogleTranslateModule::ResetForTests();
     platform::ClearLocalizedStrings();
-    platform::SetLogSink([this](const std::string& line) { log.push_back(line); });
+    mLogSink.emplace([this](const std::string& line) { log.push_back(line); });
   }
   void TearDown() override {
-    platform::SetLogSink({});
+    mLogSink.reset();
     platform::ClearLocalizedStrings();
   }
 
@@ -79,6 +80,7 @@ class TranslateTest : public ::testing::Test {
   std::string dir;
   std::unique_ptr<testsupport::ScopedEnv> config, home;
   std::vector<std::string> log;
+  std::optional<testsupport::ScopedLogSink> mLogSink;
 };
 
 }  // namespace translatetest

@@ -113,7 +113,7 @@ TEST_F(ButtonWindow, PictureButtonGestures) {
 
 TEST_F(ButtonWindow, AFailingActionIsLoggedAndTheButtonRecovers) {
   std::vector<std::string> lines;
-  platform::SetLogSink([&](const std::string& s) { lines.push_back(s); });
+  testsupport::ScopedLogSink logSink([&](const std::string& s) { lines.push_back(s); });
   auto normal = Solid(24, 22, 0x20A0E0), second = Solid(24, 22, 0x103050);
   auto& b = w.Add<RavBtnCV>("SendBtn", 40, 40, 24, 22);
   b.OnOpen = [&] { b.SetButton(normal, second, true); };
@@ -128,7 +128,7 @@ TEST_F(ButtonWindow, AFailingActionIsLoggedAndTheButtonRecovers) {
   Settle(200);
   wt::Xdo("click 1");
   Settle(200);
-  platform::SetLogSink({});
+  logSink.End();
   EXPECT_EQ(actions, 2);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "SendBtn.Action: NilObjectException"), 2);
   EXPECT_EQ(wt::WindowPixel(w, 41, 41), "#20A0E0");

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,7 @@ class MainWindow : public ::testing::Test {
   void SetUp() override {
     ResetState();
     gPlaySound = false;
-    platform::SetLogSink([this](const std::string& line) { log.push_back(line); });
+    mLogSink.emplace([this](const std::string& line) { log.push_back(line); });
   }
   void TearDown() override {
     // Whatever the window says on its way out is answered here, never shown.
@@ -86,7 +87,7 @@ class MainWindow : public ::testing::Test {
     Settle(100);
     ClipDataModule::gTargetClipdataFileName.clear();
     if (gActivationTimer) gActivationTimer->SetMode(platform::Timer::ModeOff);
-    platform::SetLogSink({});
+    mLogSink.reset();
     platform::MessageDialog::SetTestResponder({});
     platform::MenuBar::RemoveAll();
     SetResourcesFolderOverride(nullptr);
@@ -124,6 +125,7 @@ class MainWindow : public ::testing::Test {
   // Nothing here reaches the machine's DNS-SD daemon.
   testsupport::ScopedEnv bus{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/snapquil-test-bus"};
   std::vector<std::string> log;
+  std::optional<testsupport::ScopedLogSink> mLogSink;
 };
 
 // ImageMagick's colour of a pixel of a resource picture stretched to w x h.

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "clip/data_class.h"
 #include "core/core_state.h"
@@ -115,7 +116,7 @@ TEST_F(Requests, HttpTextLoggedOnlyUnderTheSwitchAndWithoutSecrets) {
   webtest::SignedIn();
   fake.SetConfig({{"access_tokens", {{"tok-1", "toksecret-1"}}}, {"shorten_reply", "{}"}});
   std::vector<std::string> log;
-  platform::SetLogSink([&](const std::string& s) { log.push_back(s); });
+  testsupport::ScopedLogSink logSink([&](const std::string& s) { log.push_back(s); });
   std::string link;
   TwitterOAuth::DoTweet("quiet", nullptr);
   EXPECT_TRUE(log.empty());
@@ -125,7 +126,7 @@ TEST_F(Requests, HttpTextLoggedOnlyUnderTheSwitchAndWithoutSecrets) {
   TwitterOAuth::DoTweet("loud", nullptr);
   TwitterOAuth::RequestToken();
   TweetSupport::ShortenURL("http://example.org/", link);
-  platform::SetLogSink({});
+  logSink.End();
   EXPECT_FALSE(log.empty());
   for (const std::string& line : log) {
     for (const char* secret : {"oauth_", "apiKey", "toksecret", ServiceFake::kConsumerSecret, "R_0123"}) {
@@ -321,7 +322,7 @@ TEST_F(Requests, AStalledTransferLetsTheProgramGoOnAndEnds) {
     const char* name;
     bool close;         // the owner closes (else its Cancel)
     bool inThread;      // posted from a cooperative thread
-    int lowSpeedTime;   // 0: the owner ends it after 500 ms
+    int lowSpeedTime;   // 0: the owner ends it once the request is there
   };
   const Case cases[] = {
       {"Cancel", false, false, 0},
@@ -344,22 +345,33 @@ TEST_F(Requests, AStalledTransferLetsTheProgramGoOnAndEnds) {
     platform::Timer probe([&] { ticks.push_back(Clock::now()); });
     probe.SetPeriod(10);
     probe.SetMode(platform::Timer::ModeMultiple);
+    const size_t before = fake.RequestsTo("/statuses/update.xml").size();
+    // Once the update request has reached the service (which then stalls) and the probe has ticked
+    // ten times since: a second request, and the owner's Cancel or closing.
+    bool ended = false;
+    std::optional<size_t> ticksAtRequest;
+    Clock::time_point endedAt{}, doneAt{};
     platform::Timer end([&] {
+      if (ended) return;
+      if (!ticksAtRequest && fake.RequestsTo("/statuses/update.xml").size() > before) ticksAtRequest = ticks.size();
+      if (!ticksAtRequest || ticks.size() < *ticksAtRequest + 10) return;
+      ended = true;
+      endedAt = Clock::now();
       WebTransfer::Running second(&other);
       secondStarted = second.Started();
       if (c.lowSpeedTime) return;
       if (c.close) closed = true;
       else WebTransfer::Cancel(&owner);
     });
-    end.SetPeriod(500);
-    end.SetMode(platform::Timer::ModeSingle);
+    end.SetPeriod(10);
+    end.SetMode(platform::Timer::ModeMultiple);
 
-    const size_t before = fake.RequestsTo("/statuses/update.xml").size();
     const auto start = Clock::now();
     auto post = [&] {
       WebTransfer::Running run(&owner, [&] { return closed; });
       posted = TwitterOAuth::DoTweet("stalls", nullptr);
       cancelled = run.Cancelled();
+      doneAt = Clock::now();
       done = true;
     };
     std::shared_ptr<platform::FunctionThread> thread;
@@ -370,8 +382,10 @@ TEST_F(Requests, AStalledTransferLetsTheProgramGoOnAndEnds) {
     } else {
       post();
     }
-    const auto took = Clock::now() - start;
     probe.SetMode(platform::Timer::ModeOff);
+    end.SetMode(platform::Timer::ModeOff);
+    ASSERT_TRUE(ended) << (ticksAtRequest ? "the event loop stopped while the transfer stalled"
+                                          : "the update request never reached the service");
 
     EXPECT_FALSE(posted);
     EXPECT_EQ(fake.RequestsTo("/statuses/update.xml").size(), before + 1);
@@ -381,12 +395,12 @@ TEST_F(Requests, AStalledTransferLetsTheProgramGoOnAndEnds) {
     if (c.lowSpeedTime) {
       EXPECT_EQ(TwitterOAuth::gOAuthStatus, 28);
       EXPECT_FALSE(cancelled);
-      EXPECT_LT(took, std::chrono::seconds(15)) << "the low-speed limit did not end it";
+      EXPECT_LT(doneAt - start, std::chrono::seconds(15)) << "the low-speed limit did not end it";
     } else {
       EXPECT_EQ(TwitterOAuth::gOAuthStatus, 42);
       EXPECT_TRUE(cancelled);
       EXPECT_EQ(TwitterOAuth::LastFailure(), "") << "the user's own cancel is told nothing";
-      EXPECT_LT(took, std::chrono::seconds(3)) << "the cancel did not end it at once";
+      EXPECT_LT(doneAt - endedAt, std::chrono::seconds(3)) << "the cancel did not end it at once";
     }
     // The event loop went on meanwhile (its figures are the benchmark's).
     ASSERT_GT(ticks.size(), 10u);
@@ -580,7 +594,7 @@ class Tinyproxy {
                                                     (user.empty() ? "" : "BasicAuth " + user + " " + password + "\n"));
     const std::string conf = dir + "/tinyproxy.conf";
     mPid = testsupport::SpawnChild("tinyproxy -d -c '" + conf + "'", dir + "/tinyproxy.out");
-    EXPECT_TRUE(testsupport::WaitFor([&] { return fs::exists(mLog); }, 5000)) << "tinyproxy did not start";
+    EXPECT_TRUE(testsupport::WaitFor([&] { return fs::exists(mLog); }, 20000)) << "tinyproxy did not start";
   }
   ~Tinyproxy() { testsupport::StopChild(mPid); }
   int Port() const { return mPort; }

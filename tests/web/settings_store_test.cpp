@@ -82,7 +82,7 @@ TEST_F(Store, ProxyLinesAsRead) {
   }
   // A port outside 0..65535 skips the proxy with a log line.
   std::vector<std::string> log;
-  platform::SetLogSink([&](const std::string& s) { log.push_back(s); });
+  testsupport::ScopedLogSink logSink([&](const std::string& s) { log.push_back(s); });
   for (int32_t port : {-5, 70000}) {
     RavNetInfo::gHttpProxyPort = port;
     plugins::CURLSMBS request;
@@ -90,7 +90,7 @@ TEST_F(Store, ProxyLinesAsRead) {
     EXPECT_EQ(request.OptionProxy, "");
     EXPECT_TRUE(request.Refused()) << "a proxy that cannot be used is not bypassed";
   }
-  platform::SetLogSink({});
+  logSink.End();
   EXPECT_EQ(log.size(), 2u);
   RavNetInfo::gHttpProxyPort = 8080;
   plugins::CURLSMBS request;
@@ -194,7 +194,7 @@ TEST_F(Store, DamagedAccountsFilesReadSafely) {
 // Run by the next test in a process without any Secret Service.
 TEST(StoreNoService, DISABLED_WriteWithoutService) {
   std::vector<std::string> log;
-  platform::SetLogSink([&](const std::string& s) { log.push_back(s); });
+  testsupport::ScopedLogSink logSink([&](const std::string& s) { log.push_back(s); });
   RavNetInfo::gHttpProxyUse = true;
   RavNetInfo::gHttpProxyAdress = "127.0.0.1";
   RavNetInfo::gHttpProxyPassword = "Proxy-Secret-9";
@@ -202,7 +202,7 @@ TEST(StoreNoService, DISABLED_WriteWithoutService) {
   RavNetInfo::ReadTwitterInfo("SnapquilVaxil");
   RavNetInfo::SetTwitterInfo("erin", "555", "Token-Secret-7", "Token-Secret-8", true);
   RavNetInfo::SetTwitterInfo("fred", "666", "Token-Secret-5", "Token-Secret-6", true);
-  platform::SetLogSink({});
+  logSink.End();
   std::printf("LOG[%zu]%s\n", log.size(), log.empty() ? "" : log[0].c_str());
   std::printf("CURRENT[%s]\n", RavNetInfo::gTwitterTargetToken.c_str());
 }
@@ -232,7 +232,7 @@ TEST(StoreNoService, NoSecretInAnyFileAndOneLogLine) {
 // again as the next run does.
 TEST(StoreNoService, DISABLED_OlderFilesWithoutService) {
   std::vector<std::string> log;
-  platform::SetLogSink([&](const std::string& s) { log.push_back(s); });
+  testsupport::ScopedLogSink logSink([&](const std::string& s) { log.push_back(s); });
   RavNetInfo::ReadHttpProxy();
   RavNetInfo::WriteHttpProxy();
   RavNetInfo::ReadTwitterInfo("SnapquilVaxil");
@@ -241,7 +241,7 @@ TEST(StoreNoService, DISABLED_OlderFilesWithoutService) {
   RavNetInfo::SetTwitterInfo("gina", "777", "Token-Secret-3", "Token-Secret-4", true);  // a new sign-in
   const bool newKeptForThisRun = RavNetInfo::AccountSecretsKept("gina") == RavNetInfo::SecretsKept::ThisRunOnly;
   const bool olderInClear = RavNetInfo::AccountSecretsKept("dave") == RavNetInfo::SecretsKept::ClearFile;
-  platform::SetLogSink({});
+  logSink.End();
   RavNetInfo::ResetForTests();
   RavNetInfo::ReadHttpProxy();
   RavNetInfo::ReadTwitterInfo("SnapquilVaxil");

@@ -72,7 +72,7 @@ class ServiceFake {
     mPid = testsupport::SpawnChild("/usr/bin/python3 '" + script + "' --state '" + mState + "' --cert '" + cert +
                                        "' --key '" + key + "'",
                                    mState + "/fake.log");
-    for (int i = 0; i < 200 && !fs::exists(mState + "/port"); ++i) {
+    for (int i = 0; i < 1200 && !fs::exists(mState + "/port"); ++i) {  // 30 s at most
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     mPort = std::atoi(ReadFile(mState + "/port").c_str());

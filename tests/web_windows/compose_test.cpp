@@ -224,7 +224,7 @@ TEST_F(ComposeTest, WithoutAKeyringNoAccountIsLostAndTheUserIsTold) {
   testsupport::ScopedEnv noBus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
   platform::SecretStore::ResetForTests();
   std::vector<std::string> log;
-  platform::SetLogSink([&](const std::string& line) { log.push_back(line); });
+  testsupport::ScopedLogSink logSink([&](const std::string& line) { log.push_back(line); });
   SignedInBefore();
   Configure(R"({"screen_name": "bob"})");
   Start();
@@ -247,7 +247,7 @@ TEST_F(ComposeTest, WithoutAKeyringNoAccountIsLostAndTheUserIsTold) {
   ASSERT_TRUE(WaitFor([&] { return messages.size() == 2; }, 20000)) << "no word of the account kept for this run";
   EXPECT_EQ(messages[1], kSecretsForThisRunOnly("bob"));
   EXPECT_EQ(TwitterOAuth::gScreen_Name, "bob");
-  platform::SetLogSink({});
+  logSink.End();
 
   const std::string file = webtest::ReadFile(AccountsFile());
   EXPECT_NE(file.find("tok-alice\nsec-alice\n"), std::string::npos) << file;
@@ -588,7 +588,7 @@ TEST_F(ComposeTest, ShorteningReplacesTheSelectionWhichStaysSelected) {
   Settle(200);
   ASSERT_EQ(w.message->SelText(), "http://example.com/long?a=1&b=2");
   w.PostOptionPM->SetListIndex(0);  // "Shortest URL"
-  Settle(200);
+  WaitFor([&] { return w.message->Text() != "see http://example.com/long?a=1&b=2 now"; });
   EXPECT_EQ(w.message->Text(), "see http://s.example/a now");
   const auto asked = Requests("/v3/shorten");
   ASSERT_EQ(asked.size(), 1u);
@@ -607,7 +607,7 @@ TEST_F(ComposeTest, ShorteningWithoutASelectionOrAServiceLeavesTheText) {
   Start();
   TweetWin& w = Compose("http://example.com/x");
   w.PostOptionPM->SetListIndex(0);
-  Settle(200);
+  WaitFor([&] { return beeps > 0; });
   EXPECT_EQ(beeps, 1);
   EXPECT_EQ(messages, (std::vector<std::string>{"Please select the part of shortened URL..."}));
   EXPECT_TRUE(Requests().empty());
@@ -617,7 +617,7 @@ TEST_F(ComposeTest, ShorteningWithoutASelectionOrAServiceLeavesTheText) {
   w.message->SetSelStart(0);
   w.message->SetSelLength(20);
   w.PostOptionPM->SetListIndex(0);
-  Settle(200);
+  WaitFor([&] { return messages.size() > 1; });
   EXPECT_EQ(messages.back(), "Error: 7");
   EXPECT_EQ(w.message->Text(), "http://example.com/x");
 }

@@ -147,7 +147,7 @@ TEST_F(HTMLViewerTest, PagesGoThroughTheProxyOfTheSettings) {
       {"switched off", false, true, "snapuser", "s3cret-Pass", false},
   };
   std::vector<std::string> lines;
-  platform::SetLogSink([&](const std::string& line) { lines.push_back(line); });
+  testsupport::ScopedLogSink logSink([&](const std::string& line) { lines.push_back(line); });
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -180,7 +180,7 @@ TEST_F(HTMLViewerTest, PagesGoThroughTheProxyOfTheSettings) {
       EXPECT_TRUE(named) << "no log line names the reason";
     }
   }
-  platform::SetLogSink(nullptr);
+  logSink.End();
   platform::SetWebViewProxySource(nullptr);
 }
 

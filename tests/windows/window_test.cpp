@@ -135,7 +135,7 @@ TEST(Window, ALayoutTableShowsEachBackdropWhereItsRowSays) {
       {"Missing", "", 150, 150, 40, 40, nullptr, 150, 150},
   };
   std::vector<std::string> logged;
-  platform::SetLogSink([&](const std::string& s) { logged.push_back(s); });
+  testsupport::ScopedLogSink logSink([&](const std::string& s) { logged.push_back(s); });
   Window w;
   w.SetBounds(100, 100, 240, 200);
   std::vector<Canvas*> made;
@@ -162,7 +162,7 @@ TEST(Window, ALayoutTableShowsEachBackdropWhereItsRowSays) {
     EXPECT_EQ(c->SetBackdropFile(png), r.picture != nullptr) << r.name;
     made.push_back(c);
   }
-  platform::SetLogSink({});
+  logSink.End();
   wt::ShowAndWait(w);
   const unsigned long id = wt::WindowId(w);
   EXPECT_EQ(XwininfoField(id, "Width"), 240);
@@ -298,7 +298,7 @@ TEST(Canvas, PressProtocol) {
 
 TEST(Canvas, AFailureInAHandlerIsLoggedWithItsNameAndTheProgramGoesOn) {
   std::vector<std::string> lines;
-  platform::SetLogSink([&](const std::string& s) { lines.push_back(s); });
+  testsupport::ScopedLogSink logSink([&](const std::string& s) { lines.push_back(s); });
   Window w;
   w.SetBounds(100, 100, 200, 150);
   auto& pad = w.Add<Canvas>("Pad", 20, 20, 100, 80);
@@ -318,7 +318,7 @@ TEST(Canvas, AFailureInAHandlerIsLoggedWithItsNameAndTheProgramGoesOn) {
   fail = false;
   wt::Xdo("click 1");
   EXPECT_TRUE(WaitFor([&] { return ups == 1; }, 3000));
-  platform::SetLogSink({});
+  logSink.End();
   EXPECT_EQ(downs, 2);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Pad.MouseDown: boom"), lines.end());
 }
