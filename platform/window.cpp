@@ -753,8 +753,24 @@ QRect Fitted(Window::Impl& d, const QRect& r, bool ask) {
   return FitFrame(r, m, WorkAreaFor(r.marginsAdded(m)), d.widget->minimumSize(), d.resizable);
 }
 
+// Whether the window manager has framed the shown window: it maps a window once it has put its
+// frame around it.
+bool Framed(const Window::Impl& d) {
+  QWindow* handle = d.widget->windowHandle();
+  return d.widget->isVisible() && handle && handle->isExposed() && FrameExtents(d.widget, false);
+}
+
+void FitWhenFramed(Window::Impl& d);
+
 void FitNow(Window::Impl& d, bool ask) {
   if (!PlacesWindows() || !d.widget) return;
+  // A shown window the window manager is still taking on has no place of its own yet (it places
+  // the window as it frames it): fitting the place Qt assumed meanwhile would put the window there
+  // instead. It is fitted once it is framed.
+  if (d.widget->isVisible() && !d.widget->isMinimized() && !Framed(d) && WindowManagerFrames()) {
+    FitWhenFramed(d);
+    return;
+  }
   const QRect r = d.widget->geometry();
   const QRect f = Fitted(d, r, ask);
   if (f != r) d.widget->setGeometry(f);
@@ -779,9 +795,7 @@ void FitWhenFramed(Window::Impl& d) {
       timer->deleteLater();
       return;
     }
-    // Framed: the window manager maps a window once it has put its frame around it.
-    QWindow* handle = impl->widget->windowHandle();
-    if (!impl->widget->isVisible() || !handle || !handle->isExposed() || !FrameExtents(impl->widget, false)) return;
+    if (!Framed(*impl)) return;
     timer->stop();
     timer->deleteLater();
     if (impl->placeWhenFramed) {

@@ -127,6 +127,8 @@ QWidget* WindowWidget(const Window& window);
 // coordinates, a top-level widget's geometry being its client area.
 // True where windows go on a real screen (X11); elsewhere nothing is moved.
 bool PlacesWindows();
+// True where a window manager runs that frames windows and says how (_NET_FRAME_EXTENTS).
+bool WindowManagerFrames();
 // The part of the screen that panels and docks leave free.
 QRect WorkAreaOf(QScreen* screen);
 // The work area of the screen that holds most of the rectangle (or the nearest, or the main one).
