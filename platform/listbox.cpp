@@ -352,9 +352,9 @@ class ListboxWidget : public QAbstractScrollArea {
            (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
-    if (!Alive()) return;
-    const int r = RowAt(e->position().toPoint().y());
-    if (r < 0) return;
+    // Anywhere among the rows, below the last one too (the handler reads the selection); not on
+    // the heading.
+    if (!Alive() || e->position().toPoint().y() < Top()) return;
     pendingEdit.stop();  // the first press was half of this double click
     Raise("DoubleClick", [&] { ListboxAccess::DoubleClick(*owner); });
   }
