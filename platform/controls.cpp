@@ -34,7 +34,7 @@ class CanvasWidget : public QWidget {
     if (d->backdrop) p.drawImage(0, 0, CompositeImage(*d->backdrop));
     auto* canvas = static_cast<Canvas*>(d->self);
     std::shared_ptr<Graphics> g = GraphicsForPainter(&p, width(), height());
-    CatchAndLog(d->EventName("Paint"), [&] { ControlAccess::Paint(*canvas, *g); });
+    RunHandler(*d, "Paint", [&] { ControlAccess::Paint(*canvas, *g); });
   }
 
  private:
@@ -207,7 +207,7 @@ PushButton::PushButton() : Control(MakeImpl(ControlKind::PushButton, new QPushBu
   std::shared_ptr<bool> alive = impl().alive;
   QObject::connect(b, &QPushButton::clicked, b, [this, alive] {
     if (!*alive) return;
-    CatchAndLog(impl().EventName("Action"), [this] { Action(); });
+    RunHandler(impl(), "Action", [this] { Action(); });
   });
 }
 
@@ -269,7 +269,7 @@ class ContainerWidget : public QWidget {
     QWidget::resizeEvent(e);
     if (!mAlive || !*mAlive) return;
     auto* c = static_cast<ContainerControl*>(mImpl->self);
-    CatchAndLog(mImpl->EventName("Resized"), [&] { ControlAccess::Resized(*c); });
+    RunHandler(*mImpl, "Resized", [&] { ControlAccess::Resized(*c); });
   }
   void mouseMoveEvent(QMouseEvent* e) override {
     if (e->buttons() == Qt::NoButton) Move(e->position().toPoint());
@@ -278,7 +278,7 @@ class ContainerWidget : public QWidget {
   void Move(QPoint p) {
     if (!mAlive || !*mAlive) return;
     auto* c = static_cast<ContainerControl*>(mImpl->self);
-    CatchAndLog(mImpl->EventName("MouseMove"), [&] { ControlAccess::MouseMove(*c, p.x(), p.y()); });
+    RunHandler(*mImpl, "MouseMove", [&] { ControlAccess::MouseMove(*c, p.x(), p.y()); });
   }
 
  private:

@@ -1,14 +1,22 @@
 #include "platform/file_dialog.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLocale>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QString>
+#include <QStyle>
+#include <QTreeView>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -46,8 +54,45 @@ T OnMain(F f) {
   return *result;
 }
 
+// The file list's size, type and date columns as wide as their texts (the toolkit's own widths cut
+// them: "13....KiB", "GIF...age"), the names taking the rest, and the dialog made wider by what
+// the widest texts of those columns need beyond the toolkit's widths.
+void ColumnsThatRead(QFileDialog& dialog) {
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!view) return;
+  QHeaderView* header = view->header();
+  if (header->count() < 4) return;
+  const QFontMetrics fm(view->font());
+  const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+  const QLocale locale = QLocale::system();
+  const QMimeDatabase mime;
+  QStringList types = {QFileDialog::tr("Folder")};
+  for (const char* name :
+       {"image/png", "image/jpeg", "image/gif", "image/bmp", "image/tiff", "image/vnd.adobe.photoshop", "text/plain"})
+    types << mime.mimeTypeForName(QLatin1String(name)).comment();
+  const QStringList widest[] = {
+      {locale.formattedDataSize(1048575), locale.formattedDataSize(1023)},
+      types,
+      {locale.toString(QDateTime(QDate(2000, 12, 28), QTime(23, 59, 59)), QLocale::ShortFormat)},
+  };
+  int more = 0;
+  for (int column = 1; column <= 3; ++column) {
+    int need = header->sectionSizeHint(column);
+    for (const QString& text : widest[column - 1]) need = std::max(need, fm.horizontalAdvance(text) + margins);
+    more += std::max(0, need - header->sectionSize(column));
+  }
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(QHeaderView::ResizeToContents);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  const QSize size = dialog.sizeHint();
+  dialog.resize(size.width() + more, size.height());
+}
+
 // The toolkit's own widget dialog: the same on every desktop, and no desktop service is asked.
-void Common(QFileDialog& dialog) { dialog.setOption(QFileDialog::DontUseNativeDialog, true); }
+void Common(QFileDialog& dialog) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  ColumnsThatRead(dialog);
+}
 
 FolderItemPtr AskOpenOnMain(const std::string& filter) {
   QFileDialog dialog(nullptr, QStringLiteral("Open"));

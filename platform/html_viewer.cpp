@@ -123,7 +123,7 @@ void HTMLViewer::LoadURL(const std::string& url) {
     w->view = engine->MakeView(w, [this, alive](const QUrl& done) {
       if (!*alive) return;
       const std::string address = done.toString().toStdString();
-      CatchAndLog(impl().EventName("DocumentComplete"), [&] { HTMLViewerAccess::Complete(*this, address); });
+      RunHandler(impl(), "DocumentComplete", [&] { HTMLViewerAccess::Complete(*this, address); });
     });
   }
   if (!allowed) {
@@ -145,10 +145,10 @@ void HTMLViewer::PageText(std::function<void(const std::string& text)> done) {
   if (!done) return;
   std::shared_ptr<bool> alive = impl().alive;
   const std::string name = impl().EventName("PageText");
-  auto deliver = [alive, name, done](const QString& text) {
+  auto deliver = [this, alive, name, done](const QString& text) {
     if (!*alive) return;
     const std::string t = text.toStdString();
-    CatchAndLog(name, [&] { done(t); });
+    RunHandler(TrueWindow(), name, [&] { done(t); });
   };
   QWidget* view = ViewOf(impl());
   if (!view) {

@@ -187,11 +187,11 @@ class ListboxWidget : public QAbstractScrollArea {
 
   void Raise(const char* event, const std::function<void()>& f) {
     if (!Alive()) return;
-    CatchAndLog(owner->impl().EventName(event), f);
+    RunHandler(owner->impl(), event, f);
   }
   // The paint events run for every cell of every frame: their names are made once per frame.
   void RaiseNamed(const std::string& name, const std::function<void()>& f) {
-    if (Alive()) CatchAndLog(name, f);
+    if (Alive()) RunHandler(owner->TrueWindow(), name, f);
   }
 
   void paintEvent(QPaintEvent*) override {
@@ -352,9 +352,9 @@ class ListboxWidget : public QAbstractScrollArea {
            (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
-    if (!Alive()) return;
-    const int r = RowAt(e->position().toPoint().y());
-    if (r < 0) return;
+    // Anywhere among the rows, below the last one too (the handler reads the selection); not on
+    // the heading.
+    if (!Alive() || e->position().toPoint().y() < Top()) return;
     pendingEdit.stop();  // the first press was half of this double click
     Raise("DoubleClick", [&] { ListboxAccess::DoubleClick(*owner); });
   }
@@ -569,7 +569,7 @@ void Listbox::RemoveRow(int row) {
   const bool wasSelected = l->rows[static_cast<size_t>(row)].selected;
   l->rows.erase(l->rows.begin() + row);
   l->UpdateRange();
-  if (wasSelected) CatchAndLog(impl().EventName("Change"), [this] { Change(); });
+  if (wasSelected) RunHandler(impl(), "Change", [this] { Change(); });
 }
 void Listbox::DeleteAllRows() {
   ListboxWidget* l = L(impl());
@@ -579,7 +579,7 @@ void Listbox::DeleteAllRows() {
   l->rows.clear();
   l->scroll = 0;
   l->UpdateRange();
-  if (anySelected) CatchAndLog(impl().EventName("Change"), [this] { Change(); });
+  if (anySelected) RunHandler(impl(), "Change", [this] { Change(); });
 }
 int Listbox::ListCount() const { return static_cast<int>(L(impl())->rows.size()); }
 
@@ -651,7 +651,7 @@ void Listbox::SetListIndex(int row) {
       r.selected = false;
     }
     l->viewport()->update();
-    if (changed) CatchAndLog(impl().EventName("Change"), [this] { Change(); });
+    if (changed) RunHandler(impl(), "Change", [this] { Change(); });
     return;
   }
   l->Select(row, false);
@@ -671,7 +671,7 @@ void Listbox::SetSelected(int row, bool selected) {
   }
   r.selected = selected;
   l->viewport()->update();
-  CatchAndLog(impl().EventName("Change"), [this] { Change(); });
+  RunHandler(impl(), "Change", [this] { Change(); });
 }
 
 int Listbox::ScrollPosition() const { return L(impl())->scroll; }

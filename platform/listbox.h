@@ -6,7 +6,8 @@
 // Presses follow the press protocol of platform/window.h: a MouseDown that answers true gets the
 // drags and the release, and the list neither selects nor raises CellClick. Otherwise CellClick
 // is raised for the cell under the press; when it answers false the list selects the row, raising
-// Change when the selection changed. A double click raises DoubleClick after that. A single press
+// Change when the selection changed. A double click raises DoubleClick after that, also one below
+// the last row, where no row is under the pointer (the selection stays as it was). A single press
 // on an editable cell of a row that was selected already opens the cell's editor, once the time for
 // a double click has passed without a second press.
 #include <functional>

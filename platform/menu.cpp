@@ -240,12 +240,12 @@ bool MenuBar::Invoke(const std::string& name) {
   Window* active = Window::Active();
   for (BarItem& i : TheBar().items)
     i.enabled = i.autoEnable || (active && active->HasMenuHandler(i.name)) || FocusedTextTakes(i.name, false);
-  if (active) CatchAndLog(active->Name() + ".EnableMenuItems", [&] { active->EnableMenuItems(); });
+  if (active) RunHandler(active, active->Name() + ".EnableMenuItems", [&] { active->EnableMenuItems(); });
   if (!Enabled(name)) return false;
   if (FocusedTextTakes(name, true)) return true;
   bool handled = false;
   active = Window::Active();  // the handler may have closed it
-  if (active) CatchAndLog(active->Name() + ".MenuAction", [&] { handled = active->MenuAction(name); });
+  if (active) RunHandler(active, active->Name() + ".MenuAction", [&] { handled = active->MenuAction(name); });
   if (!handled && TheBar().fallback) CatchAndLog("MenuBar " + name, [&] { handled = TheBar().fallback(name); });
   if (!handled && !name.empty() && name == TheBar().quitItem) {
     handled = true;

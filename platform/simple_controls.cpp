@@ -27,7 +27,7 @@ W* WidgetOf(const Control::Impl& d) {
 
 template <class T>
 void Raise(T* control, void (T::*event)(), const char* name) {
-  CatchAndLog(control->impl().EventName(name), [&] { ControlAccess::Raise(*control, event); });
+  RunHandler(control->impl(), name, [&] { ControlAccess::Raise(*control, event); });
 }
 
 class RectangleWidget : public QWidget {
@@ -164,7 +164,7 @@ void WindowSplitter::SetPosition(int position) {
       c->SetHeight(std::max(0, end - from));
     }
   }
-  CatchAndLog(impl().EventName("SplitterMoved"), [&] { SplitterMoved(position); });
+  RunHandler(impl(), "SplitterMoved", [&] { SplitterMoved(position); });
 }
 
 bool WindowSplitter::MouseDown(int x, int y) {

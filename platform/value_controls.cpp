@@ -37,7 +37,7 @@ void ConnectEvent(T* control, Sender* sender, Signal signal, void (T::*event)(),
   std::shared_ptr<bool> alive = control->impl().alive;
   QObject::connect(sender, signal, sender, [control, alive, event, name] {
     if (!*alive) return;
-    CatchAndLog(control->impl().EventName(name), [&] { ControlAccess::Raise(*control, event); });
+    RunHandler(control->impl(), name, [&] { ControlAccess::Raise(*control, event); });
   });
 }
 
@@ -68,7 +68,7 @@ void PagePanel::SetValue(int page) {
   auto* stack = WidgetOf<QStackedWidget>(impl());
   if (stack->currentIndex() == page) return;
   stack->setCurrentIndex(page);
-  CatchAndLog(impl().EventName("Change"), [this] { Change(); });
+  RunHandler(impl(), "Change", [this] { Change(); });
 }
 
 void PagePanel::Change() {
@@ -101,7 +101,7 @@ RadioButton::RadioButton() : Control(std::make_unique<Impl>(ControlKind::Button,
   std::shared_ptr<bool> alive = impl().alive;
   QObject::connect(b, &QRadioButton::toggled, b, [this, alive](bool on) {
     if (!*alive || !on) return;
-    CatchAndLog(impl().EventName("Action"), [this] { Action(); });
+    RunHandler(impl(), "Action", [this] { Action(); });
   });
 }
 std::string RadioButton::Caption() const { return FromCaption(WidgetOf<QRadioButton>(impl())->text()); }
@@ -212,7 +212,7 @@ PopupMenu::PopupMenu() : Control(std::make_unique<Impl>(ControlKind::PopupMenu, 
   std::shared_ptr<bool> alive = impl().alive;
   QObject::connect(c, &QComboBox::currentIndexChanged, c, [this, alive](int) {
     if (!*alive || impl().settingValue) return;
-    CatchAndLog(impl().EventName("Change"), [this] { Change(); });
+    RunHandler(impl(), "Change", [this] { Change(); });
   });
 }
 

@@ -123,7 +123,7 @@ class PressFilter : public QObject {
   // Runs one event handler; false when the control is gone afterwards.
   bool Dispatch(const char* event, const std::function<void()>& f) {
     std::shared_ptr<bool> alive = mAlive;
-    CatchAndLog(mImpl->EventName(event), f);
+    RunHandler(*mImpl, event, f);
     return *alive;
   }
 
@@ -291,14 +291,14 @@ void WindowWidgetImpl::dropEvent(QDropEvent* e) {
   item.DropLeft = e->position().toPoint().x();
   item.DropTop = e->position().toPoint().y();
   Window* w = mImpl->self;
-  CatchAndLog(w->Name() + ".DropObject", [&] { WindowAccess::DropObject(*w, item); });
+  RunHandler(w, w->Name() + ".DropObject", [&] { WindowAccess::DropObject(*w, item); });
 }
 
 bool WindowWidgetImpl::RaiseKeyDown(const std::string& key) {
   if (!*mAlive || !mImpl->opened || mImpl->closed || key.empty()) return false;
   bool handled = false;
   Window* w = mImpl->self;
-  CatchAndLog(w->Name() + ".KeyDown", [&] { handled = WindowAccess::KeyDown(*w, key); });
+  RunHandler(w, w->Name() + ".KeyDown", [&] { handled = WindowAccess::KeyDown(*w, key); });
   return handled;
 }
 
@@ -320,7 +320,7 @@ void WindowWidgetImpl::Raise(const char* event) {
   if (!*mAlive || !mImpl->opened || mImpl->closed) return;
   Window* w = mImpl->self;
   std::string ev = event;
-  CatchAndLog(w->Name() + "." + ev, [w, ev] { WindowAccess::Raise(*w, ev); });
+  RunHandler(w, w->Name() + "." + ev, [w, ev] { WindowAccess::Raise(*w, ev); });
 }
 
 const char* const kControlProperty = "snapquilControl";
@@ -331,6 +331,31 @@ Control* WindowWidgetImpl::FindControl(QWidget* w) {
 }
 
 }  // namespace
+
+// ---- Handlers
+
+HandlerScope::HandlerScope(const Window* window) {
+  if (!window) return;
+  mRunning = window->impl().handlers;
+  ++mRunning->count;
+}
+
+HandlerScope::~HandlerScope() {
+  if (!mRunning || --mRunning->count > 0 || !mRunning->whenNoneRuns) return;
+  std::function<void()> release = std::move(mRunning->whenNoneRuns);
+  mRunning->whenNoneRuns = nullptr;
+  release();
+}
+
+bool RunHandler(const Window* window, const std::string& name, const std::function<void()>& f) {
+  HandlerScope scope(window);
+  return CatchAndLog(name, f);
+}
+
+bool RunHandler(const Control::Impl& control, const char* event, const std::function<void()>& f) {
+  HandlerScope scope(control.self ? control.self->TrueWindow() : nullptr);
+  return CatchAndLog(control.EventName(event), f);
+}
 
 // ---- Control
 
@@ -579,7 +604,7 @@ void Control::RaiseOpen() {
   for (auto& c : mChildren) c->RaiseOpen();
   if (d->opened) return;
   d->opened = true;
-  CatchAndLog(d->EventName("Open"), [this] { Open(); });
+  RunHandler(*d, "Open", [this] { Open(); });
 }
 
 void Control::Open() {
@@ -753,8 +778,24 @@ QRect Fitted(Window::Impl& d, const QRect& r, bool ask) {
   return FitFrame(r, m, WorkAreaFor(r.marginsAdded(m)), d.widget->minimumSize(), d.resizable);
 }
 
+// Whether the window manager has framed the shown window: it maps a window once it has put its
+// frame around it.
+bool Framed(const Window::Impl& d) {
+  QWindow* handle = d.widget->windowHandle();
+  return d.widget->isVisible() && handle && handle->isExposed() && FrameExtents(d.widget, false);
+}
+
+void FitWhenFramed(Window::Impl& d);
+
 void FitNow(Window::Impl& d, bool ask) {
   if (!PlacesWindows() || !d.widget) return;
+  // A shown window the window manager is still taking on has no place of its own yet (it places
+  // the window as it frames it): fitting the place Qt assumed meanwhile would put the window there
+  // instead. It is fitted once it is framed.
+  if (d.widget->isVisible() && !d.widget->isMinimized() && !Framed(d) && WindowManagerFrames()) {
+    FitWhenFramed(d);
+    return;
+  }
   const QRect r = d.widget->geometry();
   const QRect f = Fitted(d, r, ask);
   if (f != r) d.widget->setGeometry(f);
@@ -779,9 +820,7 @@ void FitWhenFramed(Window::Impl& d) {
       timer->deleteLater();
       return;
     }
-    // Framed: the window manager maps a window once it has put its frame around it.
-    QWindow* handle = impl->widget->windowHandle();
-    if (!impl->widget->isVisible() || !handle || !handle->isExposed() || !FrameExtents(impl->widget, false)) return;
+    if (!Framed(*impl)) return;
     timer->stop();
     timer->deleteLater();
     if (impl->placeWhenFramed) {
@@ -895,7 +934,7 @@ void Window::RaiseOpen() {
     c->RaiseOpen();
     if (!*alive) return;
   }
-  CatchAndLog(Name() + ".Open", [this] { Open(); });
+  RunHandler(this, Name() + ".Open", [this] { Open(); });
 }
 
 void Window::Show() {
@@ -943,10 +982,10 @@ void Window::Close() {
   if (d->closed) return;
   std::shared_ptr<bool> alive = d->alive;
   bool cancel = false;
-  if (d->opened) CatchAndLog(Name() + ".CancelClose", [&] { cancel = CancelClose(); });
+  if (d->opened) RunHandler(this, Name() + ".CancelClose", [&] { cancel = CancelClose(); });
   if (!*alive || cancel || d->closed) return;
   d->closed = true;
-  if (d->opened) CatchAndLog(Name() + ".Close", [this] { CloseEvent(); });
+  if (d->opened) RunHandler(this, Name() + ".Close", [this] { CloseEvent(); });
   if (!*alive) return;
   d->widget->hide();
   if (d->modalLoop) d->modalLoop->quit();
@@ -965,10 +1004,21 @@ void Window::Open() {
 }
 
 namespace {
-// Holds a window until Qt's deferred deletion runs at the loop level of the call.
+// Holds a released window until Qt's deferred deletion takes it apart.
 class WindowGrave : public QObject {
  public:
   explicit WindowGrave(std::unique_ptr<Window> w) : mWindow(std::move(w)) {}
+
+  // Deleted at the event loop's next turn at this loop level, once no handler of the window runs
+  // (and so no loop nested in one): the last handler to return hands it on.
+  void Bury() {
+    HandlersRunning& running = *mWindow->impl().handlers;
+    if (running.count == 0) {
+      deleteLater();
+      return;
+    }
+    running.whenNoneRuns = [this] { deleteLater(); };
+  }
 
  private:
   std::unique_ptr<Window> mWindow;
@@ -994,7 +1044,7 @@ bool CloseAllWindows() {
 void DeleteWindowLater(std::unique_ptr<Window> window) {
   if (!window) return;
   if (!QCoreApplication::instance()) return;  // nothing can be drawn any more: let it go with the process
-  (new WindowGrave(std::move(window)))->deleteLater();
+  (new WindowGrave(std::move(window)))->Bury();
 }
 
 void DeleteWindowSoon(std::unique_ptr<Window> window) {
@@ -1007,7 +1057,7 @@ void DeleteWindowSoon(std::unique_ptr<Window> window) {
   // Without a running event loop (a caller that only processes events now and then), as
   // DeleteWindowLater.
   if (level == 0) {
-    grave->deleteLater();
+    grave->Bury();
     return;
   }
   auto* timer = new QTimer(grave);
@@ -1019,7 +1069,7 @@ void DeleteWindowSoon(std::unique_ptr<Window> window) {
       timer->start();
       return;
     }
-    grave->deleteLater();
+    grave->Bury();
   });
   timer->start();
 }

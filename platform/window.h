@@ -284,12 +284,13 @@ class Window {
 // CancelClose and Close events run. False when one refuses to close (the ones closed stay closed).
 bool CloseAllWindows();
 
-// Destroys a window once the event loop is back at the level it runs at now: never inside a nested
-// loop or a handler that still uses it.
+// Destroys a window once the event loop is back at the level it runs at now and no handler of the
+// window or of its controls runs: never inside a nested loop, nor under a handler that still uses
+// it (a loop nested in a handler of the window, however deep, keeps it until that handler returns).
 void DeleteWindowLater(std::unique_ptr<Window> window);
 // Destroys a released window a moment later, never inside a loop nested deeper than the one that
-// runs now: taking a window apart costs about as much as drawing one, so a window opened in its
-// place draws first.
+// runs now, and, as DeleteWindowLater, only once no handler of it runs: taking a window apart costs
+// about as much as drawing one, so a window opened in its place draws first.
 void DeleteWindowSoon(std::unique_ptr<Window> window);
 
 // At most one window of class T, through its accessor: Get gives the open one or makes a new one;

@@ -120,6 +120,11 @@ class PopupTyping : public QObject {
 
 bool PlacesWindows() { return XDisplay() != nullptr; }
 
+bool WindowManagerFrames() {
+  Display* d = XDisplay();
+  return d && WindowManagerSupports(d, "_NET_FRAME_EXTENTS");
+}
+
 QRect WorkAreaOf(QScreen* screen) {
   if (!screen) return {};
   const QRect whole = screen->geometry();

@@ -81,8 +81,34 @@ struct ControlAccess {
   static void Raise(T& c, void (T::*event)()) { (c.*event)(); }
 };
 
+// What a window shares with the handlers of it (and of its controls) that run: how many run now,
+// each with whatever loops it has nested, and the window's release, waiting for the last to return.
+struct HandlersRunning {
+  int count = 0;
+  std::function<void()> whenNoneRuns;
+};
+
+// Counts a handler of the window as running for its scope (no window: nothing is counted).
+class HandlerScope {
+ public:
+  explicit HandlerScope(const Window* window);
+  ~HandlerScope();
+  HandlerScope(const HandlerScope&) = delete;
+  HandlerScope& operator=(const HandlerScope&) = delete;
+
+ private:
+  std::shared_ptr<HandlersRunning> mRunning;
+};
+
+// Runs one event handler, logged under its name when it fails (as CatchAndLog), with the window
+// counted as running a handler meanwhile: a window is taken apart only once none of its handlers
+// runs, so never under a loop nested in one of them. The control's form names the event after it.
+bool RunHandler(const Window* window, const std::string& name, const std::function<void()>& f);
+bool RunHandler(const Control::Impl& control, const char* event, const std::function<void()>& f);
+
 struct Window::Impl {
   Window* self = nullptr;
+  std::shared_ptr<HandlersRunning> handlers = std::make_shared<HandlersRunning>();
   Window::Frame frame = Window::Frame::Document;
   QPointer<QWidget> widget;
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
@@ -127,6 +153,8 @@ QWidget* WindowWidget(const Window& window);
 // coordinates, a top-level widget's geometry being its client area.
 // True where windows go on a real screen (X11); elsewhere nothing is moved.
 bool PlacesWindows();
+// True where a window manager runs that frames windows and says how (_NET_FRAME_EXTENTS).
+bool WindowManagerFrames();
 // The part of the screen that panels and docks leave free.
 QRect WorkAreaOf(QScreen* screen);
 // The work area of the screen that holds most of the rectangle (or the nearest, or the main one).

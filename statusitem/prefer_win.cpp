@@ -18,6 +18,7 @@
 #include "ui/main/sync_win.h"
 #include "web/account_chooser.h"
 #include "web/rav_net_info.h"
+#include "web/web_transfer.h"
 
 using namespace SnapquilModule;
 
@@ -122,6 +123,11 @@ PreferWin* PreferWin::Existing() { return platform::SingleWindow<PreferWin>::Exi
 void PreferWin::Open() {
   platform::CatchAndLog("PreferWin Open", [this] { FillFromSettings(); });
   platform::Window::Open();
+}
+
+void PreferWin::CloseEvent() {
+  WebTransfer::Cancel(this, true);
+  platform::Window::CloseEvent();
 }
 
 void PreferWin::FillFromSettings() {

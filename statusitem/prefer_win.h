@@ -39,6 +39,8 @@ class PreferWin : public platform::Window {
 
  protected:
   void Open() override;
+  // Closing ends the web request the window's account chooser started.
+  void CloseEvent() override;
 
  private:
   void FillFromSettings();

@@ -176,8 +176,10 @@ void TwitterAccountCC::ProxyCB_Action() {
 void TwitterAccountCC::DoOAuth() {
   bool cancelled = false;
   {
-    // The request goes with the host window: its Cancel or close box ends it.
-    WebTransfer::Running run(TrueWindow());
+    // The request goes with the host window: its Cancel or close box ends it, and so does its
+    // closing in any other way (the host is not taken apart while this handler runs).
+    platform::Window* host = TrueWindow();
+    WebTransfer::Running run(host, [host] { return host && host->IsClosed(); });
     if (!run.Started()) return;
     TwitterOAuth::gOAuth_Request_Token.clear();
     TwitterOAuth::gOAuth_Request_Token_Secret.clear();

@@ -341,20 +341,39 @@ TEST_F(NamedLists, TheUserRenamesTheCurrentListInPlace) {
 
 namespace {
 
-// A double click on a list's row as a user makes it opens that list, also on the row selected
-// already (where a single click opens the name editor).
-TEST_F(NamedLists, ADoubleClickOpensTheListOfTheRow) {
+// A double click as a user makes it on the page of lists: on a row it opens that row's list, also
+// on the row selected already (where a single click opens the name editor); below the last row,
+// with no row selected, it opens the first list.
+TEST_F(NamedLists, ADoubleClickOpensTheListOfTheRowOrTheFirst) {
   Prepare(Numbered(2));
   const std::string other = MakeList("Recipes", Numbered(2, "r"));
   SyncWin& w = Open();
-  for (bool selectedFirst : {false, true}) {
-    SCOPED_TRACE(selectedFirst ? "the selected row" : "a row not selected");
+  const std::string first = ClipDataModule::kDefaultClipFileName;
+  // Each case starts on the list the one before opened.
+  struct Case {
+    const char* what;
+    bool onRow;        // on row 1 (else near the bottom of the list, where no row is)
+    bool selectFirst;  // a click on the row first
+    std::string from, file;
+    Strings texts;
+  };
+  const Case cases[] = {
+      {"a row not selected", true, false, first, other, {"r0", "r1"}},
+      {"below the last row, no row selected", false, false, other, first, {"c0", "c1"}},
+      {"the selected row", true, true, first, other, {"r0", "r1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(ClipDataModule::gTargetClipdataFileName, c.from);
     w.lec_ActionSelectClip();
     ASSERT_EQ(w.PreviewPanel->Value(), 2);
+    ASSERT_EQ(w.flb->ListIndex(), -1);
+    ASSERT_LT(w.flb->ListCount() * 30, w.flb->Height() - 40) << "no room below the rows";
     testsupport::Settle(300);
-    wt::MoveTo(w, w.flb->Left() + 80, w.flb->Top() + 30 + 15);  // the name of row 1
+    // The name of row 1, or a point near the list's bottom edge.
+    wt::MoveTo(w, w.flb->Left() + 80, w.flb->Top() + (c.onRow ? 30 + 15 : w.flb->Height() - 20));
     testsupport::Settle(100);
-    if (selectedFirst) {
+    if (c.selectFirst) {
       wt::Xdo("click 1");
       testsupport::Settle(700);  // well apart from the double click
       ASSERT_EQ(w.flb->ListIndex(), 1);
@@ -362,10 +381,9 @@ TEST_F(NamedLists, ADoubleClickOpensTheListOfTheRow) {
     wt::Xdo("click --repeat 2 --delay 80 1");
     testsupport::Settle(700);  // past the time a single click would wait to open the editor
     EXPECT_EQ(w.PreviewPanel->Value(), 0);
-    EXPECT_EQ(ClipDataModule::gTargetClipdataFileName, other);
-    EXPECT_EQ(Texts(), (Strings{"r0", "r1"}));
+    EXPECT_EQ(ClipDataModule::gTargetClipdataFileName, c.file);
+    EXPECT_EQ(Texts(), c.texts);
     EXPECT_EQ(Names(w).at(1), "Recipes");
-    w.ClipFileDoSelect(0);
   }
 }
 

@@ -21,6 +21,8 @@ config keys (all optional):
   hang [paths]                          requests to these paths are never answered
   stall [paths]                         these paths answer with the status and headers of a long
                                         reply, then send nothing more
+  hold {path: name}                     requests to these paths are answered as usual once the file
+                                        DIR/name exists
   huge {path: bytes}                    these paths answer with that many bytes of "x"
   raw {path: hex}                       these paths answer with these bytes
 """
@@ -136,6 +138,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             record(entry)
             time.sleep(3600)
             return
+        held = cfg.get("hold", {}).get(path)
+        if held:
+            while not os.path.exists(os.path.join(STATE, held)):
+                time.sleep(0.01)
         if path in cfg.get("stall", []):
             record(entry)
             self.send_response(200)
