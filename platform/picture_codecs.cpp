@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/jpeg_decoder.h"
 #include "platform/picture_qt.h"
 #include "platform/psd_codec.h"
 
@@ -53,7 +54,6 @@ void Restrict(QImageReader& r, std::int64_t limitPixels) {
 }
 
 PicturePtr DecodeWithQt(std::string_view bytes, const char* format) {
-  if (std::strcmp(format, "jpeg") == 0 && !JpegScansWithinLimit(bytes)) return nullptr;
   const std::int64_t limit = PictureDecodeLimit();
   QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
   QBuffer buffer(&data);
@@ -87,43 +87,7 @@ QImage ForWriting(const Picture& picture, const EncodeOptions& o, bool keepsAlph
 std::int64_t PictureDecodeLimit() { return gDecodeLimit.load(); }
 void SetPictureDecodeLimit(std::int64_t pixels) { gDecodeLimit.store(pixels < 1 ? 1 : pixels); }
 
-int CountJpegScans(std::string_view b, int stopAt) {
-  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(b[i]); };
-  const std::size_t n = b.size();
-  if (n < 2 || at(0) != 0xFF || at(1) != 0xD8) return 0;
-  int scans = 0;
-  std::size_t pos = 2;
-  while (pos < n && scans < stopAt) {
-    // The next marker: stray bytes and fill bytes before it are passed over, as decoders do.
-    while (pos < n && at(pos) != 0xFF) ++pos;
-    while (pos < n && at(pos) == 0xFF) ++pos;
-    if (pos >= n) break;
-    const unsigned char marker = at(pos++);
-    if (marker == 0xD9) break;                                           // end of image
-    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // no length
-    if (pos + 2 > n) break;
-    const std::size_t length = std::size_t(at(pos)) << 8 | at(pos + 1);
-    if (length < 2) break;
-    pos += length;
-    if (marker != 0xDA) continue;
-    ++scans;
-    // The scan's coded data runs to the next marker that is neither a stuffed 0xFF nor a restart.
-    while (pos < n) {
-      if (at(pos) != 0xFF) {
-        ++pos;
-        continue;
-      }
-      std::size_t next = pos + 1;
-      while (next < n && at(next) == 0xFF) ++next;
-      if (next < n && (at(next) == 0x00 || (at(next) >= 0xD0 && at(next) <= 0xD7))) {
-        pos = next + 1;
-        continue;
-      }
-      break;
-    }
-  }
-  return scans;
-}
+int CountJpegScans(std::string_view bytes, int stopAt) { return MeasureJpegScans(bytes, stopAt).scans; }
 
 bool JpegScansWithinLimit(std::string_view bytes) { return CountJpegScans(bytes) <= kMaxJpegScans; }
 
@@ -144,6 +108,7 @@ PicturePtr DecodePicture(std::string_view bytes, PictureFormat format) {
   if (bytes.empty()) return nullptr;
   try {
     if (format == PictureFormat::PSD) return DecodePsd(bytes, PictureDecodeLimit());
+    if (format == PictureFormat::JPEG) return DecodeJpeg(bytes, true);
     return DecodeWithQt(bytes, QtFormat(format));
   } catch (const std::exception&) {
     return nullptr;  // bad_alloc or a size refused by Picture

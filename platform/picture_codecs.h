@@ -17,12 +17,14 @@ enum class PictureFormat { PNG, JPEG, GIF, BMP, TIFF, PSD };
 std::int64_t PictureDecodeLimit();
 void SetPictureDecodeLimit(std::int64_t pixels);
 
-// Most scans a JPEG may hold. Every decode of JPEG data counts them first and refuses more: each
-// scan of a progressive file costs a pass over the whole picture, so a few kilobytes of tiny scans
-// repeated would keep a decoder busy for minutes. Cameras and editors write a few dozen at most.
+// Most scans a JPEG may hold. Every decode of JPEG data refuses more, and less where the scans
+// cost more than a few passes over the picture (platform/jpeg_decoder.h): each scan of a
+// progressive file costs a pass over the whole picture, so a few kilobytes of tiny scans repeated
+// would keep a decoder busy for minutes. Cameras and editors write a few dozen at most.
 constexpr int kMaxJpegScans = 300;
-// The scans (start-of-scan markers) of JPEG data as a decoder meets them, segment by segment, the
-// coded data of each scan skipped; counting stops at stopAt. 0 for data without a JPEG start.
+// The scans (start-of-scan markers) of JPEG data as the decoder meets them, segment by segment, the
+// coded data of each scan skipped; counting stops at stopAt. 0 for data without a JPEG start. Where
+// the bytes could be read two ways it counts the one that finds more scans.
 int CountJpegScans(std::string_view bytes, int stopAt = kMaxJpegScans + 1);
 // True unless the bytes are JPEG data of more than kMaxJpegScans scans.
 bool JpegScansWithinLimit(std::string_view bytes);

@@ -21,31 +21,69 @@
 
 namespace testsupport {
 
+namespace jpegbytes {
+inline std::string U16(int v) { return {static_cast<char>(v >> 8 & 0xFF), static_cast<char>(v & 0xFF)}; }
+// One code of length 1 for the given symbol: zero bits decode as that symbol.
+inline std::string Table(int classAndId, int symbol) {
+  std::string counts(16, '\0');
+  counts[0] = 1;
+  return std::string("\xFF\xC4", 2) + U16(2 + 1 + 16 + 1) + static_cast<char>(classAndId) + counts +
+         static_cast<char>(symbol);
+}
+// Start of image, a quantisation table and a progressive frame of the given components (id 1 on,
+// each given as its sampling byte), with a DC table that decodes zero bits as difference 0 and an
+// AC table that decodes them as a run of 2^14 end-of-bands.
+inline std::string Start(int width, int height, const std::string& sampling) {
+  std::string j("\xFF\xD8", 2);
+  j += std::string("\xFF\xDB", 2) + U16(67) + std::string(1, '\0') + std::string(64, '\x01');
+  j += std::string("\xFF\xC2", 2) + U16(8 + 3 * int(sampling.size())) + '\x08' + U16(height) + U16(width) +
+       static_cast<char>(sampling.size());
+  for (std::size_t i = 0; i < sampling.size(); ++i) j += std::string{static_cast<char>(i + 1), sampling[i], '\0'};
+  return j + Table(0x00, 0x00) + Table(0x10, 0xE0);
+}
+// A scan header of one component: band ss to se, successive approximation ah and al.
+inline std::string Scan(int component, int ss, int se, int ah, int al) {
+  return std::string("\xFF\xDA\x00\x08\x01", 5) + static_cast<char>(component) + std::string(1, '\0') +
+         static_cast<char>(ss) + static_cast<char>(se) + static_cast<char>(ah << 4 | al);
+}
+}  // namespace jpegbytes
+
 // A grey progressive JPEG of width x height: its DC scan, then acScans AC scans, each a scan header
 // alone. With tablesBetween every AC scan follows a Huffman table segment of its own. The few
 // hundred bytes of header per scan are what "repeated" costs on the wire.
 inline std::string ManyScanJpeg(int width, int height, int acScans, bool tablesBetween = false) {
-  auto u16 = [](int v) { return std::string{static_cast<char>(v >> 8 & 0xFF), static_cast<char>(v & 0xFF)}; };
-  // One code of length 1 for the given symbol: zero bits decode as that symbol.
-  auto table = [&](int classAndId, int symbol) {
-    std::string counts(16, '\0');
-    counts[0] = 1;
-    return std::string("\xFF\xC4", 2) + u16(2 + 1 + 16 + 1) + static_cast<char>(classAndId) + counts +
-           static_cast<char>(symbol);
-  };
-  std::string j("\xFF\xD8", 2);
-  j += std::string("\xFF\xDB", 2) + u16(67) + std::string(1, '\0') + std::string(64, '\x01');
-  j += std::string("\xFF\xC2", 2) + u16(11) + '\x08' + u16(height) + u16(width) + std::string("\x01\x01\x11\x00", 4);
-  j += table(0x00, 0x00);  // DC: difference 0
-  j += table(0x10, 0xE0);  // AC: a run of 2^14 end-of-bands
-  j += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x00\x00", 10);  // DC first scan
-  const std::string acScan("\xFF\xDA\x00\x08\x01\x01\x00\x01\x3F\x00", 10);  // AC 1-63, first pass
+  using namespace jpegbytes;
+  std::string j = Start(width, height, "\x11");
+  j += Scan(1, 0, 0, 0, 0);
   for (int i = 0; i < acScans; ++i) {
-    if (tablesBetween) j += table(0x10, 0xE0);
-    j += acScan;
+    if (tablesBetween) j += Table(0x10, 0xE0);
+    j += Scan(1, 1, 63, 0, 0);
   }
-  j += std::string("\xFF\xD9", 2);
-  return j;
+  return j + std::string("\xFF\xD9", 2);
+}
+
+// Many scans that cost little: a colour progressive JPEG whose first component is sampled four
+// times as finely each way, so a scan of the second covers an eighteenth of the blocks. Its three
+// DC scans, then acScans AC scans of the second component.
+inline std::string ManyColourScanJpeg(int width, int height, int acScans) {
+  using namespace jpegbytes;
+  std::string j = Start(width, height, "\x44\x11\x11");
+  for (int c = 1; c <= 3; ++c) j += Scan(c, 0, 0, 0, 0);
+  for (int i = 0; i < acScans; ++i) j += Scan(2, 1, 63, 0, 0);
+  return j + std::string("\xFF\xD9", 2);
+}
+
+// The costliest scans for their bytes: a grey progressive JPEG whose every scan after the first
+// two refines the whole AC band, with the coded runs of end-of-bands that make a decoder look at
+// all 63 coefficients of every block (a few bytes for 16384 blocks).
+inline std::string RefiningScanJpeg(int width, int height, int refinements) {
+  using namespace jpegbytes;
+  std::string j = Start(width, height, "\x11");
+  j += Scan(1, 0, 0, 0, 0) + Scan(1, 1, 63, 0, 1);
+  const long blocks = long((width + 7) / 8) * ((height + 7) / 8);
+  const std::string runs(std::size_t((blocks / 16384 + 1) * 15 / 8 + 2), '\0');
+  for (int i = 0; i < refinements; ++i) j += Scan(1, 1, 63, 1, 0) + runs;
+  return j + std::string("\xFF\xD9", 2);
 }
 
 // A PNG of one colour as large as the decode limit lets through (8000 x 8000): about 200 KB that
