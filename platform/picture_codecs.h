@@ -29,6 +29,14 @@ int CountJpegScans(std::string_view bytes, int stopAt = kMaxJpegScans + 1);
 // True unless the bytes are JPEG data of more than kMaxJpegScans scans.
 bool JpegScansWithinLimit(std::string_view bytes);
 
+// Why a decode of the bytes in the given format is refused for what it would cost, before any
+// pixel is made: a JPEG of too many or too costly scans ("a JPEG of more than 300 scans"), a GIF
+// whose first frame's codes spell out far more pixels than it has, a TIFF whose JPEG strips are
+// such JPEGs. Empty when the cost is within bounds (the decoders then keep to them themselves).
+std::string DecodeCostRefusal(std::string_view bytes, PictureFormat format);
+// The same for the format the leading bytes announce.
+std::string DecodeCostRefusal(std::string_view bytes);
+
 // The format that the leading bytes announce (PNG, JPEG SOI, GIF8, BM, II*/MM*, 8BPS).
 std::optional<PictureFormat> SniffPictureFormat(std::string_view bytes);
 
