@@ -302,14 +302,12 @@ PicturePtr DecodeJpeg(std::string_view bytes, bool allowDamaged, std::string* er
   if (w < 1 || h < 1 || w > kMaxPictureSide || h > kMaxPictureSide || w * h > kMaxPictureArea ||
       w * h > PictureDecodeLimit())
     return fail("picture too large");
-  PicturePtr picture;
-  try {
-    picture = Picture::New(int(w), int(h), 32);
-  } catch (const std::exception& e) {
-    return fail(e.what());
-  }
-  QImage& image = picture->data().image;  // RGB32: B, G, R, 0xFF in memory
+  // Every row is written by the decoder: the picture's memory is not filled first.
+  QImage image(int(w), int(h), QImage::Format_RGB32);  // B, G, R, 0xFF in memory
+  if (image.isNull()) return fail("no memory for the picture");
   if (!decoder.Decode(image.bits(), std::size_t(image.bytesPerLine()))) return fail(decoder.Error());
+  auto picture = Picture::New(1, 1, 32);
+  picture->data().image = std::move(image);
   return picture;
 }
 

@@ -16,8 +16,11 @@ namespace platform {
 // The work of a JPEG's scans in passes over all blocks of the picture: a DC scan, a first AC scan
 // or a sequential scan costs one pass over the blocks it covers, a refining AC scan more with the
 // width of its band (it looks at every coefficient of the band in every block). The default
-// scripts of common encoders cost 15 to 22 (ten scans, six for grey); a baseline file one.
-constexpr double kMaxJpegScanPasses = 32;
+// script of the common encoder costs 15 to 22 (ten scans, six for grey), a baseline file one; the
+// limit leaves room for scripts of more refining steps, and keeps the scans of any file it lets
+// through (a pass of scans with nothing coded costs about a thirtieth of a baseline decode) within
+// about twice the time of the baseline file of the same picture.
+constexpr double kMaxJpegScanPasses = 48;
 
 struct JpegScanWork {
   int scans = 0;

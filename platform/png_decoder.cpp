@@ -60,11 +60,16 @@ void OnHeader(png_structp png, png_infop info) {
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != png_size_t(w) * 4) png_error(png, "unexpected row size");
+  // Every pixel is written by the rows (by the passes of an interlaced file together): the
+  // picture's memory is not filled first. No object of this frame may be alive at an error jump.
+  bool made = false;
   try {
-    r.picture = Picture::New(int(w), int(h), 32);
+    r.picture = Picture::New(1, 1, 32);
+    r.picture->data().image = QImage(int(w), int(h), QImage::Format_RGB32);
+    made = !r.picture->data().image.isNull();
   } catch (const std::exception&) {
-    png_error(png, "no memory for the picture");
   }
+  if (!made) png_error(png, "no memory for the picture");
   QImage& image = r.picture->data().image;
   r.rows.resize(h);
   for (png_uint_32 y = 0; y < h; ++y) r.rows[y] = image.scanLine(int(y));

@@ -208,7 +208,7 @@ TEST(HostilePictures, CostlyJpegScansAreRefusedEverywhere) {
       {"an empty comment before a thousand scans", behindEmptyComment, scans, false},
       {"291 scans over 8192 x 8192", testsupport::ManyScanJpeg(8192, 8192, 290), passes, false},
       {"empty scans within the cost", testsupport::ManyScanJpeg(1024, 1024, 24), "", false},
-      {"a few refining scans of the whole band", testsupport::RefiningScanJpeg(1024, 1024, 4), passes, false},
+      {"a few refining scans of the whole band", testsupport::RefiningScanJpeg(1024, 1024, 6), passes, false},
       {"scan markers inside a comment", commented, "", true},
       {"the encoder's own progression", progressive, "", true},
   };
