@@ -7,7 +7,7 @@
 // accepts within about three times that). Files past the limits are refused; "refuse_ms" is the
 // time to the refusal, through the whole decode path and through the decoder alone (without the
 // walk of the markers that refuses most of them first), and "djpeg_ms" what djpeg spends on them.
-// Medians over the iterations.
+// Then the other formats' costly files (see Png below). Medians over the iterations.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -200,6 +200,55 @@ std::string BehindEmptyComment(int w, int h) {
   return j.insert(2, std::string("\xFF\xFE\x00\x00", 4));
 }
 
+// The other formats' costly files: PNG image data that inflates far past the picture, and
+// compressed texts before it, against the plain PNG of the same picture read the same way; a GIF
+// whose codes spell out a billion pixels for one, and a TIFF of costly JPEG strips, refused.
+const File& Png(const std::string& kind) {
+  return Fixture("png-" + kind + ".png", [&](const std::string&) {
+    const std::string script = Folder() + "/pngs.py";
+    std::ofstream(script) << "import struct, sys, zlib\n"
+                             "def chunk(t, d):\n"
+                             "    return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
+                             "w, h = 4000, 3000\n"
+                             "head = b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0))\n"
+                             "rows = (b'\\x00' + b'\\x40\\x80\\xc0' * w) * h\n"
+                             "end = chunk(b'IEND', b'')\n"
+                             "c = zlib.compressobj(6)\n"
+                             "plain = c.compress(rows) + c.flush()\n"
+                             "d = sys.argv[1]\n"
+                             "open(d + '/png-plain.png', 'wb').write(head + chunk(b'IDAT', plain) + end)\n"
+                             "c = zlib.compressobj(9)\n"
+                             "past = c.compress(rows) + b''.join(c.compress(bytes(1 << 20)) for _ in range(1024)) + c.flush()\n"
+                             "open(d + '/png-past.png', 'wb').write(head + chunk(b'IDAT', past) + end)\n"
+                             "text = zlib.compress(bytes(8000000), 9)\n"
+                             "texts = b''.join(chunk(b'zTXt', b'k%d\\x00\\x00' % i + text) for i in range(100))\n"
+                             "open(d + '/png-texts.png', 'wb').write(head + texts + chunk(b'IDAT', plain) + end)\n";
+    if (!std::ifstream(Folder() + "/png-plain.png") && Run({"python3", script, Folder()}) != 0)
+      std::fprintf(stderr, "the PNG files could not be made\n");
+  });
+}
+
+void AgainstPlain(benchmark::State& state, const File& f, const File& plain) {
+  std::vector<double> ours, anchor;
+  bool decoded = false;
+  for (auto _ : state) {
+    ours.push_back(OursMs(f, &decoded));
+    anchor.push_back(OursMs(plain));
+  }
+  state.counters["ours_ms"] = Median(ours);
+  state.counters["plain_ms"] = Median(anchor);
+  state.counters["vs_plain"] = Median(ours) / Median(anchor);
+  state.counters["decoded"] = decoded;
+}
+
+void RefusedOther(benchmark::State& state, const File& f) {
+  std::vector<double> ours;
+  bool decoded = true;
+  for (auto _ : state) ours.push_back(OursMs(f, &decoded));
+  state.counters["refuse_ms"] = Median(ours);
+  state.counters["decoded"] = decoded;
+}
+
 const bool kRegistered = [] {
   for (auto [w, h] : {std::pair{4000, 3000}, std::pair{8192, 8192}}) {
     for (bool grey : {false, true})
@@ -226,6 +275,18 @@ const bool kRegistered = [] {
   benchmark::RegisterBenchmark("refused_291_scans_grey/8192x8192", [](benchmark::State& s) {
     Refused(s, Crafted("291-8192.jpg", [] { return testsupport::ManyScanJpeg(8192, 8192, 290); }));
   })->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+  for (const char* kind : {"plain", "past", "texts"})
+    benchmark::RegisterBenchmark((std::string("png_") + kind + "/4000x3000").c_str(), [kind](benchmark::State& s) {
+      AgainstPlain(s, Png(kind), Png("plain"));
+    })->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+  benchmark::RegisterBenchmark("refused_gif_codes_for_a_billion_pixels/1x1", [](benchmark::State& s) {
+    RefusedOther(s, Crafted("codes.gif", [] { return testsupport::Gif(1, 1, testsupport::CodeBombGifBlocks(250000)); }));
+  })->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+  benchmark::RegisterBenchmark("refused_tiff_of_costly_jpeg_strips/2048x2048", [](benchmark::State& s) {
+    RefusedOther(s, Crafted("strips.tif", [] {
+      return testsupport::JpegStripTiff(2048, 2048, 16, std::vector<std::string>(128, testsupport::ManyScanJpeg(2048, 16, 60)));
+    }));
+  })->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
   return true;
 }();
 

@@ -217,9 +217,7 @@ bool JpegScansWithinLimit(std::string_view bytes) { return CountJpegScans(bytes)
 std::string DecodeCostRefusal(std::string_view bytes, PictureFormat format) {
   switch (format) {
     case PictureFormat::JPEG: {
-      const JpegScanWork work = MeasureJpegScans(bytes, kMaxJpegScans + 1);
-      if (work.scans > kMaxJpegScans) return "a JPEG of more than " + std::to_string(kMaxJpegScans) + " scans";
-      const std::string why = JpegWorkRefusal(work);
+      const std::string why = JpegWorkRefusal(MeasureJpegScans(bytes, kMaxJpegScans + 1));
       return why.empty() ? why : "a JPEG of " + why;
     }
     case PictureFormat::GIF: return GifRefusal(bytes, PictureDecodeLimit());

@@ -48,6 +48,7 @@ TEST_F(Codecs, DecodesWhatAnotherCodecWrote) {
       {"gif of noise", "rgb.png", "-attenuate 4 +noise Random -resize 400% -colors 256", "noise.gif", PictureFormat::GIF, 0, false},
       {"tiff jpeg strips", "rgb.png", "-compress JPEG -quality 95 -define tiff:rows-per-strip=8", "jpeg.tif", PictureFormat::TIFF, 4, false},
       {"jpeg progressive", "rgb.png", "-quality 95 -interlace JPEG", "p.jpg", PictureFormat::JPEG, 3, false},
+      {"jpeg cmyk", "rgb.png", "-colorspace CMYK -quality 95", "cmyk.jpg", PictureFormat::JPEG, 4, false},
       {"jpeg", "rgb.png", "-quality 95", "a.jpg", PictureFormat::JPEG, 3, false},
       {"gif", "rgb.png", "", "a.gif", PictureFormat::GIF, 0, false},
       {"bmp", "rgb.png", "", "a.bmp", PictureFormat::BMP, 0, false},

@@ -77,93 +77,6 @@ std::string GoodRlePsd() {
              U16(3) + U16(3) + U16(3) + std::string("\x01\x10\x20\x01\x30\x40\x01\x50\x60", 9));
 }
 
-// A grey TIFF of JPEG-compressed strips (the given streams, rowsPerStrip rows each). With
-// pastTheFile the last strip's byte count runs past the end of the file.
-std::string JpegStripTiff(unsigned w, unsigned h, unsigned rowsPerStrip, const std::vector<std::string>& strips,
-                          bool pastTheFile = false) {
-  std::string data, offsets, counts;
-  for (const auto& strip : strips) {
-    offsets += LE32(unsigned(8 + data.size()));
-    counts += LE32(unsigned(strip.size()) + (pastTheFile && &strip == &strips.back() ? 4096 : 0));
-    data += strip;
-  }
-  if (data.size() % 2) data += '\0';
-  const unsigned arrays = unsigned(8 + data.size()), n = unsigned(strips.size());
-  auto entry = [](unsigned tag, unsigned type, unsigned count, unsigned value) {
-    return LE16(tag) + LE16(type) + LE32(count) + LE32(value);
-  };
-  std::string ifd = LE16(9) + entry(256, 4, 1, w) + entry(257, 4, 1, h) + entry(258, 3, 1, 8) +
-                    entry(259, 3, 1, 7) + entry(262, 3, 1, 1) + entry(273, 4, n, arrays) + entry(277, 3, 1, 1) +
-                    entry(278, 4, 1, rowsPerStrip) + entry(279, 4, n, arrays + 4 * n) + LE32(0);
-  return std::string("II*\0", 4) + LE32(arrays + 8 * n) + data + offsets + counts + ifd;
-}
-
-// GIF codes of two bits a pixel, packed as a decoder reads them: the code width grows as the
-// table fills, as in every GIF.
-class GifCodes {
- public:
-  GifCodes() { Emit(4); }  // clear
-  // A code; after the first following a clear, each adds a table entry.
-  void Emit(unsigned code) {
-    bits |= (unsigned long)code << held;
-    held += width;
-    for (; held >= 8; held -= 8, bits >>= 8) packed += char(bits & 0xFF);
-    if (code == 4) {
-      next = 6, width = 3, first = true;
-      return;
-    }
-    if (!first && next < 4096 && ++next == (1u << width) && width < 12) ++width;
-    first = false;
-  }
-  unsigned Next() const { return next; }
-  // The codes and the end code in data sub-blocks.
-  std::string Blocks() {
-    Emit(5);
-    if (held > 0) packed += char(bits & 0xFF);
-    std::string blocks("\x02", 1);
-    for (std::size_t at = 0; at < packed.size(); at += 255) {
-      const std::string part = packed.substr(at, 255);
-      blocks += char(part.size()) + part;
-    }
-    return blocks + std::string(1, '\0');
-  }
-
- private:
-  std::string packed;
-  unsigned long bits = 0;
-  int held = 0, width = 3;
-  unsigned next = 6;
-  bool first = true;
-};
-
-// A GIF of a w x h screen in grey 7F, and frames of it, each its own copy of the image data.
-std::string Gif(unsigned w, unsigned h, const std::string& blocks, int frames = 1) {
-  std::string g = "GIF89a" + LE16(w) + LE16(h) + std::string("\x81\x00\x00", 3) + std::string(12, '\x7f');
-  for (int i = 0; i < frames; ++i)
-    g += std::string("\x21\xf9\x04\x00\x01\x00\x00\x00,", 9) + LE32(0) + LE16(w) + LE16(h) + '\0' + blocks;
-  return g + ";";
-}
-
-// Colour 0 for each of the pixels, a code each, with a clear before the table is full.
-std::string PlainGifBlocks(unsigned pixels) {
-  GifCodes codes;
-  for (unsigned i = 0; i < pixels; ++i) {
-    if (codes.Next() >= 4094) codes.Emit(4);
-    codes.Emit(0);
-  }
-  return codes.Blocks();
-}
-
-// Codes that first build the longest strings the code table holds, then repeat the longest one:
-// each further code of 12 bits spells out 4,090 pixels.
-std::string CodeBombGifBlocks(int repeats) {
-  GifCodes codes;
-  codes.Emit(0);
-  while (codes.Next() < 4096) codes.Emit(codes.Next());  // the string before, one longer
-  for (int i = 0; i < repeats; ++i) codes.Emit(4095);
-  return codes.Blocks();
-}
-
 }  // namespace
 
 TEST(HostilePictures, SmallGoodFilesDecode) {
@@ -404,12 +317,12 @@ TEST(HostilePictures, OtherFormatsCostWhatTheirPixelsCost) {
   const std::vector<Case> cases = {
       {"png image data inflating far past the picture", ReadFile(dir + "/idat.png"), "", png},
       {"png texts inflating to gigabytes", ReadFile(dir + "/text.png"), "", png},
-      {"gif of a thousand frames", Gif(64, 48, PlainGifBlocks(64 * 48), 1000), "", gif},
-      {"gif codes spelling out a billion pixels for one", Gif(1, 1, CodeBombGifBlocks(250000)), "a GIF whose first frame spells out"},
-      {"gif codes spelling out ten times the frame", Gif(1000, 1000, CodeBombGifBlocks(2500)), "a GIF whose first frame spells out"},
-      {"tiff of cheap jpeg strips", JpegStripTiff(64, 32, 16, cheap), "", jpeg},
-      {"tiff of jpeg strips of costly scans", JpegStripTiff(2048, 2048, 16, costly), "a TIFF with JPEG strips of scans costing"},
-      {"tiff of jpeg strips past the file", JpegStripTiff(64, 32, 16, cheap, true), "a TIFF whose JPEG strips are not where it says"},
+      {"gif of a thousand frames", testsupport::Gif(64, 48, testsupport::PlainGifBlocks(64 * 48), 1000), "", gif},
+      {"gif codes spelling out a billion pixels for one", testsupport::Gif(1, 1, testsupport::CodeBombGifBlocks(250000)), "a GIF whose first frame spells out"},
+      {"gif codes spelling out ten times the frame", testsupport::Gif(1000, 1000, testsupport::CodeBombGifBlocks(2500)), "a GIF whose first frame spells out"},
+      {"tiff of cheap jpeg strips", testsupport::JpegStripTiff(64, 32, 16, cheap), "", jpeg},
+      {"tiff of jpeg strips of costly scans", testsupport::JpegStripTiff(2048, 2048, 16, costly), "a TIFF with JPEG strips of scans costing"},
+      {"tiff of jpeg strips past the file", testsupport::JpegStripTiff(64, 32, 16, cheap, true), "a TIFF whose JPEG strips are not where it says"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
