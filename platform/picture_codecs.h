@@ -17,15 +17,25 @@ enum class PictureFormat { PNG, JPEG, GIF, BMP, TIFF, PSD };
 std::int64_t PictureDecodeLimit();
 void SetPictureDecodeLimit(std::int64_t pixels);
 
-// Most scans a JPEG may hold. Every decode of JPEG data counts them first and refuses more: each
-// scan of a progressive file costs a pass over the whole picture, so a few kilobytes of tiny scans
-// repeated would keep a decoder busy for minutes. Cameras and editors write a few dozen at most.
+// Most scans a JPEG may hold. Every decode of JPEG data refuses more, and less where the scans
+// cost more than a few passes over the picture (platform/jpeg_decoder.h): each scan of a
+// progressive file costs a pass over the whole picture, so a few kilobytes of tiny scans repeated
+// would keep a decoder busy for minutes. Cameras and editors write a few dozen at most.
 constexpr int kMaxJpegScans = 300;
-// The scans (start-of-scan markers) of JPEG data as a decoder meets them, segment by segment, the
-// coded data of each scan skipped; counting stops at stopAt. 0 for data without a JPEG start.
+// The scans (start-of-scan markers) of JPEG data as the decoder meets them, segment by segment, the
+// coded data of each scan skipped; counting stops at stopAt. 0 for data without a JPEG start. Where
+// the bytes could be read two ways it counts the one that finds more scans.
 int CountJpegScans(std::string_view bytes, int stopAt = kMaxJpegScans + 1);
 // True unless the bytes are JPEG data of more than kMaxJpegScans scans.
 bool JpegScansWithinLimit(std::string_view bytes);
+
+// Why a decode of the bytes in the given format is refused for what it would cost, before any
+// pixel is made: a JPEG of too many or too costly scans ("a JPEG of more than 300 scans"), a GIF
+// whose first frame's codes spell out far more pixels than it has, a TIFF whose JPEG strips are
+// such JPEGs. Empty when the cost is within bounds (the decoders then keep to them themselves).
+std::string DecodeCostRefusal(std::string_view bytes, PictureFormat format);
+// The same for the format the leading bytes announce.
+std::string DecodeCostRefusal(std::string_view bytes);
 
 // The format that the leading bytes announce (PNG, JPEG SOI, GIF8, BM, II*/MM*, 8BPS).
 std::optional<PictureFormat> SniffPictureFormat(std::string_view bytes);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/jpeg_decoder.h"
 #include "platform/picture_codecs.h"
 #include "platform/picture_qt.h"
 #include "plugins/picture_ops.h"
@@ -91,28 +92,22 @@ bool TransformStep(tjhandle h, std::string_view in, const Step& step, std::strin
   return true;
 }
 
-// A decoder handle and the frame's header, for the decodes below. Read is false for bytes that do
-// not decode, a picture past the size limits, or colours held in a way other than luminance and
-// colour (or grey alone).
+// A decoder and the frame's header, for the decodes below. Read is false for bytes that do not
+// decode, a picture past the size limits, or colours held in a way other than luminance and colour
+// (or grey alone).
 struct Frame {
-  tjhandle h = tjInitDecompress();  // a handle of its own: a transform may run beside it
+  explicit Frame(std::string_view jpeg) : decoder(jpeg, true) {}
+  platform::JpegDecoder decoder;
   int width = 0, height = 0;
-  ~Frame() {
-    if (h) tjDestroy(h);
+  bool Read() {
+    if (!decoder.ReadHeaderIfCheap()) return false;
+    width = decoder.Width();
+    height = decoder.Height();
+    const auto colours = decoder.Colours();
+    return (colours == platform::JpegColours::YCbCr || colours == platform::JpegColours::Grey) &&
+           PictureSizeAllowedMBS(width, height);
   }
-  bool Read(std::string_view jpeg) {
-    int subsamp = 0, colorspace = 0;
-    return h &&
-           tjDecompressHeader3(h, reinterpret_cast<const unsigned char*>(jpeg.data()),
-                               static_cast<unsigned long>(jpeg.size()), &width, &height, &subsamp,
-                               &colorspace) == 0 &&
-           (colorspace == TJCS_YCbCr || colorspace == TJCS_GRAY) && PictureSizeAllowedMBS(width, height);
-  }
-  bool Decode(std::string_view jpeg, unsigned char* out, int pitch, int format) {
-    return tjDecompress2(h, reinterpret_cast<const unsigned char*>(jpeg.data()),
-                         static_cast<unsigned long>(jpeg.size()), out, width, pitch, height, format,
-                         kFlags) == 0;
-  }
+  bool Decode(unsigned char* out, int pitch, bool grey) { return decoder.Decode(out, std::size_t(pitch), grey); }
 };
 
 PicturePtr Wrap(QImage image) {
@@ -124,8 +119,8 @@ PicturePtr Wrap(QImage image) {
 // The picture a grey transform's output decodes to: the luminance of the source as the JPEG
 // library decodes it (the output keeps the same blocks and tables), 8-bit grey spread to RGB.
 PicturePtr Luminance(std::string_view jpeg) {
-  Frame f;
-  if (!f.Read(jpeg)) return nullptr;
+  Frame f(jpeg);
+  if (!f.Read()) return nullptr;
   QImage image(f.width, f.height, QImage::Format_RGB32);
   if (image.isNull() || image.bytesPerLine() != qsizetype(f.width) * 4) return nullptr;
   // The grey rows go into the last quarter of the picture's own memory and are spread from the
@@ -133,7 +128,7 @@ PicturePtr Luminance(std::string_view jpeg) {
   uchar* bits = image.bits();
   const std::size_t n = std::size_t(f.width) * f.height;
   unsigned char* grey = bits + 3 * n;
-  if (!f.Decode(jpeg, grey, f.width, TJPF_GRAY)) return nullptr;
+  if (!f.Decode(grey, f.width, true)) return nullptr;
   auto* pixels = reinterpret_cast<QRgb*>(bits);
   for (std::size_t i = 0; i < n; ++i) {
     const unsigned v = grey[i];
@@ -145,11 +140,11 @@ PicturePtr Luminance(std::string_view jpeg) {
 }  // namespace
 
 PicturePtr DecodedJPEG(std::string_view jpeg) {
-  Frame f;
-  if (!f.Read(jpeg)) return nullptr;
+  Frame f(jpeg);
+  if (!f.Read()) return nullptr;
   // Straight into the picture's memory: 32-bit B, G, R and an opaque fourth byte.
   QImage image(f.width, f.height, QImage::Format_RGB32);
-  if (image.isNull() || !f.Decode(jpeg, image.bits(), int(image.bytesPerLine()), TJPF_BGRA)) return nullptr;
+  if (image.isNull() || !f.Decode(image.bits(), int(image.bytesPerLine()), false)) return nullptr;
   return Wrap(std::move(image));
 }
 
@@ -162,10 +157,10 @@ bool JPEGTransformationMBS::Run() {
     ErrorMessage = "no data";
     return false;
   }
-  if (!platform::JpegScansWithinLimit(InputData)) {
-    ErrorMessage = "more than " + std::to_string(platform::kMaxJpegScans) + " scans";
-    return false;
-  }
+  // The transform reads every scan of the source: refused here when they cost too much, and by
+  // the JPEG library itself past its own scan limit.
+  ErrorMessage = platform::JpegWorkRefusal(platform::MeasureJpegScans(InputData, platform::kMaxJpegScans + 1));
+  if (!ErrorMessage.empty()) return false;
   Transformer tj;
   if (!tj.h) {
     ErrorMessage = "no transformer";

@@ -1,14 +1,11 @@
 #include "plugins/picture_plugins.h"
 
-#include <turbojpeg.h>
-
-#include <cstring>
-
 #include "platform/exceptions.h"
+#include "platform/jpeg_decoder.h"
 #include "platform/log.h"
-#include "platform/streams.h"
 #include "platform/picture_codecs.h"
 #include "platform/picture_qt.h"
+#include "platform/streams.h"
 
 namespace plugins {
 
@@ -21,13 +18,6 @@ std::shared_ptr<T> Decoded(std::string_view bytes, platform::PictureFormat forma
   if (out->Pict) out->Mask = out->Pict->Mask();
   return out;
 }
-
-struct TjHandle {
-  tjhandle h = tjInitDecompress();
-  ~TjHandle() {
-    if (h) tjDestroy(h);
-  }
-};
 
 }  // namespace
 
@@ -57,57 +47,8 @@ bool JPEGImporterMBS::Import() {
     ErrorMessage = "no data";
     return false;
   }
-  if (!platform::JpegScansWithinLimit(Data)) {
-    ErrorMessage = "more than " + std::to_string(platform::kMaxJpegScans) + " scans";
-    return false;
-  }
-  TjHandle tj;
-  if (!tj.h) {
-    ErrorMessage = "no decoder";
-    return false;
-  }
-  auto* src = reinterpret_cast<unsigned char*>(Data.data());
-  const unsigned long size = static_cast<unsigned long>(Data.size());
-  int width = 0, height = 0, subsamp = 0, colorspace = 0;
-  if (tjDecompressHeader3(tj.h, src, size, &width, &height, &subsamp, &colorspace) != 0) {
-    ErrorMessage = tjGetErrorStr2(tj.h);
-    return false;
-  }
-  if (width < 1 || height < 1 || width > platform::kMaxPictureSide ||
-      height > platform::kMaxPictureSide ||
-      std::int64_t(width) * height > platform::PictureDecodeLimit()) {
-    ErrorMessage = "picture too large";
-    return false;
-  }
-  if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) {
-    // Four-channel files are left to the platform's reader, which converts them.
-    Picture = platform::DecodePicture(Data, platform::PictureFormat::JPEG);
-    if (!Picture) ErrorMessage = "undecodable";
-    return Picture != nullptr;
-  }
-  PicturePtr pic;
-  try {
-    pic = platform::Picture::New(width, height, 32);
-  } catch (const std::exception& e) {
-    ErrorMessage = e.what();
-    return false;
-  }
-  QImage& img = pic->data().image;  // RGB32 is B, G, R, X in memory here
-  int flags = TJFLAG_LIMITSCANS | (AllowDamaged ? 0 : TJFLAG_STOPONWARNING);
-  if (tjDecompress2(tj.h, src, size, img.bits(), width, static_cast<int>(img.bytesPerLine()), height,
-                    TJPF_BGRX, flags) != 0) {
-    bool warning = tjGetErrorCode(tj.h) == TJERR_WARNING;
-    if (!(AllowDamaged && warning)) {
-      ErrorMessage = tjGetErrorStr2(tj.h);
-      return false;
-    }
-  }
-  for (int y = 0; y < height; ++y) {
-    QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-    for (int x = 0; x < width; ++x) row[x] |= 0xFF000000;
-  }
-  Picture = pic;
-  return true;
+  Picture = platform::DecodeJpeg(Data, AllowDamaged, &ErrorMessage);
+  return Picture != nullptr;
 }
 
 std::string PictureToPNGStringMBS(const PicturePtr& picture, double) {

@@ -19,7 +19,7 @@ BUILD_PKGS=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev ccache lld
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-multimedia-dev
-  libavahi-client-dev libgraphicsmagick++1-dev libcurl4-openssl-dev libturbojpeg0-dev libpng-dev
+  libavahi-client-dev libgraphicsmagick++1-dev libcurl4-openssl-dev libturbojpeg0-dev libjpeg62-turbo-dev libpng-dev
   libboost-context-dev nlohmann-json3-dev libpcre2-dev libicu-dev libssl-dev
   libxtst-dev libx11-dev libxfixes-dev libxcomposite-dev libxext-dev libx11-xcb-dev libsecret-1-dev
   libplist-dev

@@ -81,7 +81,8 @@ std::shared_ptr<platform::Picture> StringToPictureRAV(std::string_view bytes, co
 std::string NoPictureReason(std::string_view bytes) {
   if (!platform::JpegScansWithinLimit(bytes))
     return "a JPEG of more than " + std::to_string(platform::kMaxJpegScans) + " scans";
-  return "a picture that does not decode";
+  std::string why = platform::DecodeCostRefusal(bytes);
+  return why.empty() ? "a picture that does not decode" : why;
 }
 
 bool MayHoldPicture(std::string_view bytes) {

@@ -16,8 +16,8 @@ std::string CheckFileType(std::string_view bytes);
 // The picture the bytes hold, or nil. The two texts are not used.
 std::shared_ptr<platform::Picture> StringToPictureRAV(std::string_view bytes, const std::string& = {},
                                                       const std::string& = {});
-// Why bytes that gave no picture gave none, for the log: a JPEG of too many scans, or bytes that
-// do not decode.
+// Why bytes that gave no picture gave none, for the log: a JPEG of too many scans, a picture
+// refused for what its decode would cost, or bytes that do not decode.
 std::string NoPictureReason(std::string_view bytes);
 // False when no codec would be tried on the bytes (StringToPictureRAV gives nil at once).
 bool MayHoldPicture(std::string_view bytes);

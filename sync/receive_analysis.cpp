@@ -53,7 +53,7 @@ class MessagePictures {
     e.picture = *out;
     if (e.picture) {
       e.pixels = int64_t(e.picture->Width()) * e.picture->Height();
-    } else if (!platform::JpegScansWithinLimit(*e.bytes)) {
+    } else if (!platform::JpegScansWithinLimit(*e.bytes) || !platform::DecodeCostRefusal(*e.bytes).empty()) {
       platform::DebugLog("AnalizeSnapquilRecieveData: " + NoPictureReason(*e.bytes) + ", dropped");
     }
     mSeen.push_back(std::move(e));

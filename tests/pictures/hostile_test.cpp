@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/jpeg_decoder.h"
 #include "platform/picture_codecs.h"
 #include "platform/psd_codec.h"
 #include "plugins/jpeg_transformation.h"
@@ -172,42 +175,62 @@ TEST(HostilePictures, DecodeLimitRefusesLargerPictures) {
   for (const auto& f : files) EXPECT_TRUE(platform::DecodePicture(ReadFile(dir + "/" + f))) << f;
 }
 
-// Every JPEG decoder and the lossless transform count a file's scans first: past the limit the
-// bytes are refused at once, however large the picture they declare; up to it they decode. Scan
-// markers inside a segment's payload are no scans.
-TEST(HostilePictures, JpegScansBeyondTheLimitAreRefusedEverywhere) {
+// Every JPEG decoder and the lossless transform refuse a file whose scans are past the limit or
+// cost more than a few passes over the picture, however the segments before them are written; the
+// decoder itself refuses them when it is handed them without the walk of the markers. Up to the
+// limits they decode. Scan markers inside a segment's payload are no scans.
+TEST(HostilePictures, CostlyJpegScansAreRefusedEverywhere) {
   ASSERT_TRUE(HaveConvert()) << "ImageMagick's convert is not installed (scripts/install-deps.sh installs it)";
   const std::string dir = testsupport::ScratchDir("pictures-scans");
   ASSERT_EQ(Shell("convert -size 48x32 gradient:red-blue -interlace JPEG '" + dir + "/p.jpg'"), 0);
-  std::string commented = ReadFile(dir + "/p.jpg");
+  const std::string progressive = ReadFile(dir + "/p.jpg");
+  std::string commented = progressive;
   const std::string noise = [] {
     std::string n;
     for (int i = 0; i < 2000; ++i) n += std::string("\xFF\xDA\x00\x08", 4);
     return n;
   }();
   commented.insert(2, "\xFF\xFE" + U16(unsigned(noise.size() + 2)) + noise);
+  std::string behindEmptyComment = testsupport::ManyScanJpeg(4096, 4096, 1000);
+  behindEmptyComment.insert(2, std::string("\xFF\xFE\x00\x00", 4));
+  const int limit = platform::kMaxJpegScans;
+  const std::string scans = "more than " + std::to_string(limit) + " scans", passes = "passes over the picture";
   struct Case {
     const char* name;
     std::string bytes;
-    bool decodes;
-    bool sound;  // no damage a decoder warns of (the crafted scans carry no coded data)
+    std::string refusal;  // empty: decodes
+    bool sound;           // no damage a decoder warns of (the crafted scans carry no coded data)
   };
-  const int limit = platform::kMaxJpegScans;
   const std::vector<Case> cases = {
-      {"as many scans as allowed", testsupport::ManyScanJpeg(64, 48, limit - 1), true, false},
-      {"one scan too many", testsupport::ManyScanJpeg(64, 48, limit), false, false},
-      {"thousands of empty scans over 64 megapixels", testsupport::ManyScanJpeg(8000, 8000, 5000), false, false},
-      {"a table segment before every scan", testsupport::ManyScanJpeg(8000, 8000, 2000, true), false, false},
-      {"scan markers inside a comment", commented, true, true},
+      {"as many scans as allowed", testsupport::ManyColourScanJpeg(64, 48, limit - 3), "", false},
+      {"one scan too many", testsupport::ManyColourScanJpeg(64, 48, limit - 2), scans, false},
+      {"thousands of empty scans over 64 megapixels", testsupport::ManyScanJpeg(8000, 8000, 5000), scans, false},
+      {"a table segment before every scan", testsupport::ManyScanJpeg(8000, 8000, 2000, true), scans, false},
+      {"an empty comment before a thousand scans", behindEmptyComment, scans, false},
+      {"291 scans over 8192 x 8192", testsupport::ManyScanJpeg(8192, 8192, 290), passes, false},
+      {"empty scans within the cost", testsupport::ManyScanJpeg(1024, 1024, 24), "", false},
+      {"a few refining scans of the whole band", testsupport::RefiningScanJpeg(1024, 1024, 6), passes, false},
+      {"scan markers inside a comment", commented, "", true},
+      {"the encoder's own progression", progressive, "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(platform::CountJpegScans(c.bytes) <= limit, c.decodes);
-    EXPECT_EQ(platform::DecodePicture(c.bytes) != nullptr, c.decodes);
+    const bool decodes = c.refusal.empty();
+    EXPECT_EQ(platform::DecodePicture(c.bytes) != nullptr, decodes);
     plugins::JPEGImporterMBS importer;
     importer.Data = c.bytes;
     importer.AllowDamaged = true;
-    EXPECT_EQ(importer.Import(), c.decodes) << importer.ErrorMessage;
+    EXPECT_EQ(importer.Import(), decodes) << importer.ErrorMessage;
+    if (!decodes) {
+      EXPECT_NE(importer.ErrorMessage.find(c.refusal), std::string::npos) << importer.ErrorMessage;
+    }
+    // The decoder alone, without the walk that refuses most of these before it starts.
+    platform::JpegDecoder decoder(c.bytes, true);
+    ASSERT_TRUE(decoder.ReadHeader()) << decoder.Error();
+    std::unique_ptr<unsigned char[]> pixels(new unsigned char[std::size_t(decoder.Width()) * decoder.Height() * 4]);
+    EXPECT_EQ(decoder.Decode(pixels.get(), std::size_t(decoder.Width()) * 4), decodes);
+    EXPECT_EQ(decoder.Refused(), !decodes);
+    EXPECT_EQ(decoder.Error().find("scans") != std::string::npos, !decodes) << decoder.Error();
     plugins::JPEGTransformationMBS turn;
     turn.InputData = c.bytes;
     turn.Rotate180 = true;
@@ -215,7 +238,103 @@ TEST(HostilePictures, JpegScansBeyondTheLimitAreRefusedEverywhere) {
     if (c.sound) {
       EXPECT_TRUE(turned) << turn.ErrorMessage;
     }
-    EXPECT_EQ(turn.ErrorMessage.find("scans") != std::string::npos, !c.decodes) << turn.ErrorMessage;
-    EXPECT_FALSE(turn.Refused);
+    EXPECT_EQ(turn.ErrorMessage.find("scans") != std::string::npos, !decodes) << turn.ErrorMessage;
+    if (!decodes) {
+      EXPECT_NE(turn.ErrorMessage.find(c.refusal), std::string::npos) << turn.ErrorMessage;
+      EXPECT_FALSE(turn.Refused);
+    }
+  }
+}
+
+// The walk of the markers finds the scans the JPEG library itself reads (djpeg's trace), however
+// the segments between them are written.
+TEST(HostilePictures, JpegScanCountIsTheLibrarysOwn) {
+  const std::string dir = testsupport::ScratchDir("pictures-scan-count");
+  const std::string plain = testsupport::ManyScanJpeg(64, 48, 20);
+  auto before = [&](const std::string& segment) {
+    std::string j = plain;
+    return j.insert(2, segment);
+  };
+  const std::size_t firstScan = plain.find("\xFF\xDA");
+  auto atScans = [&](const std::string& bytes) {
+    std::string j = plain;
+    return j.insert(firstScan, bytes);
+  };
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"plain", plain},
+      {"an empty comment", before(std::string("\xFF\xFE\x00\x00", 4))},
+      {"a comment of length 1", before(std::string("\xFF\xFE\x00\x01", 4))},
+      {"an application segment of length 0", before(std::string("\xFF\xE1\x00\x00", 4))},
+      {"scan markers inside a comment", before("\xFF\xFE" + U16(10) + std::string("\xFF\xDA\x00\x08\xFF\xDA\x00\x08", 8))},
+      {"fill bytes before the scans", atScans(std::string(7, '\xFF'))},
+      {"stray bytes before the scans", atScans("stray")},
+      {"restart markers before the scans", atScans(std::string("\xFF\xD0\xFF\xD1", 4))},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    WriteFile(dir + "/s.jpg", bytes);
+    const std::string trace = testsupport::ShellOutput("djpeg -verbose -verbose -outfile /dev/null '" + dir + "/s.jpg' 2>&1");
+    int theirs = 0;
+    for (std::size_t at = trace.find("Start Of Scan"); at != std::string::npos; at = trace.find("Start Of Scan", at + 1)) ++theirs;
+    ASSERT_GT(theirs, 0) << "djpeg is not installed (scripts/install-deps.sh installs libjpeg-turbo-progs)";
+    EXPECT_EQ(platform::CountJpegScans(bytes, 1000), theirs);
+  }
+}
+
+// Files whose decode would cost far more than their pixels, a few bytes that would keep a reader
+// busy for seconds: refused before any pixel is made, or read only as far as the picture needs
+// (the PNG reader passes over chunks that change no pixel and stops at the picture's end).
+TEST(HostilePictures, OtherFormatsCostWhatTheirPixelsCost) {
+  ASSERT_TRUE(HaveConvert()) << "ImageMagick's convert is not installed (scripts/install-deps.sh installs it)";
+  const std::string dir = testsupport::ScratchDir("pictures-cost");
+  // One pixel of 40 80 C0 whose image data goes on to inflate to 400 MB more, and the same
+  // picture behind a hundred compressed texts of 8 MB each.
+  std::ofstream(dir + "/bombs.py") << "import struct, sys, zlib\n"
+                                      "def chunk(t, d):\n"
+                                      "    return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
+                                      "head = b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 1, 1, 8, 2, 0, 0, 0))\n"
+                                      "c = zlib.compressobj(9)\n"
+                                      "row = c.compress(b'\\x00\\x40\\x80\\xc0')\n"
+                                      "more = b''.join(c.compress(bytes(1 << 20)) for _ in range(400))\n"
+                                      "pixel = zlib.compress(b'\\x00\\x40\\x80\\xc0')\n"
+                                      "end = chunk(b'IEND', b'')\n"
+                                      "open(sys.argv[1] + '/idat.png', 'wb').write(head + chunk(b'IDAT', row + more + c.flush()) + end)\n"
+                                      "text = zlib.compress(bytes(8000000), 9)\n"
+                                      "texts = b''.join(chunk(b'zTXt', b'k%d\\x00\\x00' % i + text) for i in range(100))\n"
+                                      "open(sys.argv[1] + '/text.png', 'wb').write(head + texts + chunk(b'IDAT', pixel) + end)\n";
+  ASSERT_EQ(Shell("python3 '" + dir + "/bombs.py' '" + dir + "'"), 0);
+  std::vector<std::string> costly, cheap;
+  for (int i = 0; i < 128; ++i) costly.push_back(testsupport::ManyScanJpeg(2048, 16, 60));
+  for (int i = 0; i < 2; ++i) cheap.push_back(testsupport::ManyScanJpeg(64, 16, 4));
+  const platform::Color png = platform::RGB(0x40, 0x80, 0xC0), gif = platform::RGB(0x7F, 0x7F, 0x7F),
+                        jpeg = platform::RGB(0x80, 0x80, 0x80);  // nothing coded: mid grey
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string refusal;  // empty: decodes, with this first pixel
+    platform::Color pixel = 0;
+  };
+  const std::vector<Case> cases = {
+      {"png image data inflating far past the picture", ReadFile(dir + "/idat.png"), "", png},
+      {"png texts inflating to gigabytes", ReadFile(dir + "/text.png"), "", png},
+      {"gif of a thousand frames", testsupport::Gif(64, 48, testsupport::PlainGifBlocks(64 * 48), 1000), "", gif},
+      {"gif codes spelling out a billion pixels for one", testsupport::Gif(1, 1, testsupport::CodeBombGifBlocks(250000)), "a GIF whose first frame spells out"},
+      {"gif codes spelling out ten times the frame", testsupport::Gif(1000, 1000, testsupport::CodeBombGifBlocks(2500)), "a GIF whose first frame spells out"},
+      {"tiff of cheap jpeg strips", testsupport::JpegStripTiff(64, 32, 16, cheap), "", jpeg},
+      {"tiff of jpeg strips of costly scans", testsupport::JpegStripTiff(2048, 2048, 16, costly), "a TIFF with JPEG strips of scans costing"},
+      {"tiff of jpeg strips past the file", testsupport::JpegStripTiff(64, 32, 16, cheap, true), "a TIFF whose JPEG strips are not where it says"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string why = platform::DecodeCostRefusal(c.bytes);
+    auto picture = platform::DecodePicture(c.bytes);
+    if (!c.refusal.empty()) {
+      EXPECT_FALSE(picture);
+      EXPECT_EQ(why.rfind(c.refusal, 0), 0u) << why;
+      continue;
+    }
+    EXPECT_EQ(why, "");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->RGBSurface()->Pixel(0, 0), c.pixel);
   }
 }
