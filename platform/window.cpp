@@ -787,6 +787,16 @@ bool Framed(const Window::Impl& d) {
 
 void FitWhenFramed(Window::Impl& d);
 
+// Gives the window its place and size. Qt asks the window system for the part that changed as it
+// sees it, the other part taken from the window system's last report: while the window manager is
+// still taking the window on, that report may be the place it chose itself, so a shown window is
+// asked for the whole rectangle.
+void GiveGeometry(Window::Impl& d, const QRect& r) {
+  d.widget->setGeometry(r);
+  QWindow* handle = d.widget->windowHandle();
+  if (d.widget->isVisible() && handle) handle->setGeometry(r);
+}
+
 void FitNow(Window::Impl& d, bool ask) {
   if (!PlacesWindows() || !d.widget) return;
   // A shown window the window manager is still taking on has no place of its own yet (it places
@@ -801,10 +811,17 @@ void FitNow(Window::Impl& d, bool ask) {
   if (f != r) d.widget->setGeometry(f);
 }
 
-// Fits the shown window again once the window manager has framed it, with the frame it got.
+// Fits the shown window again once the window manager has framed it, with the frame it got. A
+// window manager under load may take long to frame a window: the wait goes on, polled less often
+// after a while, until the window is framed, hidden or closed. Where no window manager frames
+// windows, the window is where the window system put it, and reads back from there.
 void FitWhenFramed(Window::Impl& d) {
   if (!PlacesWindows() || d.framedFit || !d.widget) return;
-  constexpr int kPollMs = 25, kTries = 120;
+  if (!WindowManagerFrames()) {
+    d.placeWhenFramed.reset();
+    return;
+  }
+  constexpr int kPollMs = 25, kQuickTries = 120, kSlowPollMs = 250;
   auto* timer = new QTimer(d.widget);
   d.framedFit = timer;
   timer->setInterval(kPollMs);
@@ -812,22 +829,22 @@ void FitWhenFramed(Window::Impl& d) {
   std::shared_ptr<bool> alive = d.alive;
   auto tries = std::make_shared<int>(0);
   QObject::connect(timer, &QTimer::timeout, timer, [impl, alive, timer, tries] {
-    if (!*alive || impl->closed || ++*tries > kTries) {
-      // Never framed (no window manager, or one that writes no extents): the window is where the
-      // window system put it, and reads back from there.
+    if (!*alive || impl->closed || !impl->widget->isVisible()) {
       if (*alive) impl->placeWhenFramed.reset();
       timer->stop();
       timer->deleteLater();
       return;
     }
-    if (!Framed(*impl)) return;
+    if (!Framed(*impl)) {
+      if (++*tries == kQuickTries) timer->setInterval(kSlowPollMs);
+      return;
+    }
     timer->stop();
     timer->deleteLater();
     if (impl->placeWhenFramed) {
-      const QRect r = impl->widget->geometry();
       const QRect wanted = Fitted(*impl, *impl->placeWhenFramed, false);
       impl->placeWhenFramed.reset();
-      if (wanted != r) impl->widget->setGeometry(wanted);
+      GiveGeometry(*impl, wanted);
       return;
     }
     FitNow(*impl, false);
@@ -850,10 +867,12 @@ void Window::SetBounds(int left, int top, int width, int height) {
   int ox = 0, oy = 0;
   DesktopOrigin(ox, oy);
   const QRect fitted = Fitted(*d, QRect(left + ox, top + oy, width, height), false);
-  d->widget->setGeometry(fitted);
   if (d->widget->isVisible()) {
     d->placeWhenFramed = fitted;
+    GiveGeometry(*d, fitted);
     FitWhenFramed(*d);
+  } else {
+    d->widget->setGeometry(fitted);
   }
 }
 void Window::SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
@@ -862,14 +881,22 @@ void Window::SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
 // unless the frame would leave the work area.
 void Window::SetWidth(int width) {
   if (!d->resizable) d->widget->setFixedSize(width, Height());
-  else d->widget->resize(width, Height());
-  if (d->placeWhenFramed) d->placeWhenFramed->setWidth(width);
+  if (d->placeWhenFramed) {
+    d->placeWhenFramed->setWidth(width);
+    GiveGeometry(*d, *d->placeWhenFramed);
+    return;
+  }
+  if (d->resizable) d->widget->resize(width, Height());
   if (d->placed || d->widget->isVisible()) FitNow(*d, false);
 }
 void Window::SetHeight(int height) {
   if (!d->resizable) d->widget->setFixedSize(Width(), height);
-  else d->widget->resize(Width(), height);
-  if (d->placeWhenFramed) d->placeWhenFramed->setHeight(height);
+  if (d->placeWhenFramed) {
+    d->placeWhenFramed->setHeight(height);
+    GiveGeometry(*d, *d->placeWhenFramed);
+    return;
+  }
+  if (d->resizable) d->widget->resize(Width(), height);
   if (d->placed || d->widget->isVisible()) FitNow(*d, false);
 }
 
