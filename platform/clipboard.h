@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/picture.h"
@@ -24,6 +25,10 @@ class Clipboard {
 
   bool PictureAvailable() const;
   PicturePtr Picture() const;  // nullptr when there is none or it cannot be decoded
+  // The file bytes of a picture that another program offers, for the caller to decode where it
+  // likes: those of the first offered picture format whose bytes are one of ours (PNG first), empty
+  // when none is. Nothing for a picture set in this process, which Picture() gives whole.
+  std::optional<std::string> PictureBytes() const;
   void SetPicture(const PicturePtr& picture);  // with its mask as transparency
 
   // Private flavours by a four-letter type such as "MyCp", kept under a MIME type of ours so that
