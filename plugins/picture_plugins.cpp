@@ -139,7 +139,7 @@ std::string PictureToPNGStringMBS(const PicturePtr& picture, const PicturePtr& m
 
 bool SaveAsPNGMBS(const platform::FolderItemPtr& file, const PicturePtr& picture, int) {
   if (!file || !picture) return false;
-  std::string bytes = platform::EncodePicture(*picture, platform::PictureFormat::PNG);
+  std::string bytes = PictureToPNGStringMBS(picture, 0);
   if (bytes.empty()) return false;
   try {
     platform::WriteFileAtomically(file->NativePath(), bytes);
