@@ -161,9 +161,19 @@ PicturePtr Clipboard::Picture() const {
   return FromQImage(image);
 }
 
-void Clipboard::SetPicture(const PicturePtr& picture) {
+void Clipboard::SetPicture(const PicturePtr& picture, std::string_view fileBytes) {
   if (!picture) throw NilObjectException("Clipboard.Picture");
   mImpl->Pending().setImageData(ToQImage(*picture));
+  const char* mime = nullptr;
+  switch (SniffPictureFormat(fileBytes).value_or(PictureFormat::PSD)) {
+    case PictureFormat::PNG: mime = "image/png"; break;
+    case PictureFormat::JPEG: mime = "image/jpeg"; break;
+    case PictureFormat::GIF: mime = "image/gif"; break;
+    case PictureFormat::BMP: mime = "image/bmp"; break;
+    case PictureFormat::TIFF: mime = "image/tiff"; break;
+    case PictureFormat::PSD: break;
+  }
+  if (mime) mImpl->Pending().setData(mime, QByteArray(fileBytes.data(), qsizetype(fileBytes.size())));
 }
 
 bool Clipboard::RawDataAvailable(const std::string& type) const {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/picture.h"
 
@@ -29,7 +30,10 @@ class Clipboard {
   // likes: those of the first offered picture format whose bytes are one of ours (PNG first), empty
   // when none is. Nothing for a picture set in this process, which Picture() gives whole.
   std::optional<std::string> PictureBytes() const;
-  void SetPicture(const PicturePtr& picture);  // with its mask as transparency
+  // With its mask as transparency. fileBytes, when given, are the picture's own file bytes: a
+  // PNG, JPEG, GIF, BMP or TIFF is offered under its type as it is, so a program that asks for
+  // that type gets it without an encode (any other type is encoded when asked for).
+  void SetPicture(const PicturePtr& picture, std::string_view fileBytes = {});
 
   // Private flavours by a four-letter type such as "MyCp", kept under a MIME type of ours so that
   // other copies of the program see them and other programs leave them alone.

@@ -196,6 +196,21 @@ TEST(DesktopClipboard, OtherProgramsReadWhatWeSet) {
   QImage back;
   ASSERT_TRUE(back.loadFromData(bytes, "PNG"));
   EXPECT_EQ(back.size(), QSize(21, 11));
+
+  // A picture set with its own file bytes (ImageMagick's, with a comment no encoder of ours
+  // writes) is served them as they are for their type, and still as PNG.
+  const std::string dir = testsupport::ScratchDir("x11-clip-bytes");
+  ASSERT_EQ(std::system(("convert -size 9x5 xc:green -set comment 'as written' '" + dir + "/g.jpg'").c_str()), 0);
+  QFile f(QString::fromStdString(dir + "/g.jpg"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray jpeg = f.readAll();
+  {
+    platform::Clipboard c;
+    c.SetPicture(platform::Picture::New(9, 5), std::string_view(jpeg.constData(), std::size_t(jpeg.size())));
+  }
+  EXPECT_EQ(XclipOut({"-t", "image/jpeg"}), jpeg);
+  ASSERT_TRUE(back.loadFromData(XclipOut({"-t", "image/png"}), "PNG"));
+  EXPECT_EQ(back.size(), QSize(9, 5));
 }
 
 // The paste target: a second process with a focused text field that prints what it receives.

@@ -35,7 +35,9 @@ void SyncWin::DoListCutCopy(const std::string& command) {
     clipboard.SetText(utf8);
     ClipboardModule::gPrevText = utf8;
   } else if (const auto* picture = std::get_if<platform::PicturePtr>(&value)) {
-    clipboard.SetPicture(*picture);
+    // With the clip's own bytes: another program that asks for their type is served them as they
+    // are, never an encode of the whole picture on the event loop.
+    clipboard.SetPicture(*picture, clip->mStrPic.View());
     ClipboardModule::gPrevPicture = *picture;
   }
   if (w) w->mClipMyData = std::make_shared<DataClass>(clip);

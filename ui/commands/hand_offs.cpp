@@ -133,7 +133,7 @@ void SyncWin::DoDataToEvernote(int32_t row) {
     if (const auto* text = std::get_if<std::string>(&value)) {
       clipboard.SetText(*text);
     } else if (const auto* picture = std::get_if<platform::PicturePtr>(&value)) {
-      clipboard.SetPicture(*picture);
+      clipboard.SetPicture(*picture, clip->mStrPic.View());
     }
     clipboard.Close();
   }
