@@ -2,7 +2,9 @@
 // (the clip menu's item, the row's preview, the clipboard watcher's pass), the event loop running
 // until the command is done, with a 10 ms probe timer: counter "gap_ms" is the longest time
 // between two of its beats (from the start to the first, from the last to the end included), the
-// time the program stood still. Every command should leave no gap above 250 ms. The clip holds
+// time the program stood still (the preview pane, and the preview window of a double click, shown;
+// the clip menu's commands; another program's picture read by the watcher's pass and by Paste).
+// Every command should leave no gap above 250 ms. The clip holds
 // only its bytes when a command starts, as one let go within the picture budget or read from the
 // clip file does. Beside them, in the same run, the anchors: one decode of the picture's bytes and
 // one Rotate 90 run in place on the main context (where a command that decodes used to hold the
@@ -28,6 +30,7 @@
 #include "core/clipboard_watcher.h"
 #include "core/core_state.h"
 #include "core/data_add.h"
+#include "imaging/preview_win.h"
 #include "link/activation.h"
 #include "link/link_objects.h"
 #include "platform/file_dialog.h"
@@ -196,6 +199,14 @@ PICTURE_COMMAND(Preview, OnePngClip, [](SyncWin& w) {
   w.mShowDataNum = 0;
   w.ShowPreview(gData[0], 0);
 })
+PICTURE_COMMAND(
+    PreviewWindow,
+    [](SyncWin& w) {
+      for (PreviewWin* open : PreviewWin::OpenWindows()) open->Close();
+      OnePngClip(w);
+      w.ListD->SetCell(0, 0, "Showing");
+    },
+    [](SyncWin& w) { w.PreviewCV_DoubleClick(0, 0); })
 PICTURE_COMMAND(Copy, OnePngClip, [](SyncWin& w) { Choose(w, ClipCommand::Copy); })
 PICTURE_COMMAND(Paste, [](SyncWin&) { OfferOnClipboard(Png()); }, [](SyncWin& w) { Choose(w, ClipCommand::Paste); })
 PICTURE_COMMAND(Save, OnePngClip, [](SyncWin& w) { Choose(w, ClipCommand::Save); })
