@@ -40,6 +40,7 @@
 #include "platform/timer.h"
 #include "sync/group_message.h"
 #include "tests/support/core_state_reset.h"
+#include "tests/support/loop_gap_probe.h"
 #include "ui/commands/command_line.h"
 #include "ui/commands/command_registry.h"
 #include "ui/main/sync_win.h"
@@ -98,30 +99,6 @@ SyncWin& Window() {
   return w;
 }
 
-// The longest stretch between two beats of a 10 ms timer, from its start to the last call.
-class GapProbe {
- public:
-  GapProbe() : mBeat([this] { Beat(); }) {
-    mBeat.SetPeriod(10);
-    mLast = Clock::now();
-    mBeat.SetMode(platform::Timer::ModeMultiple);
-  }
-  double LongestMs() {
-    Beat();
-    return mLongest;
-  }
-
- private:
-  void Beat() {
-    const auto now = Clock::now();
-    mLongest = std::max(mLongest, Ms(now - mLast));
-    mLast = now;
-  }
-  Clock::time_point mLast;
-  double mLongest = 0;
-  platform::Timer mBeat;
-};
-
 // The event loop runs until done holds.
 void RunUntil(const std::function<bool()>& done) {
   if (done()) return;
@@ -178,7 +155,7 @@ void Run(benchmark::State& state, const Case& c) {
     RunUntil(Quiet);
     state.ResumeTiming();
     const auto start = Clock::now();
-    GapProbe probe;
+    testsupport::LoopGapProbe probe(10);
     c.start(w);
     RunUntil(c.done);
     longest = std::max(longest, probe.LongestMs());
@@ -240,7 +217,7 @@ void BM_AnchorDecodeInPlace(benchmark::State& state) {
   Window();
   double longest = 0;
   for (auto _ : state) {
-    GapProbe probe;
+    testsupport::LoopGapProbe probe(10);
     benchmark::DoNotOptimize(DataClass::DecodePictureBytes(Png(), "PNGf"));
     longest = std::max(longest, probe.LongestMs());
   }

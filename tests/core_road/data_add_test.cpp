@@ -232,13 +232,30 @@ TEST_F(DataAdd, AJobThatEndsEarlyLeavesTheLineToTheNext) {
   }
 }
 
+namespace {
+
+// A scratch settings folder, and a store read at start with one clip, for the save at quit.
+struct QuitScratch {
+  explicit QuitScratch(const char* name) : home(testsupport::ScratchDir(name)) {
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    ClipDataModule::ResetState();
+    SetResourcesFolderOverride(platform::FolderItem::FromPath(std::string(SNAPQUIL_BINARY_DIR) + "/Resources"));
+    gData = {TextClip("stored", "stored")};
+    ResetSaveForQuit(true);
+  }
+  ~QuitScratch() {
+    ResetSaveForQuit();
+    SetResourcesFolderOverride(nullptr);
+    unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::remove_all(home);
+  }
+  std::string home;
+};
+
+}  // namespace
+
 TEST_F(DataAdd, AddsStillInLineAtQuitAreInTheSavedStore) {
-  const std::string home = testsupport::ScratchDir("adds-at-quit");
-  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-  ClipDataModule::ResetState();
-  SetResourcesFolderOverride(platform::FolderItem::FromPath(std::string(SNAPQUIL_BINARY_DIR) + "/Resources"));
-  gData = {TextClip("stored", "stored")};
-  ResetSaveForQuit(true);
+  QuitScratch scratch("adds-at-quit");
   // Received just before the quit: none of them has run yet.
   for (const char* text : {"late 1", "late 2", "stored"}) StartDataAdd(TextClip(text, text), false);
   SaveForQuit();
@@ -262,23 +279,14 @@ TEST_F(DataAdd, AddsStillInLineAtQuitAreInTheSavedStore) {
   EXPECT_EQ(log, std::vector<std::string>{"FinishWaitingAdds"});
   release = true;
   ASSERT_TRUE(roadtest::PumpUntilIdle());
-
-  ResetSaveForQuit();
-  SetResourcesFolderOverride(nullptr);
-  unsetenv("XDG_CONFIG_HOME");
-  std::filesystem::remove_all(home);
 }
 
 // Adds that cannot finish by the quit, one waiting for its decode and the others behind it, are in
 // the clip file all the same, in line order: a picture as the clip of its bytes, never decoded.
 TEST_F(DataAdd, AddsLeftWaitingAtQuitAreInTheClipFileAsTheirBytes) {
-  const std::string home = testsupport::ScratchDir("adds-left-at-quit");
-  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-  ClipDataModule::ResetState();
-  SetResourcesFolderOverride(platform::FolderItem::FromPath(std::string(SNAPQUIL_BINARY_DIR) + "/Resources"));
-  gData = {TextClip("stored", "stored")};
+  QuitScratch scratch("adds-left-at-quit");
+  const std::string& home = scratch.home;
   gClipCheck = true;
-  ResetSaveForQuit(true);
   auto entered = std::make_shared<std::atomic<bool>>(false);
   auto release = std::make_shared<std::atomic<bool>>(false);
   clip_pictures::SetDecodeHookForTests([entered, release] {
@@ -321,8 +329,4 @@ TEST_F(DataAdd, AddsLeftWaitingAtQuitAreInTheClipFileAsTheirBytes) {
   ASSERT_TRUE(roadtest::PumpUntilIdle());
   EXPECT_EQ(Titles(), (std::vector<std::string>{"second", "after", "first", "stored"}));
   clip_pictures::SetDecodeHookForTests({});
-  ResetSaveForQuit();
-  SetResourcesFolderOverride(nullptr);
-  unsetenv("XDG_CONFIG_HOME");
-  std::filesystem::remove_all(home);
 }
