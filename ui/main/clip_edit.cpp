@@ -339,9 +339,23 @@ void SyncWin::lec_Open() {
 
 void SyncWin::lec_DoEdit() { DoEditModeSelItemEdit(); }
 void SyncWin::lec_DoEditCancel() { DoEditModeSelItemCancel(); }
-void SyncWin::lec_DoGroup() { DoDataGroup(); }
-void SyncWin::lec_DoClear() { DoDataDelete(); }
-void SyncWin::lec_DoClearS() { DoDataDelete(); }
+// The toolbar's store commands take their turn in the line of clip commands: at once when no
+// command runs, else after it, on the clip pressed (or the rows checked) when their turn comes.
+void SyncWin::lec_DoGroup() {
+  clip_commands::Run(clip_commands::Runs::OnMain, "lec_DoGroup", [] {
+    if (SyncWin* w = Existing()) w->DoDataGroup();
+  });
+}
+void SyncWin::lec_DoClear() { lec_DoClearS(); }
+void SyncWin::lec_DoClearS() {
+  const std::shared_ptr<DataClass> clip = ClipAt(mSelListIndex);
+  clip_commands::Run(clip_commands::Runs::OnMain, "lec_DoClear", [clip] {
+    SyncWin* w = Existing();
+    if (!w) return;
+    if (!w->mEditMode) w->mSelListIndex = FindClipRow(clip);
+    w->DoDataDelete();
+  });
+}
 void SyncWin::lec_DoUnGroupS() { DoDataUngroup(); }
 
 void SyncWin::lec_DoSaveS() {
@@ -373,7 +387,10 @@ void SyncWin::lec_DoSend() {
 void SyncWin::lec_DoMove() {
   platform::MenuItemPtr menu = MakeMoveMenu();
   platform::MenuItemPtr chosen = menu->PopUp();
-  if (chosen) DoDataMoveTo(chosen->Tag);
+  if (!chosen) return;
+  clip_commands::Run(clip_commands::Runs::OnMain, "lec_DoMove", [file = chosen->Tag] {
+    if (SyncWin* w = Existing()) w->DoDataMoveTo(file);
+  });
 }
 
 void SyncWin::lec_ListUpDown(bool down) {
