@@ -33,6 +33,13 @@ State& S() {
 int64_t gBudget = kDefaultBudget;
 int64_t gHeld = 0;
 int gDecoding = 0;
+// Threads waiting for a decode turn, in the order they asked; an ending turn goes to the first.
+struct Waiter {
+  platform::Thread* thread;
+  bool given = false;
+};
+std::list<Waiter*> gWaiting;
+std::function<void()> gDecodeHook;
 // Asks again, a little later, for pictures that were in use when the budget was passed.
 platform::Timer* gRetry = nullptr;
 constexpr int kRetryMilliseconds = 250;
@@ -131,18 +138,61 @@ void Hold(DataClass& clip) {
   if (gHeld > gBudget) Trim(&clip);
 }
 
+namespace {
+
+void EndTurn() {
+  if (gWaiting.empty()) {
+    --gDecoding;
+    return;
+  }
+  // Handed over whole: the count of turns in use stays.
+  Waiter* next = gWaiting.front();
+  gWaiting.pop_front();
+  next->given = true;
+  next->thread->Resume();
+}
+
+// Suspends the calling thread until a turn is free for it, after every thread that asked before.
+void TakeTurn() {
+  if (gDecoding < kDecodeTurns && gWaiting.empty()) {
+    ++gDecoding;
+    return;
+  }
+  Waiter self{platform::CurrentThread()};
+  // A thread unwound while it waits leaves the line, and passes on a turn it was given meanwhile.
+  struct Leave {
+    Waiter& self;
+    std::list<Waiter*>::iterator at;
+    bool taken = false;
+    ~Leave() {
+      if (taken) return;
+      if (self.given) EndTurn();
+      else gWaiting.erase(at);
+    }
+  } leave{self, gWaiting.insert(gWaiting.end(), &self)};
+  while (!self.given) platform::Thread::Suspend();
+  leave.taken = true;
+}
+
+}  // namespace
+
 void RunDecodeAside(std::function<void()> decode) {
   if (!platform::CurrentThreadIsFiber()) {
     decode();
     return;
   }
-  while (gDecoding >= kDecodeTurns) platform::Thread::Sleep(5);
-  ++gDecoding;
+  TakeTurn();
   struct Turn {
-    ~Turn() { --gDecoding; }
+    ~Turn() { EndTurn(); }
   } turn;
+  if (gDecodeHook) decode = [hook = gDecodeHook, decode = std::move(decode)] {
+    hook();
+    decode();
+  };
   plugins::RunAside(std::move(decode));
 }
+
+void SetDecodeHookForTests(std::function<void()> hook) { gDecodeHook = std::move(hook); }
 
 std::shared_ptr<platform::Picture> DecodeAside(std::function<std::shared_ptr<platform::Picture>()> decode) {
   if (!platform::CurrentThreadIsFiber()) return decode();

@@ -33,9 +33,12 @@ std::shared_ptr<platform::Picture> HeldPicture(std::string_view bytes);
 // Runs a decode (a pure call on its own copies, as plugins::RunAside takes it) on a worker from a
 // cooperative thread, which waits while the event loop goes on; in place on the main context. At
 // most kDecodeTurns decodes run at once in the whole program, for each may take hundreds of
-// megabytes while it runs: a later one waits for its turn.
+// megabytes while it runs: a later one waits, suspended, and the turns go to the waiting threads
+// in the order they asked.
 inline constexpr int kDecodeTurns = 2;
 void RunDecodeAside(std::function<void()> decode);
+// Tests: a call made on the worker before each decode that runs aside (nothing: none).
+void SetDecodeHookForTests(std::function<void()> hook);
 // The same for a decode that gives a picture (nullptr for none).
 std::shared_ptr<platform::Picture> DecodeAside(std::function<std::shared_ptr<platform::Picture>()> decode);
 

@@ -73,7 +73,8 @@ void ClipPasteThread::DoClipCopy(const std::string& text) {
 void ClipPasteThread::DoClipCopy(const platform::PicturePtr& picture) {
   if (!picture) return;
   platform::Clipboard board;
-  board.SetPicture(picture);
+  // A picture of the job's bytes goes with them, for the program that pastes to take as they are.
+  board.SetPicture(picture, mBytes ? std::string_view(*mBytes) : std::string_view());
   ClipboardModule::gPrevPicture = picture;
   board.Close();
   MarkSelfClipping();

@@ -1,10 +1,12 @@
 #include "core/clipboard_watcher.h"
 
 #include "clip/data_class.h"
+#include "clip/picture_cache.h"
 #include "core/core_state.h"
 #include "core/data_add.h"
 #include "sync/send_path.h"
 #include "platform/clipboard.h"
+#include "platform/picture_codecs.h"
 #include "platform/regex.h"
 #include "platform/text.h"
 #include "plugins/clipboard_mbs.h"
@@ -106,7 +108,21 @@ void ClipboardTimer::Action() {
 
 ClipboardCheckThread::ClipboardCheckThread() { SetName("ClipboardCheckThread"); }
 
-void ClipboardCheckThread::Run() { ClipboardCheckPass(); }
+void ClipboardCheckThread::Run() {
+  // A pass gives way while a picture decodes, and something else may have held the event loop: a
+  // change made before the pass ended that it did not see is looked at by one more pass at once.
+  do {
+    ClipboardCheckPass();
+  } while (gActivated && plugins::ClipboardMBS().Handle() != gPrevClipboardHandle);
+}
+
+platform::PicturePtr ReadClipboardPicture(const platform::Clipboard& board) {
+  std::optional<std::string> bytes = board.PictureBytes();
+  if (!bytes) return board.Picture();
+  if (bytes->empty()) return nullptr;
+  auto shared = std::make_shared<const std::string>(std::move(*bytes));
+  return clip_pictures::DecodeAside([shared] { return platform::DecodePicture(*shared); });
+}
 
 void ClipboardCheckPass() {
   try {
@@ -126,7 +142,7 @@ void ClipboardCheckPass() {
             clip = std::make_shared<DataClass>(DataValue(ClipboardModule::gPrevText), "", "", "", "", "");
         }
       } else if (board->PictureAvailable()) {
-        platform::PicturePtr picture = board->Picture();
+        platform::PicturePtr picture = ReadClipboardPicture(*board);
         ClipboardModule::gPrevPicture = picture;
         if (picture && !IsSelfWrite(handle))
           clip = std::make_shared<DataClass>(DataValue(ClipboardModule::gPrevPicture), "", "", "", "", "");

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/clipboard.h"
 #include "platform/picture.h"
 #include "platform/thread.h"
 #include "platform/timer.h"
@@ -60,6 +61,12 @@ class ClipboardCheckThread : public platform::Thread {
 };
 
 // One pass, as the thread runs it (also callable on the main context, for tests and benchmarks).
+// The thread runs passes until one ends with no change of the clipboard left unseen.
 void ClipboardCheckPass();
+
+// The clipboard's picture (nil for none): the file bytes another program offers decoded through
+// our codecs, aside from a cooperative thread (which waits while the event loop goes on); a
+// picture set in this process as it stands.
+platform::PicturePtr ReadClipboardPicture(const platform::Clipboard& board);
 
 }  // namespace SnapquilModule

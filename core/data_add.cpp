@@ -88,8 +88,29 @@ std::shared_ptr<DataAddThread> StartDataAdd(const std::shared_ptr<DataClass>& cl
 bool AddsPending() { return !gAddLine.empty(); }
 
 void FinishWaitingAdds(int milliseconds) {
-  if (!platform::RunThreadsUntil([] { return !AddsPending(); }, milliseconds))
-    platform::DebugLog("FinishWaitingAdds");
+  if (platform::RunThreadsUntil([] { return !AddsPending(); }, milliseconds)) return;
+  platform::DebugLog("FinishWaitingAdds");
+  // The jobs still in line (waiting for a decode, or behind one) leave their clips in the store,
+  // in line order, as the add rule lets them in, and end. A picture goes in as the clip of its
+  // bytes, whatever a decode would have given: nothing is decoded now.
+  std::vector<DataAddThread*> left;
+  for (const auto& [turn, job] : gAddLine) left.push_back(job);
+  for (DataAddThread* job : left) {
+    const std::shared_ptr<DataClass> clip = job->mData;
+    const bool force = job->mForceAdd;
+    job->Kill();  // it may be gone now
+    if (!clip) continue;
+    if (!force && !gClipCheck) {
+      gDataStack.at(0) = clip;
+    } else if (clip->HoldsText() || clip->mStrPic.empty()) {
+      DataAddList(clip, force);
+    } else if (clip->mItemCount == 1) {
+      DataAddUndecoded(clip);
+    } else {
+      DataAddData(clip);
+      gDataStack.at(0) = clip;
+    }
+  }
 }
 
 void DataAddList(const std::shared_ptr<DataClass>& clip, bool force) {

@@ -66,8 +66,10 @@ bool AddsPending();
 
 // Runs the add jobs still in line to their end from the main context, for at most `milliseconds`,
 // before the program saves at quit (when StopAllThreads would unwind them): a clip received in the
-// last moment is then in the saved store. Other threads run meanwhile as they come due. Logs
-// "FinishWaitingAdds" when adds are left.
+// last moment is then in the saved store. Other threads run meanwhile as they come due. When adds
+// are left it logs "FinishWaitingAdds", ends their jobs and puts their clips into the store in line
+// order as the add rule lets them in, each picture as the clip of its bytes (DataAddUndecoded)
+// without a decode.
 void FinishWaitingAdds(int milliseconds = 5000);
 
 }  // namespace SnapquilModule

@@ -114,10 +114,13 @@ std::string TestControlState() {
     if (!clip) continue;
     s << "clip " << clip->mDataType << " " << clip->mItemCount << " ";
     // A text is read where the clip keeps it: the dump takes no copy of a text read from the file.
+    // A picture's size only while the clip holds its picture: the dump never decodes one (nor
+    // counts as a use of it).
+    const auto* picture = std::get_if<platform::PicturePtr>(&clip->mData);
     if (clip->HoldsText()) {
       s << Hex(clip->TextView());
-    } else if (const auto picture = clip->GetPicture()) {
-      s << picture->Width() << "x" << picture->Height();
+    } else if (picture && *picture) {
+      s << (*picture)->Width() << "x" << (*picture)->Height();
     } else {
       s << "-";
     }

@@ -16,8 +16,9 @@
 // line each for the mode, the pass code shown, the pairing panel as the open window shows it
 // (devices listed, popup and "Add" enabled, page, the pass-code digits shown, panel shown, the
 // popup's hosts and the device name, texts as hex), the paired devices, the two sockets, the frames received, then one "clip TYPE ITEMS VALUE" line per history clip, newest
-// first, VALUE being the text as hex or the picture as WIDTHxHEIGHT. The pass code is written only
-// here, for the test.
+// first, VALUE being the text as hex, the picture as WIDTHxHEIGHT while the clip holds it decoded,
+// or "-" (a picture held as its bytes is never decoded for the state). The pass code is written
+// only here, for the test.
 namespace SnapquilModule {
 
 // Starts the channel when the variable names an acceptable folder; does nothing otherwise.

@@ -123,30 +123,57 @@ bool Clipboard::PictureAvailable() const {
   return m && m->hasImage();
 }
 
-PicturePtr Clipboard::Picture() const {
-  const QMimeData* m = Content();
-  if (!m || !m->hasImage()) return nullptr;
-  // A picture offered as file bytes (another program's; PNG first) goes through our codecs and
-  // their limits; only a picture set in this process comes whole.
-  QStringList formats = m->formats();
+namespace {
+// A picture offered as file bytes (another program's; PNG first): the bytes of the first format
+// that is one of ours, empty when none is. Nothing when no format offers bytes (a picture set in
+// this process).
+std::optional<std::string> OfferedPictureBytes(const QMimeData& m) {
+  QStringList formats = m.formats();
   std::stable_partition(formats.begin(), formats.end(), [](const QString& f) { return f == "image/png"; });
   bool offeredBytes = false;
   for (const QString& f : formats) {
     if (!f.startsWith("image/")) continue;
     offeredBytes = true;
-    const QByteArray bytes = m->data(f);
+    const QByteArray bytes = m.data(f);
     const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    if (SniffPictureFormat(view)) return DecodePicture(view);
+    if (SniffPictureFormat(view)) return std::string(view);
   }
-  if (offeredBytes) return nullptr;
+  if (offeredBytes) return std::string();
+  return std::nullopt;
+}
+}  // namespace
+
+std::optional<std::string> Clipboard::PictureBytes() const {
+  const QMimeData* m = Content();
+  if (!m || !m->hasImage()) return std::string();
+  return OfferedPictureBytes(*m);
+}
+
+PicturePtr Clipboard::Picture() const {
+  const QMimeData* m = Content();
+  if (!m || !m->hasImage()) return nullptr;
+  // A picture offered as file bytes goes through our codecs and their limits; only a picture set
+  // in this process comes whole.
+  if (const std::optional<std::string> bytes = OfferedPictureBytes(*m))
+    return bytes->empty() ? nullptr : DecodePicture(*bytes);
   QImage image = qvariant_cast<QImage>(m->imageData());
   if (image.isNull()) return nullptr;
   return FromQImage(image);
 }
 
-void Clipboard::SetPicture(const PicturePtr& picture) {
+void Clipboard::SetPicture(const PicturePtr& picture, std::string_view fileBytes) {
   if (!picture) throw NilObjectException("Clipboard.Picture");
   mImpl->Pending().setImageData(ToQImage(*picture));
+  const char* mime = nullptr;
+  switch (SniffPictureFormat(fileBytes).value_or(PictureFormat::PSD)) {
+    case PictureFormat::PNG: mime = "image/png"; break;
+    case PictureFormat::JPEG: mime = "image/jpeg"; break;
+    case PictureFormat::GIF: mime = "image/gif"; break;
+    case PictureFormat::BMP: mime = "image/bmp"; break;
+    case PictureFormat::TIFF: mime = "image/tiff"; break;
+    case PictureFormat::PSD: break;
+  }
+  if (mime) mImpl->Pending().setData(mime, QByteArray(fileBytes.data(), qsizetype(fileBytes.size())));
 }
 
 bool Clipboard::RawDataAvailable(const std::string& type) const {

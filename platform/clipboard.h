@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/picture.h"
 
@@ -24,7 +26,14 @@ class Clipboard {
 
   bool PictureAvailable() const;
   PicturePtr Picture() const;  // nullptr when there is none or it cannot be decoded
-  void SetPicture(const PicturePtr& picture);  // with its mask as transparency
+  // The file bytes of a picture that another program offers, for the caller to decode where it
+  // likes: those of the first offered picture format whose bytes are one of ours (PNG first), empty
+  // when none is. Nothing for a picture set in this process, which Picture() gives whole.
+  std::optional<std::string> PictureBytes() const;
+  // With its mask as transparency. fileBytes, when given, are the picture's own file bytes: a
+  // PNG, JPEG, GIF, BMP or TIFF is offered under its type as it is, so a program that asks for
+  // that type gets it without an encode (any other type is encoded when asked for).
+  void SetPicture(const PicturePtr& picture, std::string_view fileBytes = {});
 
   // Private flavours by a four-letter type such as "MyCp", kept under a MIME type of ours so that
   // other copies of the program see them and other programs leave them alone.

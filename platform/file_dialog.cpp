@@ -291,11 +291,11 @@ FolderItemPtr SelectFolder(const std::string& prompt) {
 }
 
 bool ExportPicture(const Picture& picture, const std::string& defaultName, PictureFormat initial,
-                   const std::function<std::string(const Picture&)>& encodeGif) {
+                   const std::function<std::string(const Picture&, PictureFormat)>& encode) {
   std::vector<std::string> filters;
   int initialFilter = 0;
   for (const auto& f : ExportFormats()) {
-    if (f.format == PictureFormat::GIF && !encodeGif) continue;
+    if (f.format == PictureFormat::GIF && !encode) continue;
     if (f.format == initial) initialFilter = static_cast<int>(filters.size());
     filters.push_back(f.filter);
   }
@@ -327,9 +327,7 @@ bool ExportPicture(const Picture& picture, const std::string& defaultName, Pictu
   if (path.empty()) return false;
 
   const auto [target, format] = ExportTarget(path, formatIndex(chosenFilter));
-  const std::string bytes = format->format == PictureFormat::GIF
-                                ? (encodeGif ? encodeGif(picture) : std::string())
-                                : EncodePicture(picture, format->format);
+  const std::string bytes = encode ? encode(picture, format->format) : EncodePicture(picture, format->format);
   if (bytes.empty()) throw IOException(target + "\nThe picture could not be encoded in that format.");
   try {
     WriteDocumentFile(target, bytes);

@@ -30,16 +30,16 @@ FolderItemPtr GetSaveFolderItem(const std::string& fileTypeName, const std::stri
 // The folder chooser: the chosen folder, nullptr on Cancel.
 FolderItemPtr SelectFolder(const std::string& prompt);
 
-// The picture export: the user chooses a format (PNG, JPEG, GIF when an encoder for it is given,
-// BMP, TIFF, PSD; initial chosen first) and a file; the name offered is defaultName with the
-// initial format's extension. A name whose extension names a format is written in that format,
-// any other gets the chosen format's extension; replacing a file is asked for that final name.
-// The picture is encoded and written in one go (WriteDocumentFile). True when a file was written;
-// false on Cancel. A failed encode or write throws IOException whose text is the path, a line
-// break and the reason.
+// The picture export: the user chooses a format (PNG, JPEG, GIF when an encoder is given, BMP,
+// TIFF, PSD; initial chosen first) and a file; the name offered is defaultName with the initial
+// format's extension. A name whose extension names a format is written in that format, any other
+// gets the chosen format's extension; replacing a file is asked for that final name. The picture
+// is encoded (by encode when given, else by EncodePicture) and written in one go
+// (WriteDocumentFile). True when a file was written; false on Cancel. A failed encode or write
+// throws IOException whose text is the path, a line break and the reason.
 bool ExportPicture(const Picture& picture, const std::string& defaultName,
                    PictureFormat initial = PictureFormat::PNG,
-                   const std::function<std::string(const Picture&)>& encodeGif = {});
+                   const std::function<std::string(const Picture&, PictureFormat)>& encode = {});
 
 // Tests: while set, the dialogs above show nothing and ask the responder instead. It gets the
 // dialog's kind ("save", "folder", "export"), its filter (the export's filters joined by ";;")

@@ -200,7 +200,10 @@ class Scheduler {
     return *s;
   }
 
-  Impl* current = nullptr;
+  // The thread resumed on this OS thread. Only the main thread resumes threads: on a worker of a
+  // library call (plugins/run_aside.h) there is none, whatever the main thread runs meanwhile, so
+  // code run aside never yields, sleeps or waits as if it were a cooperative thread.
+  static inline thread_local Impl* current = nullptr;
   Clock::time_point sliceStart;
 
   // The stack first, so a thread whose stack cannot be made stays as it was.

@@ -11,6 +11,7 @@
 #include "platform/jpeg_decoder.h"
 #include "platform/picture_codecs.h"
 #include "platform/picture_qt.h"
+#include "platform/thread.h"
 #include "plugins/picture_ops.h"
 #include "plugins/run_aside.h"
 
@@ -140,6 +141,9 @@ PicturePtr Luminance(std::string_view jpeg) {
 }  // namespace
 
 PicturePtr DecodedJPEG(std::string_view jpeg) {
+  // From a cooperative thread on a worker, on a copy of the bytes.
+  if (platform::CurrentThreadIsFiber())
+    return ResultAside([copy = std::string(jpeg)] { return DecodedJPEG(copy); });
   Frame f(jpeg);
   if (!f.Read()) return nullptr;
   // Straight into the picture's memory: 32-bit B, G, R and an opaque fourth byte.
@@ -149,6 +153,13 @@ PicturePtr DecodedJPEG(std::string_view jpeg) {
 }
 
 bool JPEGTransformationMBS::Run() {
+  if (platform::CurrentThreadIsFiber()) {
+    // From a cooperative thread the whole transform runs on a worker, on a copy of this object.
+    auto copy = std::make_shared<JPEGTransformationMBS>(*this);
+    const bool ok = ResultAside([copy] { return copy->Run(); });
+    *this = std::move(*copy);
+    return ok;
+  }
   OutputData.clear();
   OutputPicture = nullptr;
   Refused = false;

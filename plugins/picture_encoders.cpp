@@ -11,7 +11,9 @@
 #include "platform/picture_codecs.h"
 #include "platform/picture_qt.h"
 #include "platform/psd_codec.h"
+#include "platform/thread.h"
 #include "plugins/gm_codec.h"
+#include "plugins/run_aside.h"
 
 namespace plugins {
 
@@ -123,6 +125,9 @@ class TiffGaps {
 
 std::string PictureToJPEGStringMBS(const PicturePtr& picture, int quality) {
   const platform::Picture& pic = Need(picture);
+  // From a cooperative thread on a worker, on a copy that shares the pixels.
+  if (platform::CurrentThreadIsFiber())
+    return ResultAside([copy = pic.Clone(), quality] { return PictureToJPEGStringMBS(copy, quality); });
   Compressor tj;
   if (!tj.h) return {};
   const QImage& img = pic.data().image;  // RGB32: B, G, R, X in memory
@@ -157,8 +162,10 @@ std::string PictureToStringMBS(const PicturePtr& picture, const PicturePtr& mask
   return {};
 }
 
-std::string PictureToFileStringMBS(const PicturePtr& picture, const std::string& fileType, int) {
+std::string PictureToFileStringMBS(const PicturePtr& picture, const std::string& fileType, int quality) {
   const platform::Picture& pic = Need(picture);
+  if (platform::CurrentThreadIsFiber())
+    return ResultAside([copy = pic.Clone(), fileType, quality] { return PictureToFileStringMBS(copy, fileType, quality); });
   if (fileType == "8BPS") return platform::EncodePsd(pic, false);
   if (fileType == "BMPf") {
     platform::EncodeOptions o;

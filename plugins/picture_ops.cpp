@@ -9,6 +9,8 @@
 #include "platform/exceptions.h"
 #include "platform/picture_codecs.h"
 #include "platform/picture_qt.h"
+#include "platform/thread.h"
+#include "plugins/run_aside.h"
 
 namespace plugins {
 
@@ -84,6 +86,8 @@ QImage Moved(const QImage& src, Move m) {
 
 PicturePtr MovedPicture(const PicturePtr& picture, Move m) {
   const platform::Picture& src = Source(picture);
+  // From a cooperative thread on a worker, on a copy that shares the pixels.
+  if (platform::CurrentThreadIsFiber()) return ResultAside([copy = src.Clone(), m] { return MovedPicture(copy, m); });
   PicturePtr out = Wrap(Moved(src.data().image, m), src.Depth());
   auto mask = src.Mask();
   if (mask && mask->Width() == src.Width() && mask->Height() == src.Height())

@@ -6,6 +6,8 @@
 #include "platform/picture_codecs.h"
 #include "platform/picture_qt.h"
 #include "platform/streams.h"
+#include "platform/thread.h"
+#include "plugins/run_aside.h"
 
 namespace plugins {
 
@@ -13,6 +15,9 @@ namespace {
 
 template <class T>
 std::shared_ptr<T> Decoded(std::string_view bytes, platform::PictureFormat format) {
+  // From a cooperative thread on a worker, on a copy of the bytes.
+  if (platform::CurrentThreadIsFiber())
+    return ResultAside([copy = std::string(bytes), format] { return Decoded<T>(copy, format); });
   auto out = std::make_shared<T>();
   out->Pict = platform::DecodePicture(bytes, format);
   if (out->Pict) out->Mask = out->Pict->Mask();
@@ -53,12 +58,19 @@ bool JPEGImporterMBS::Import() {
 
 std::string PictureToPNGStringMBS(const PicturePtr& picture, double) {
   if (!picture) throw platform::NilObjectException();
+  // From a cooperative thread on a worker, on a copy that shares the pixels.
+  if (platform::CurrentThreadIsFiber())
+    return ResultAside([copy = picture->Clone()] { return PictureToPNGStringMBS(copy, 0); });
   return platform::EncodePicture(*picture, platform::PictureFormat::PNG);
 }
 
 std::string PictureToPNGStringMBS(const PicturePtr& picture, const PicturePtr& mask, double,
                                   bool, int) {
   if (!picture) throw platform::NilObjectException();
+  if (platform::CurrentThreadIsFiber())
+    return ResultAside([copy = picture->Clone(), mask = mask ? mask->Clone() : nullptr] {
+      return PictureToPNGStringMBS(copy, mask, 0, false, 0);
+    });
   // A stand-in that shares the pixels and carries the given mask.
   auto view = platform::Picture::New(1, 1, picture->Depth());
   view->data().image = picture->data().image;
@@ -68,7 +80,7 @@ std::string PictureToPNGStringMBS(const PicturePtr& picture, const PicturePtr& m
 
 bool SaveAsPNGMBS(const platform::FolderItemPtr& file, const PicturePtr& picture, int) {
   if (!file || !picture) return false;
-  std::string bytes = platform::EncodePicture(*picture, platform::PictureFormat::PNG);
+  std::string bytes = PictureToPNGStringMBS(picture, 0);
   if (bytes.empty()) return false;
   try {
     platform::WriteFileAtomically(file->NativePath(), bytes);

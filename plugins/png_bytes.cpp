@@ -11,6 +11,8 @@
 
 #include "platform/exceptions.h"
 #include "platform/picture_qt.h"
+#include "platform/thread.h"
+#include "plugins/run_aside.h"
 
 namespace plugins {
 
@@ -119,6 +121,11 @@ bool PNGMayHaveTransparency(std::string_view b) {
 
 std::string GreyPNGString(const PicturePtr& picture, const PicturePtr& mask) {
   if (!picture) throw platform::NilObjectException();
+  // From a cooperative thread on a worker, on copies that share the pixels.
+  if (platform::CurrentThreadIsFiber())
+    return ResultAside([copy = picture->Clone(), mask = mask ? mask->Clone() : nullptr] {
+      return GreyPNGString(copy, mask);
+    });
   const QImage& image = picture->data().image;
   const QImage* maskImage = nullptr;
   if (mask && mask->Width() == picture->Width() && mask->Height() == picture->Height())

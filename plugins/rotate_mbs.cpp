@@ -6,7 +6,9 @@
 
 #include "platform/exceptions.h"
 #include "platform/picture_qt.h"
+#include "platform/thread.h"
 #include "plugins/picture_ops.h"
+#include "plugins/run_aside.h"
 
 namespace plugins {
 
@@ -65,6 +67,9 @@ platform::PicturePtr RotateMBS(const platform::PicturePtr& picture, double angle
   if (a == 90) return Rotate270MBS(picture);
   if (a == 180) return Rotate180MBS(picture);
   if (a == 270) return Rotate90MBS(picture);
+  // From a cooperative thread on a worker, on a copy that shares the pixels.
+  if (platform::CurrentThreadIsFiber())
+    return ResultAside([copy = picture->Clone(), angle, background] { return RotateMBS(copy, angle, background); });
 
   const double rad = a * M_PI / 180.0;
   const double c = std::cos(rad), s = std::sin(rad);

@@ -6,10 +6,26 @@
 // the call still runs to its end). A failure of the call is rethrown to the waiting thread.
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "platform/thread.h"
 
 namespace plugins {
 
 void RunAside(std::function<void()> call);
+
+// The result of call: from a cooperative thread computed on a worker while the thread waits (as
+// RunAside), anywhere else (the main context, a worker) in place. call holds its own copies
+// (pictures as Clone(), bytes copied or shared): the waiting thread may be unwound meanwhile.
+template <class Call>
+auto ResultAside(Call call) -> decltype(call()) {
+  if (!platform::CurrentThreadIsFiber()) return call();
+  auto out = std::make_shared<std::optional<decltype(call())>>();
+  RunAside([out, call = std::move(call)]() mutable { out->emplace(call()); });
+  return std::move(**out);
+}
 
 // The same, but from a cooperative thread the wait also ends once giveUp says so (asked every
 // millisecond), giving false; the call then goes on to its end on its own copies. True when the

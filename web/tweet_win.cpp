@@ -12,6 +12,7 @@
 #include "platform/message_dialog.h"
 #include "platform/picture_codecs.h"
 #include "plugins/picture_plugins.h"
+#include "plugins/png_bytes.h"
 #include "web/tweet_support.h"
 #include "web/twitter_oauth.h"
 #include "web/web_transfer.h"
@@ -251,10 +252,12 @@ void TweetWin::SetTwitPicPreview() {
   message->SetWidth(250);
   piccv->SetVisible(true);
   // The transparency of a PNG or TIFF clip comes from its stored bytes. A picture that already
-  // carries its mask was decoded from those same bytes, so they are decoded only for one without.
+  // carries its mask was decoded from those same bytes, so they are decoded only for one without,
+  // and a PNG whose header rules transparency out not at all. From a cooperative thread the
+  // decode runs aside.
   platform::PicturePtr mask;
   if (!mPicFilePic->HasMask() && !mData.empty()) {
-    if (mType == "PNGf") {
+    if (mType == "PNGf" && plugins::PNGMayHaveTransparency(mData)) {
       auto decoded = plugins::PNGStringToPNGPictureMBS(mData, 0, false);
       if (decoded) mask = decoded->Mask;
     } else if (mType == "TIFF") {

@@ -9,6 +9,7 @@
 #include "tests/pictures/picture_fixtures.h"
 #include "sync/group_message.h"
 #include "tests/clip_edit/clip_window.h"
+#include "ui/commands/command_line.h"
 #include "ui/main/list_edit_cc.h"
 #include "ui/main/picture_button.h"
 
@@ -216,6 +217,8 @@ TEST_F(EditMode, UngroupKeepsEveryItemOrTheGroupAndSaysWhy) {
     SyncWin& w = Show();
     w.mSelListIndex = 0;
     w.DoDataUngroup();
+    // Its pictures decode in the line of clip commands.
+    ASSERT_TRUE(testsupport::WaitFor([] { return !clip_commands::Busy(); }, 20000));
     if (!c.ungrouped) {
       ASSERT_EQ(gData.size(), 2u);
       EXPECT_EQ(gData[0], g);

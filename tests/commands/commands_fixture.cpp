@@ -19,6 +19,7 @@
 #include "platform/thread.h"
 #include "sync/group_message.h"
 #include "tests/support/core_state_reset.h"
+#include "ui/commands/command_line.h"
 
 namespace commandstest {
 
@@ -131,6 +132,8 @@ platform::MenuItemPtr CommandsTest::Press(int row,
   if (Win().ListD && row >= 0 && row < Win().ListD->ListCount()) Win().ListD->SetListIndex(row);
   Win().ShowListContextMenu();
   platform::MenuItem::SetTestResponder({});
+  // A picture command runs in the line of clip commands: until it is done.
+  EXPECT_TRUE(testsupport::WaitFor([] { return !clip_commands::Busy(); }, 30000));
   return shown;
 }
 

@@ -39,9 +39,9 @@ class CommandsTest : public ::testing::Test {
   SyncWin& Win() { return *mWin; }
   // Adds the clips as the store does (row 0 the last one given).
   void Seed(const std::vector<std::shared_ptr<DataClass>>& clips);
-  // A contextual press on the row: the menu built, the responder's choice dispatched. choose gets
-  // the menu and answers the item (nullptr dismisses). Returns the menu that was shown, or
-  // nullptr when none was.
+  // A contextual press on the row: the menu built, the responder's choice dispatched and run to
+  // its end. choose gets the menu and answers the item (nullptr dismisses). Returns the menu that
+  // was shown, or nullptr when none was.
   platform::MenuItemPtr Press(int row, std::function<platform::MenuItemPtr(const platform::MenuItem&)> choose);
   // Press and choose the leaf of that caption.
   platform::MenuItemPtr Choose(int row, const std::string& caption);

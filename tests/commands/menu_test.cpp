@@ -355,17 +355,25 @@ TEST_F(ClipMenu, ListEntriesReachTheirCommands) {
 
 // A transform whose clip was deleted while its dialog was open drops the result and leaves the
 // undo copy as it was.
-TEST_F(ClipMenu, TransformOfAClipDeletedMeanwhileChangesNothing) {
+// A clip that leaves the store while its transform runs loses nothing: the result comes in at the
+// top as any clip does, and Undo brings the old clip back in its place.
+TEST_F(ClipMenu, TransformOfAClipDeletedMeanwhileComesInAtTheTop) {
   Seed({PictureClip(PngBytes(6, 4))});
-  const auto earlier = TextClip("earlier undo copy");
-  gUndoDataClass = earlier;
+  const auto old = gData[0];
+  gUndoDataClass = TextClip("earlier undo copy");
   ProcessingModule::TheDialogs().DoMosaic = [](const platform::PicturePtr&) {
     gData.clear();
+    SyncWin::Existing()->ListD->DeleteAllRows();
     return platform::Picture::New(2, 2);
   };
   Choose(0, "Mosaic");
-  EXPECT_TRUE(gData.empty());
-  EXPECT_EQ(gUndoDataClass, earlier);
+  ASSERT_EQ(gData.size(), 1u);
+  EXPECT_EQ(Win().ListD->ListCount(), 1);
+  ASSERT_TRUE(gData[0]->GetPicture());
+  EXPECT_EQ(gData[0]->GetPicture()->Width(), 2);
+  EXPECT_EQ(gUndoDataClass, old);
+  ASSERT_TRUE(DoUndo());
+  EXPECT_EQ(gData[0], old);
 }
 
 }  // namespace

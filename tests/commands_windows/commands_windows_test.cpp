@@ -37,6 +37,7 @@
 #include "tests/support/core_state_reset.h"
 #include "tests/support/test_support.h"
 #include "tests/support/window_support.h"
+#include "ui/commands/command_line.h"
 #include "ui/main/sync_win.h"
 
 namespace {
@@ -267,6 +268,8 @@ void ChooseOnRow(SyncWin& w, int row, const std::string& caption) {
   });
   w.ShowListContextMenu();
   platform::MenuItem::SetTestResponder({});
+  // A picture command runs in the line of clip commands: until it is done.
+  ASSERT_TRUE(WaitFor([] { return !clip_commands::Busy(); }, 30000));
 }
 
 TEST_F(CommandWindows, SaveThroughTheRealDialog) {

@@ -1,11 +1,17 @@
 // The add road: the duplicate rule, the add rule, adds in start order, undo.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
+#include <thread>
 #include <vector>
 
+#include "clip/picture_cache.h"
 #include "core/clip_catalogue.h"
 #include "core/clip_store.h"
 #include "core/core_init.h"
@@ -13,6 +19,8 @@
 #include "core/text_constants.h"
 #include "platform/log.h"
 #include "platform/picture.h"
+#include "platform/picture_codecs.h"
+#include "platform/streams.h"
 #include "platform/random.h"
 #include "plugins/picture_plugins.h"
 #include "tests/core_road/road_support.h"
@@ -224,13 +232,30 @@ TEST_F(DataAdd, AJobThatEndsEarlyLeavesTheLineToTheNext) {
   }
 }
 
+namespace {
+
+// A scratch settings folder, and a store read at start with one clip, for the save at quit.
+struct QuitScratch {
+  explicit QuitScratch(const char* name) : home(testsupport::ScratchDir(name)) {
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    ClipDataModule::ResetState();
+    SetResourcesFolderOverride(platform::FolderItem::FromPath(std::string(SNAPQUIL_BINARY_DIR) + "/Resources"));
+    gData = {TextClip("stored", "stored")};
+    ResetSaveForQuit(true);
+  }
+  ~QuitScratch() {
+    ResetSaveForQuit();
+    SetResourcesFolderOverride(nullptr);
+    unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::remove_all(home);
+  }
+  std::string home;
+};
+
+}  // namespace
+
 TEST_F(DataAdd, AddsStillInLineAtQuitAreInTheSavedStore) {
-  const std::string home = testsupport::ScratchDir("adds-at-quit");
-  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-  ClipDataModule::ResetState();
-  SetResourcesFolderOverride(platform::FolderItem::FromPath(std::string(SNAPQUIL_BINARY_DIR) + "/Resources"));
-  gData = {TextClip("stored", "stored")};
-  ResetSaveForQuit(true);
+  QuitScratch scratch("adds-at-quit");
   // Received just before the quit: none of them has run yet.
   for (const char* text : {"late 1", "late 2", "stored"}) StartDataAdd(TextClip(text, text), false);
   SaveForQuit();
@@ -239,7 +264,7 @@ TEST_F(DataAdd, AddsStillInLineAtQuitAreInTheSavedStore) {
   SnapquilDataRead();
   EXPECT_EQ(Titles(), (std::vector<std::string>{"stored", "late 2", "late 1"}));
 
-  // A job that cannot finish holds the quit up only for the given time.
+  // A job that cannot finish holds the quit up only for the given time, then ends, its clip kept.
   std::vector<std::string> log;
   testsupport::ScopedLogSink logSink([&](const std::string& line) { log.push_back(line); });
   bool release = false;
@@ -248,14 +273,60 @@ TEST_F(DataAdd, AddsStillInLineAtQuitAreInTheSavedStore) {
   auto start = std::chrono::steady_clock::now();
   FinishWaitingAdds(200);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-  EXPECT_TRUE(AddsPending());
+  EXPECT_FALSE(AddsPending());
+  EXPECT_EQ(TextOf(gData.at(0)), "held");
   logSink.End();
   EXPECT_EQ(log, std::vector<std::string>{"FinishWaitingAdds"});
   release = true;
   ASSERT_TRUE(roadtest::PumpUntilIdle());
+}
 
-  ResetSaveForQuit();
-  SetResourcesFolderOverride(nullptr);
-  unsetenv("XDG_CONFIG_HOME");
-  std::filesystem::remove_all(home);
+// Adds that cannot finish by the quit, one waiting for its decode and the others behind it, are in
+// the clip file all the same, in line order: a picture as the clip of its bytes, never decoded.
+TEST_F(DataAdd, AddsLeftWaitingAtQuitAreInTheClipFileAsTheirBytes) {
+  QuitScratch scratch("adds-left-at-quit");
+  const std::string& home = scratch.home;
+  gClipCheck = true;
+  auto entered = std::make_shared<std::atomic<bool>>(false);
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  clip_pictures::SetDecodeHookForTests([entered, release] {
+    *entered = true;
+    while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  const std::string first = platform::EncodePicture(*Solid(5, 4, 0x204080), platform::PictureFormat::PNG);
+  const std::string second = platform::EncodePicture(*Solid(7, 3, 0x802040), platform::PictureFormat::PNG);
+  // As read from a clip file: never decoded, so its duplicate scan decodes it first.
+  const std::string record = home + "/record";
+  {
+    auto out = platform::BinaryStream::Create(platform::FolderItem::FromPath(record));
+    std::make_shared<DataClass>(DataValue(), first, "", "first", "", "")->Write(*out);
+    out->Close();
+  }
+  std::ifstream bytes(record, std::ios::binary);
+  auto in = platform::BinaryStream::FromBytes(std::string(std::istreambuf_iterator<char>(bytes), {}));
+  auto read = std::make_shared<DataClass>(*in, 1);
+  ASSERT_TRUE(read->PictureDeferred());
+  StartDataAdd(read, true);
+  StartDataAdd(TextClip("after", "after"), false);
+  StartDataAdd(std::make_shared<DataClass>(DataValue(), second, "", "second", "", ""), false);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return entered->load(); }, 5000));
+
+  std::vector<std::string> log;
+  platform::SetLogSink([&](const std::string& line) { log.push_back(line); });
+  FinishWaitingAdds(300);
+  platform::SetLogSink({});
+  EXPECT_EQ(log, std::vector<std::string>{"FinishWaitingAdds"});
+  ASSERT_TRUE(SnapquilDataWrite());
+  const std::string file = home + "/Ravelo Utilities/Snapquil/clipdata001";
+  const std::string want = "1 4\n1 PNGf picture:" + std::to_string(second.size()) + "\n0 TEXT 'after'\n1 PNGf picture:" +
+                           std::to_string(first.size()) + "\n0 TEXT 'stored'\n";
+  EXPECT_EQ(testsupport::ShellOutput("/usr/bin/python3 '" + std::string(SNAPQUIL_SOURCE_DIR) +
+                                     "/tests/support/clip_file.py' '" + file + "'"),
+            want);
+
+  // The jobs that run on after all add nothing twice.
+  *release = true;
+  ASSERT_TRUE(roadtest::PumpUntilIdle());
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"second", "after", "first", "stored"}));
+  clip_pictures::SetDecodeHookForTests({});
 }

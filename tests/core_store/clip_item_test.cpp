@@ -1,12 +1,19 @@
 // The clip item: completion from what a maker passes, copies, undo copies and items of a group.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "clip/bplist.h"
 #include "clip/data_class.h"
 #include "clip/picture_cache.h"
 #include "core/core_state.h"
 #include "platform/picture.h"
 #include "platform/picture_codecs.h"
+#include "platform/thread.h"
 #include "sync/clip_message.h"
 #include "sync/group_message.h"
 #include "sync/sync_frame.h"
@@ -204,4 +211,61 @@ TEST(ClipItem, PictureBytesAreHeldOnceInTheMessage) {
   EXPECT_FALSE(apart.mRaw.Holds(apart.mStrPic));
   EXPECT_EQ(apart.mRaw, other);
   ResetState();
+}
+
+// Decodes that wait for one of the two turns get them in the order they asked, however their
+// waits fall; a thread ended while it waits leaves the line and the turn goes on to the next.
+TEST(ClipItem, DecodeTurnsGoInTheOrderTheyWereAsked) {
+  struct Decode {
+    std::atomic<bool> started{false}, release{false};
+  };
+  struct Shared {
+    std::mutex m;
+    std::vector<int> order;
+  };
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    auto shared = std::make_shared<Shared>();
+    std::vector<std::shared_ptr<Decode>> decodes;
+    std::vector<std::shared_ptr<platform::Thread>> threads;
+    auto ask = [&](int i) {
+      auto d = std::make_shared<Decode>();
+      decodes.push_back(d);
+      threads.push_back(std::make_shared<platform::FunctionThread>([d, i, shared] {
+        clip_pictures::RunDecodeAside([d, i, shared] {
+          {
+            std::lock_guard<std::mutex> lock(shared->m);
+            shared->order.push_back(i);
+          }
+          d->started = true;
+          while (!d->release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+      }));
+      threads.back()->Start();
+      // The next one asks a little later, at a different time in every round.
+      testsupport::Settle(1 + round % 4);
+    };
+    // The first two take the turns, one after the other; the rest wait.
+    for (int i = 0; i < 2; ++i) {
+      ask(i);
+      ASSERT_TRUE(testsupport::WaitFor([&] { return decodes[static_cast<size_t>(i)]->started.load(); }, 5000));
+    }
+    for (int i = 2; i < 6; ++i) ask(i);
+    auto startedCount = [&] {
+      std::lock_guard<std::mutex> lock(shared->m);
+      return shared->order.size();
+    };
+    EXPECT_EQ(startedCount(), 2u) << "two turns, no more";
+    threads[3]->Kill();  // ended while it waits
+    for (int i = 0; i < 6; ++i) {
+      if (i == 3) continue;
+      const std::size_t before = startedCount();
+      decodes[static_cast<size_t>(i)]->release = true;
+      if (before < 5) {
+        ASSERT_TRUE(testsupport::WaitFor([&] { return startedCount() == before + 1; }, 5000));
+      }
+    }
+    ASSERT_TRUE(testsupport::WaitFor([&] { return platform::RunningThreadCount() == 0; }, 5000));
+    EXPECT_EQ(shared->order, (std::vector<int>{0, 1, 2, 4, 5}));
+  }
 }

@@ -31,6 +31,7 @@
 #include "tests/support/test_support.h"
 #include "tests/support/window_support.h"
 #include "ui/main/preview_function_cc.h"
+#include "ui/commands/command_line.h"
 #include "ui/main/preview_toolbar_cc.h"
 #include "ui/main/sync_win.h"
 #include "ui/main/text_link_button.h"
@@ -498,7 +499,9 @@ TEST_F(PreviewPane, APicturePageIsPostedUnderItsNumberedName) {
                                       "Trip");
   SyncWin& w = Open({group});
   OpenPreview(w, 0);
+  // A picture page is decoded, and posted, in the line of clip commands.
   w.ptc_RightArrowDown();
+  ASSERT_TRUE(WaitFor([] { return !clip_commands::Busy(); }, 10000));
   ASSERT_EQ(w.mShowDataType, 1);
   w.ptc_DoFunction();
   // The caption is that of a picture page now; the second action posts.
@@ -506,6 +509,7 @@ TEST_F(PreviewPane, APicturePageIsPostedUnderItsNumberedName) {
   EXPECT_EQ(w.pfc->ActionST(1)->Text(), "Post to Twitter...");
   w.pfc_MouseDownAction(1);
   EXPECT_FALSE(w.pfc->Visible());
+  ASSERT_TRUE(WaitFor([] { return !clip_commands::Busy(); }, 10000));
   TweetWin* tweet = TweetWin::Existing();
   ASSERT_NE(tweet, nullptr);
   EXPECT_EQ(tweet->message->Text(), "Trip001");

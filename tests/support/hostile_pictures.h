@@ -3,8 +3,6 @@
 // all blocks of the picture, however few bytes the scan has: a scan header of ten bytes with no
 // coded data behind it (the decoder reads zeros: end-of-band runs over the whole picture) repeated
 // thousands of times keeps an unguarded decoder busy for minutes.
-#include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,7 +15,7 @@
 #include "core/data_add.h"
 #include "platform/clipboard.h"
 #include "platform/thread.h"
-#include "platform/timer.h"
+#include "tests/support/loop_gap_probe.h"
 #include "tests/support/test_support.h"
 
 namespace testsupport {
@@ -196,31 +194,6 @@ inline std::string LargeOneColourPng(const std::string& dir) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-// The longest stretch between two turns of the event loop (a 5 ms timer's beats) while it lives.
-class LoopGapProbe {
- public:
-  LoopGapProbe() : mBeat([this] { Beat(); }) {
-    mBeat.SetPeriod(5);
-    mLast = Clock::now();
-    mBeat.SetMode(platform::Timer::ModeMultiple);
-  }
-  double LongestMs() {
-    Beat();
-    return mLongest;
-  }
-
- private:
-  using Clock = std::chrono::steady_clock;
-  void Beat() {
-    const auto now = Clock::now();
-    mLongest = std::max(mLongest, std::chrono::duration<double, std::milli>(now - mLast).count());
-    mLast = now;
-  }
-  Clock::time_point mLast;
-  double mLongest = 0;
-  platform::Timer mBeat;
-};
 
 // A text copied on the desktop after the hostile input: the clipboard watcher's next pass takes it
 // and it lands at the top of the store.

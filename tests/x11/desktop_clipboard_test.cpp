@@ -8,12 +8,17 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
+#include "clip/picture_cache.h"
 #include "core/clip_paste.h"
+#include "core/clipboard_watcher.h"
 #include "core/core_state.h"
 #include "core/data_add.h"
 #include "platform/clipboard.h"
@@ -21,6 +26,7 @@
 #include "plugins/clipboard_mbs.h"
 #include "plugins/keys_mbs.h"
 #include "platform/thread.h"
+#include "platform/timer.h"
 #include "tests/support/core_state_reset.h"
 #include "tests/support/desktop_support.h"
 #include "tests/support/hostile_pictures.h"
@@ -111,6 +117,53 @@ TEST(DesktopClipboard, AHostilePictureOfAnotherProgramIsRefusedAndTheNextCopyLan
   SnapquilModule::ResetState();
 }
 
+// Another program's picture decodes aside while the watcher's pass waits and the event loop
+// turns; a text copied meanwhile lands after the picture without another announcement (the
+// thread looks once more before it ends).
+TEST(DesktopClipboard, ATextCopiedWhileAPictureDecodesLandsAfterIt) {
+  ASSERT_TRUE(testsupport::OnXDisplay());
+  SnapquilModule::ResetState();
+  SnapquilModule::gAutoSend = false;
+  SnapquilModule::gActivated = true;
+  SnapquilModule::gClipCheck = true;
+  plugins::ClipboardMBS marker;
+  Settle(marker);
+  const std::string dir = testsupport::ScratchDir("x11-clip-decode");
+  const std::string png = dir + "/blue.png";
+  ASSERT_EQ(std::system(("convert -size 17x11 xc:'#1e3cc8' '" + png + "'").c_str()), 0);
+  QFile f(QString::fromStdString(png));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  auto entered = std::make_shared<std::atomic<bool>>(false);
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  clip_pictures::SetDecodeHookForTests([entered, release] {
+    *entered = true;
+    while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  int32_t before = marker.Handle();
+  XclipServer picture({"-t", "image/png"}, f.readAll());
+  ASSERT_TRUE(WaitFor([&] { return marker.Handle() != before; })) << "marker did not move";
+  auto pass = std::make_shared<SnapquilModule::ClipboardCheckThread>();
+  pass->Start();
+  ASSERT_TRUE(WaitFor([&] { return entered->load(); }, 5000)) << "the picture was not decoded aside";
+  int beats = 0;
+  platform::Timer probe([&] { ++beats; });
+  probe.SetPeriod(10);
+  probe.SetMode(platform::Timer::ModeMultiple);
+  EXPECT_TRUE(WaitFor([&] { return beats >= 5; }, 5000)) << "the event loop stood still";
+  before = marker.Handle();
+  XclipServer text({}, "copied while it decoded");
+  ASSERT_TRUE(WaitFor([&] { return marker.Handle() != before; })) << "marker did not move";
+  *release = true;
+  ASSERT_TRUE(WaitFor([&] { return pass->State() != 0 && !SnapquilModule::AddsPending(); }, 5000));
+  const auto& data = SnapquilModule::gData;
+  ASSERT_EQ(data.size(), 2u);
+  EXPECT_EQ(std::get<std::string>(data[0]->Value()), "copied while it decoded");
+  ASSERT_TRUE(data[1]->GetPicture());
+  EXPECT_EQ(data[1]->GetPicture()->Width(), 17);
+  clip_pictures::SetDecodeHookForTests({});
+  SnapquilModule::ResetState();
+}
+
 TEST(DesktopClipboard, OtherProgramsReadWhatWeSet) {
   ASSERT_TRUE(testsupport::OnXDisplay());
   plugins::ClipboardMBS marker;
@@ -143,6 +196,21 @@ TEST(DesktopClipboard, OtherProgramsReadWhatWeSet) {
   QImage back;
   ASSERT_TRUE(back.loadFromData(bytes, "PNG"));
   EXPECT_EQ(back.size(), QSize(21, 11));
+
+  // A picture set with its own file bytes (ImageMagick's, with a comment no encoder of ours
+  // writes) is served them as they are for their type, and still as PNG.
+  const std::string dir = testsupport::ScratchDir("x11-clip-bytes");
+  ASSERT_EQ(std::system(("convert -size 9x5 xc:green -set comment 'as written' '" + dir + "/g.jpg'").c_str()), 0);
+  QFile f(QString::fromStdString(dir + "/g.jpg"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray jpeg = f.readAll();
+  {
+    platform::Clipboard c;
+    c.SetPicture(platform::Picture::New(9, 5), std::string_view(jpeg.constData(), std::size_t(jpeg.size())));
+  }
+  EXPECT_EQ(XclipOut({"-t", "image/jpeg"}), jpeg);
+  ASSERT_TRUE(back.loadFromData(XclipOut({"-t", "image/png"}), "PNG"));
+  EXPECT_EQ(back.size(), QSize(9, 5));
 }
 
 // The paste target: a second process with a focused text field that prints what it receives.

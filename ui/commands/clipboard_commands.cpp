@@ -22,31 +22,40 @@
 
 void SyncWin::DoListCutCopy(const std::string& command) {
   using namespace SnapquilModule;
-  const int32_t row = mSelListIndex;
-  const auto clip = ClipAt(row);
+  const auto clip = ClipAt(mSelListIndex);
   if (!clip) return;  // the list shrank since the press: nothing to copy
 
+  // The value first: a picture decodes aside while the command waits, and the window may go
+  // meanwhile. Everything after it runs without giving way.
+  const DataValue value = clip->Value();
+  SyncWin* w = Existing();
   platform::Clipboard clipboard;
-  const auto& value = clip->Value();
   if (const auto* text = std::get_if<std::string>(&value)) {
     const std::string utf8 = ToUTF8(*text);
     clipboard.SetText(utf8);
     ClipboardModule::gPrevText = utf8;
-  } else if (const auto picture = clip->GetPicture()) {
-    clipboard.SetPicture(picture);
-    ClipboardModule::gPrevPicture = picture;
+  } else if (const auto* picture = std::get_if<platform::PicturePtr>(&value)) {
+    // With the clip's own bytes: another program that asks for their type is served them as they
+    // are, never an encode of the whole picture on the event loop.
+    clipboard.SetPicture(*picture, clip->mStrPic.View());
+    ClipboardModule::gPrevPicture = *picture;
   }
-  mClipMyData = std::make_shared<DataClass>(clip);
+  if (w) w->mClipMyData = std::make_shared<DataClass>(clip);
   clipboard.AddRawData(command, "MyCp");
   clipboard.Close();
   MarkSelfClipping();
 
   if (command == kCut()) {
     PlaySound(delete_m());
-    if (ListD && row < ListD->ListCount()) ListD->RemoveRow(row);
-    gData.erase(gData.begin() + row);
-    ClipRowRemoved(row);
-    SnapquilDataChanged();
+    // The clip's row now, found by identity; a clip that left the store meanwhile is gone already.
+    const int32_t row = FindClipRow(clip);
+    if (row < 0) return;
+    if (w && w->ListD && row < w->ListD->ListCount()) {
+      w->RemoveClipRow(row);
+    } else {
+      gData.erase(gData.begin() + row);
+      SnapquilDataChanged();
+    }
   }
 }
 
@@ -61,7 +70,8 @@ void SyncWin::DoListPaste() {
       clip = std::make_shared<DataClass>(mClipMyData);
     } else if (clipboard.TextAvailable()) {
       clip = std::make_shared<DataClass>(DataValue(ToUTF8(clipboard.Text())), "", "", "", "", "");
-    } else if (const auto picture = clipboard.Picture()) {
+    } else if (const auto picture = ReadClipboardPicture(clipboard)) {
+      // Decoded, and encoded for the clip's bytes, aside while the command waits.
       clip = std::make_shared<DataClass>(DataValue(picture), "", "", "", "", "");
     }
   }

@@ -7,6 +7,7 @@
 #include "core/clip_store.h"
 #include "core/clipboard_watcher.h"
 #include "core/core_state.h"
+#include "core/data_add.h"
 #include "imaging/processing_module.h"
 #include "platform/application.h"
 #include "platform/clipboard.h"
@@ -57,17 +58,23 @@ void SyncWin::DoDataTransform(int32_t row, const std::string& caption) {
   if (!clip) return;
   const auto command = CommandForCaption(caption, CommandGroup::Transform);
   if (!command) return;
+  // The transform decodes, passes over the pixels and encodes aside while a command thread waits,
+  // and a dialog lets other code run: the window may go meanwhile.
   const auto result = RunTransform(*command, clip, caption);
   if (!result) return;
-  // The dialog let other code run: the old clip's place now, found by identity. A clip deleted
-  // meanwhile drops the result and keeps the undo copy as it was.
+  // The old clip's place now, found by identity. A clip that left the store meanwhile makes no
+  // result lost: it comes in at the top, as any clip does (older equal ones make way).
   const int32_t at = FindClipRow(clip);
-  if (at < 0) return;
   const int32_t number = DataClass::SetUndoLeaving(clip);
   result->mUndoID = number;
-  gData[static_cast<size_t>(at)] = result;
-  SnapquilDataChanged();
-  if (ListD) ListD->Refresh(true);
+  if (at >= 0) {
+    gData[static_cast<size_t>(at)] = result;
+    SnapquilDataChanged();
+  } else {
+    DataAddMem(result);
+    if (FindClipRow(result) < 0) DataAddData(result);
+  }
+  if (SyncWin* w = Existing(); w && w->ListD) w->ListD->Refresh(true);
 }
 
 void SyncWin::DoDataTranslate(int32_t row, const platform::MenuItemPtr& item, int32_t kind) {
@@ -94,6 +101,7 @@ void SyncWin::DoDataToTwitter(int32_t row) {
     const std::string kept = *text;
     TweetWin::Get().SetTweetData(kept, nullptr, "", "");
   } else {
+    // Decoded aside while a command thread waits.
     const auto picture = clip->GetPicture();
     const std::string title = clip->mTitle, bytes = clip->mStrPic.str(), type = clip->mFileType;
     TweetWin::Get().SetTweetData(title, picture, bytes, type);
@@ -115,14 +123,17 @@ void SyncWin::DoDataToEvernote(int32_t row) {
     ~Done() { gPastingToProgram = false; }
   } done;
 
+  // The value first (a picture decodes aside while a command thread waits); the self-paste mark
+  // then goes right before the write, so no change made meanwhile by another program is taken for
+  // ours.
+  const DataValue value = clip->Value();
   gSelfClipping = true;
   {
     platform::Clipboard clipboard;
-    const auto& value = clip->Value();
     if (const auto* text = std::get_if<std::string>(&value)) {
       clipboard.SetText(*text);
-    } else if (const auto picture = clip->GetPicture()) {
-      clipboard.SetPicture(picture);
+    } else if (const auto* picture = std::get_if<platform::PicturePtr>(&value)) {
+      clipboard.SetPicture(*picture, clip->mStrPic.View());
     }
     clipboard.Close();
   }

@@ -1,5 +1,6 @@
 // The dispatch of the clip context menu, and the few steps it runs itself (duplicate, ungroup,
 // the text for links and search, undo, preferences, read from folder, favourites).
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -13,6 +14,7 @@
 #include "platform/message_dialog.h"
 #include "platform/text.h"
 #include "statusitem/status_item.h"
+#include "ui/commands/command_line.h"
 #include "ui/commands/command_registry.h"
 #include "ui/main/sync_win.h"
 #include "web/rav_net_info.h"
@@ -34,6 +36,27 @@ bool NeverSet(const std::weak_ptr<DataClass>& p) {
   return !p.owner_before(empty) && !empty.owner_before(p);
 }
 
+// Commands that read a picture clip's picture (decoding it, passing over its pixels, encoding it)
+// or may read one from the clipboard run as a thread of the command line.
+bool WaitsForPictures(const std::optional<ClipCommand>& command, const std::shared_ptr<DataClass>& clip) {
+  if (!command) return false;
+  if (*command == C::Paste) return true;
+  if (clip && *command == C::Ungroup) return SyncWin::UngroupDecodes(*clip);
+  if (!clip || clip->HoldsText()) return false;
+  if (CommandEntryOf(*command).group == CommandGroup::Transform) return true;
+  switch (*command) {
+    case C::Cut:
+    case C::Copy:
+    case C::Save:
+    case C::Export:
+    case C::PostTwitter:
+    case C::PasteToEvernote:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<DataClass> SyncWin::ClipAt(int32_t row) {
@@ -50,11 +73,9 @@ int32_t SyncWin::FindClipRow(const std::shared_ptr<DataClass>& clip) {
 }
 
 void SyncWin::DoListContext(const platform::MenuItemPtr& item) {
-  using namespace SnapquilModule;
   if (!item) return;
-
-  // The clip pressed when the menu was built, found again: the menu let other code run, which may
-  // have added or removed clips above it. A clip gone meanwhile takes no row command.
+  // The clip pressed when the menu was built: the menu let other code run, which may have added or
+  // removed clips above it. A clip gone meanwhile takes no row command.
   std::shared_ptr<DataClass> clip;
   if (NeverSet(mMenuClip)) {
     clip = ClipAt(mSelListIndex);
@@ -62,6 +83,16 @@ void SyncWin::DoListContext(const platform::MenuItemPtr& item) {
     clip = mMenuClip.lock();
     mMenuClip.reset();
   }
+  const auto command = CommandOf(*item);
+  clip_commands::Run(WaitsForPictures(command, clip) ? clip_commands::Runs::InThread : clip_commands::Runs::OnMain,
+                     "DoListContext", [item, clip] {
+                       if (SyncWin* w = SyncWin::Existing()) w->RunListContext(item, clip);
+                     });
+}
+
+void SyncWin::RunListContext(const platform::MenuItemPtr& item, const std::shared_ptr<DataClass>& clip) {
+  using namespace SnapquilModule;
+  // The clip's row now: commands before this one, and other threads, may have moved it.
   const int32_t row = FindClipRow(clip);
   mSelListIndex = row;
 

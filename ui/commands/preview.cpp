@@ -15,6 +15,7 @@
 #include "platform/thread.h"
 #include "plugins/text_mbs.h"
 #include "sync/picture_types.h"
+#include "ui/commands/command_line.h"
 #include "ui/commands/preview_view.h"
 #include "ui/main/preview_function_cc.h"
 #include "ui/main/preview_toolbar_cc.h"
@@ -59,10 +60,49 @@ std::shared_ptr<DataClass> SyncWin::ShowingClip() {
 void SyncWin::ShowPreview(const std::shared_ptr<DataClass>& clip, int32_t page) {
   using namespace SnapquilModule;
   if (!clip) return;
-  mShowDataCount = clip->mItemCount;
-  const int32_t count = mShowDataCount;
+  const int32_t count = clip->mItemCount;
   if (page >= count) page = count - 1;
   if (page < 0) page = 0;
+
+  // The page's value, with its bytes for a picture. A picture to decode is decoded in the line of
+  // clip commands, aside while it waits; the page shows once it is there, in the window open then.
+  PreviewPage shown;
+  if (page == 0) {
+    if (!platform::CurrentThreadIsFiber() && clip->PictureDeferred()) {
+      clip_commands::Run(clip_commands::Runs::InThread, "ShowPreview", [clip, page] {
+        if (SyncWin* w = Existing()) w->ShowPreview(clip, page);
+      });
+      return;
+    }
+    shown.value = clip->Value();
+    shown.bytes = clip->mStrPic.str();
+    shown.type = clip->mFileType;
+  } else {
+    int32_t type = 0;
+    std::string item = clip->GetNthData(page + 1, type);
+    if (type == 1 && !item.empty() && !platform::CurrentThreadIsFiber()) {
+      clip_commands::Run(clip_commands::Runs::InThread, "ShowPreview", [clip, page] {
+        if (SyncWin* w = Existing()) w->ShowPreview(clip, page);
+      });
+      return;
+    }
+    if (item.empty()) {
+      shown.missing = true;
+    } else if (type == 1) {
+      shown.type = CheckFileType(item);
+      if (auto picture = DataClass::DecodePictureBytesAside(ClipBytes(item), "")) shown.value = picture;
+      shown.bytes = std::move(item);
+    } else {
+      shown.value = std::move(item);
+    }
+  }
+  if (SyncWin* w = Existing()) w->ShowPreviewValue(clip, page, std::move(shown));
+}
+
+void SyncWin::ShowPreviewValue(const std::shared_ptr<DataClass>& clip, int32_t page, PreviewPage shown) {
+  using namespace SnapquilModule;
+  mShowDataCount = clip->mItemCount;
+  const int32_t count = mShowDataCount;
 
   // The page toolbar's arrows and label.
   Canvas* left = ptc->PrevNumCVB(0);
@@ -93,29 +133,14 @@ void SyncWin::ShowPreview(const std::shared_ptr<DataClass>& clip, int32_t page) 
   };
   const std::string field = clip->mTitle.empty() ? kUntitled() : clip->mTitle;
 
-  // The page's value, with its bytes for a picture.
-  DataValue value;
-  std::string bytes;
-  if (page == 0) {
-    value = clip->Value();
-    bytes = clip->mStrPic.str();
-    mShowDataImageType = clip->mFileType;
-  } else {
-    int32_t type = 0;
-    std::string item = clip->GetNthData(page + 1, type);
-    if (item.empty()) {
-      showTitle(kUntitled());
-      return;
-    }
-    if (type == 1) {
-      bytes = std::move(item);
-      if (auto picture = StringToPictureRAV(bytes, "", "")) value = picture;
-      mShowDataImageType = CheckFileType(bytes);
-    } else {
-      value = std::move(item);
-    }
-    mShowDataTitle += ThreeDigits(mShowDataNum);
+  if (shown.missing) {
+    showTitle(kUntitled());
+    return;
   }
+  DataValue value = std::move(shown.value);
+  std::string bytes = std::move(shown.bytes);
+  if (page == 0 || !bytes.empty()) mShowDataImageType = shown.type;
+  if (page > 0) mShowDataTitle += ThreeDigits(mShowDataNum);
   if (std::holds_alternative<std::monostate>(value)) {
     showTitle(kUntitled());
     return;
@@ -195,12 +220,16 @@ void SyncWin::pfc_MouseDownAction(int32_t index) {
   // What the preview shows now, whatever the captions say.
   if (index == 0 && mShowDataType == 0) {
     SnapquilModule::DoWebSearch(mShowDataData, 0);
-  } else if (index == 0 && mShowDataType == 1) {
-    SaveImageData(mShowDataData, mShowDataPic, mShowDataTitle, mShowDataImageType);
+  } else if (mShowDataType == 1 && (index == 0 || index == 1)) {
+    // In the line of clip commands: an export or an upload file is encoded aside while it waits.
+    clip_commands::Run(clip_commands::Runs::InThread, "pfc_MouseDownAction",
+                       [index, bytes = mShowDataData, picture = mShowDataPic, title = mShowDataTitle,
+                        type = mShowDataImageType] {
+                         if (index == 0) SaveImageData(bytes, picture, title, type);
+                         else TweetWin::Get().SetTweetData(title, picture, bytes, type);
+                       });
   } else if (index == 1 && mShowDataType == 0) {
     TweetWin::Get().SetTweetData(mShowDataData, nullptr, "", "");
-  } else if (index == 1 && mShowDataType == 1) {
-    TweetWin::Get().SetTweetData(mShowDataTitle, mShowDataPic, mShowDataData, mShowDataImageType);
   }
   pfc->SetVisible(false);
 }

@@ -12,6 +12,7 @@
 #include "platform/keyboard.h"
 #include "platform/menu.h"
 #include "platform/window.h"
+#include "ui/commands/command_line.h"
 #include "ui/commands/command_registry.h"
 #include "ui/main/sync_win.h"
 
@@ -23,9 +24,12 @@ using platform::MenuItemPtr;
 enum class View { Text, Picture };
 
 // Shows the clip of the marked row again at its first page, as it is now.
-void ShowAgain(SyncWin& w) {
-  if (auto clip = w.ShowingClip()) w.ShowPreview(clip, 0);
+void ShowAgain() {
+  if (SyncWin* w = SyncWin::Existing())
+    if (auto clip = w->ShowingClip()) w->ShowPreview(clip, 0);
 }
+
+void RunPreviewCommand(SyncWin& w, View view, const std::shared_ptr<DataClass>& clip, const MenuItemPtr& chosen);
 
 bool PreviewContextMenu(SyncWin& w, View view) {
   using namespace SnapquilModule;
@@ -48,14 +52,27 @@ bool PreviewContextMenu(SyncWin& w, View view) {
   if (root->Count() == 0) return false;
   MenuItemPtr chosen = root->PopUp();
   if (!chosen) return false;
+  // In the line of clip commands: a picture command waits there while its picture is decoded,
+  // turned or encoded aside.
+  const std::optional<ClipCommand> command = CommandOf(*chosen);
+  const bool picture = view == View::Picture && clip && !clip->HoldsText() && command &&
+                       (*command == ClipCommand::Save || CommandEntryOf(*command).group == CommandGroup::Transform);
+  clip_commands::Run(picture ? clip_commands::Runs::InThread : clip_commands::Runs::OnMain, "PreviewContextMenu",
+                     [clip, chosen, view] {
+                       if (SyncWin* w = SyncWin::Existing()) RunPreviewCommand(*w, view, clip, chosen);
+                     });
+  return true;
+}
 
+void RunPreviewCommand(SyncWin& w, View view, const std::shared_ptr<DataClass>& clip, const MenuItemPtr& chosen) {
+  using namespace SnapquilModule;
   const int32_t row = clip ? SyncWin::FindClipRow(clip) : -1;
-  if (row < 0) return true;
+  if (row < 0) return;
   const std::optional<ClipCommand> command = CommandOf(*chosen);
   if (!command) {
     // The entries of the shared translation menu.
     if (view == View::Text) w.DoDataTranslate(row, chosen, 1);
-    return true;
+    return;
   }
   const CommandGroup kind = CommandEntryOf(*command).group;
   if (*command == ClipCommand::Save) {
@@ -64,14 +81,14 @@ bool PreviewContextMenu(SyncWin& w, View view) {
     w.DoDataSaveRawData(row);
   } else if (view == View::Text && kind == CommandGroup::Text) {
     w.DoDataStringConvert(row, CommandCaption(*command));
-    ShowAgain(w);
+    ShowAgain();
   } else if (view == View::Picture && kind == CommandGroup::Transform) {
+    // The transform may wait: the window is the one open once it is done.
     w.DoDataTransform(row, CommandCaption(*command));
-    ShowAgain(w);
+    ShowAgain();
   } else if (*command == ClipCommand::Undo) {
-    if (DoUndo()) ShowAgain(w);
+    if (DoUndo()) ShowAgain();
   }
-  return true;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "clip/data_class.h"
 #include "imaging/processing_module.h"
 #include "platform/controls.h"
+#include "ui/commands/command_line.h"
 #include "ui/main/sync_win.h"
 
 void SyncWin::PreviewCV_Open() {
@@ -18,6 +19,9 @@ bool SyncWin::PreviewCV_MouseWheel(int, int, int deltaX, int) {
 }
 
 void SyncWin::PreviewCV_DoubleClick(int, int) {
-  // The whole clip of the row, also when a later page of a group is shown.
-  if (auto clip = ShowingClip()) ProcessingModule::DoShowPreview(clip);
+  // The whole clip of the row, also when a later page of a group is shown; in the line of clip
+  // commands, where its picture is decoded aside while it waits.
+  if (auto clip = ShowingClip())
+    clip_commands::Run(clip_commands::Runs::InThread, "PreviewCV_DoubleClick",
+                       [clip] { ProcessingModule::DoShowPreview(clip); });
 }

@@ -17,6 +17,7 @@
 #include "platform/streams.h"
 #include "platform/text.h"
 #include "plugins/picture_encoders.h"
+#include "plugins/run_aside.h"
 #include "sync/picture_types.h"
 #include "ui/commands/save_names.h"
 #include "ui/main/sync_win.h"
@@ -44,20 +45,35 @@ void WriteOrTell(const platform::FolderItemPtr& file, std::string_view bytes) {
   }
 }
 
-// The export's GIF: the image library's encoder, as the Format > GIF transform writes it.
-std::string EncodeGif(const platform::Picture& picture) {
-  return plugins::PictureToStringMBS(picture.Clone(), nullptr, "gif ", 1024, 24);
+// The export's file bytes, encoded on a worker while a command thread waits: GIF by the image
+// library's encoder, as the Format > GIF transform writes it, the others by the platform's.
+std::string EncodeForExport(const platform::Picture& picture, platform::PictureFormat format) {
+  return plugins::ResultAside([copy = picture.Clone(), format] {
+    if (format == platform::PictureFormat::GIF) return plugins::PictureToStringMBS(copy, nullptr, "gif ", 1024, 24);
+    return platform::EncodePicture(*copy, format);
+  });
 }
 
 void ExportOrTell(const platform::PicturePtr& picture, const std::string& name,
                   platform::PictureFormat initial = platform::PictureFormat::PNG) {
   if (!picture) return;
   try {
-    platform::ExportPicture(*picture, name, initial, EncodeGif);
+    platform::ExportPicture(*picture, name, initial, EncodeForExport);
   } catch (const platform::RuntimeException& e) {
     platform::DebugLog("ExportPicture: the picture could not be written");
     platform::MsgBox(SaveFailedText() + "\n" + e.what());
   }
+}
+
+// The type code of picture bytes: the clip's own, else the one the bytes announce.
+std::string CodeOf(const ClipBytes& bytes, const std::string& type) {
+  return type.empty() ? SnapquilModule::CheckFileType(bytes) : type;
+}
+
+// Bytes that Save writes as they are (JPEG, PNG, TIFF); any other picture goes to the export.
+bool SavedAsBytes(const ClipBytes& bytes, const std::string& type) {
+  const std::string code = CodeOf(bytes, type);
+  return !bytes.empty() && (code == "JPEG" || code == "PNGf" || code == "TIFF");
 }
 
 }  // namespace
@@ -96,15 +112,18 @@ void SyncWin::DoDataSave(int32_t row) {
   if (!clip) return;
   EnsureFileTypes();
   const std::string name = DefaultFileName(clip->mTitle);
-  const auto& value = clip->Value();
-  if (const auto* text = std::get_if<std::string>(&value)) {
-    const std::string bytes = *text;  // as it stands now; the dialog lets other code run
+  if (clip->HoldsText()) {
+    const std::string bytes(clip->TextView());  // as it stands now; the dialog lets other code run
     const auto file = platform::GetSaveFolderItem("TextFile", name + ".txt");
     if (!file || FindClipRow(clip) < 0) return;
     WriteOrTell(file, bytes);
     return;
   }
-  SaveImageData(clip->mStrPic, clip->GetPicture(), name, clip->mFileType);
+  // A picture is decoded (aside, while a command thread waits) only for the export: the bytes
+  // of a JPEG, PNG or TIFF clip are written as they are.
+  const ClipBytes bytes = clip->mStrPic;
+  const std::string type = clip->mFileType;
+  SaveImageData(bytes, SavedAsBytes(bytes, type) ? nullptr : clip->GetPicture(), name, type);
 }
 
 void SyncWin::SaveImageData(ClipBytes bytes, const platform::PicturePtr& picture, const std::string& title,
@@ -115,7 +134,7 @@ void SyncWin::SaveImageData(ClipBytes bytes, const platform::PicturePtr& picture
     ExportOrTell(picture, name);
     return;
   }
-  const std::string code = type.empty() ? SnapquilModule::CheckFileType(bytes) : type;
+  const std::string code = CodeOf(bytes, type);
   std::string fileType, extension;
   if (code == "JPEG") {
     fileType = "JPEGFile", extension = ".jpg";

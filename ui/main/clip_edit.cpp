@@ -28,6 +28,7 @@
 #include "sync/group_message.h"
 #include "sync/picture_types.h"
 #include "sync/sync_frame.h"
+#include "ui/commands/command_line.h"
 #include "ui/main/list_edit_cc.h"
 #include "ui/main/text_link_button.h"
 #include "ui/main/sync_win.h"
@@ -87,7 +88,8 @@ struct ItemClip {
 };
 
 // The clips an item list of a raw message gives, in item order: every item with a text or picture
-// bytes.
+// bytes. Each picture is decoded once, by the clip made of its bytes (its decoders in turn), aside
+// while a command thread waits.
 std::vector<ItemClip> ItemClips(const BplistClass& tree) {
   std::vector<ItemClip> clips;
   const int32_t count = tree.CountItems("items");
@@ -95,10 +97,7 @@ std::vector<ItemClip> ItemClips(const BplistClass& tree) {
     std::string image = tree.GetKeyValue("items", i, "imageData");
     if (!image.empty()) {
       std::string title = SnapquilModule::RemoveFileNameExtension(tree.GetKeyValue("items", i, "string"));
-      DataValue value;
-      if (auto picture = SnapquilModule::StringToPictureRAV(image, "", "")) value = std::move(picture);
-      // Without a picture the clip tries its own decoders on the bytes.
-      auto clip = std::make_shared<DataClass>(std::move(value), std::move(image), "", std::move(title), "", "");
+      auto clip = std::make_shared<DataClass>(DataValue(), std::move(image), "", std::move(title), "", "");
       const bool shown = !std::holds_alternative<std::monostate>(clip->mData);
       if (!shown) platform::DebugLog("DoSeparateData: item " + std::to_string(i) + " does not decode, kept as its bytes");
       clips.push_back({std::move(clip), shown});
@@ -249,6 +248,14 @@ bool SyncWin::DoSeparateData(const std::shared_ptr<DataClass>& group) {
   return !items.empty();
 }
 
+bool SyncWin::UngroupDecodes(const DataClass& group) {
+  std::shared_ptr<BplistClass> tree = SnapquilModule::GetSnapquilBplist(group.mRaw);
+  const int32_t count = tree ? std::min(tree->CountItems("items"), kMaxUngroupItems) : 0;
+  for (int32_t i = 1; i <= count; ++i)
+    if (!tree->GetKeyText("items", i, "imageData").empty()) return true;
+  return false;
+}
+
 bool SyncWin::UngroupClipAt(int32_t row) {
   using namespace SnapquilModule;
   if (row < 0 || row >= ClipCount() || row >= ListD->ListCount()) return false;
@@ -261,22 +268,43 @@ bool SyncWin::UngroupClipAt(int32_t row) {
     platform::MsgBox(UngroupTooLargeText(count));
     return false;
   }
+  // The items' pictures decode while a command thread waits; the window may go meanwhile.
   const std::vector<ItemClip> items = tree ? ItemClips(*tree) : std::vector<ItemClip>{};
   if (items.empty()) {
     platform::DebugLog("DoDataUngroup: the clip gives no items, kept");
     return false;
   }
-  // Every item comes back, so the group's row can go (nothing above gave way: the row is still
-  // the group's).
-  RemoveClipRow(row);
-  AddItemClips(items);
+  // Every item comes back, so the group goes, then they come in: in one step on the main context,
+  // whatever else runs. The group is found again by identity; one that has left the store meanwhile
+  // leaves nothing to remove, and its items come in all the same.
+  platform::RunOnMainContext([group, items] {
+    const int32_t at = FindClipRow(group);
+    if (at >= 0) {
+      SyncWin* w = Existing();
+      if (w && w->ListD && at < w->ListD->ListCount()) {
+        w->RemoveClipRow(at);
+      } else {
+        gData.erase(gData.begin() + at);
+        SnapquilDataChanged();
+      }
+    }
+    AddItemClips(items);
+  });
   return true;
 }
 
 void SyncWin::DoDataUngroup() {
   if (mSelListIndex < 0) return;
   SnapquilModule::PlaySound(SnapquilModule::data_cell_selected_m());
-  UngroupClipAt(mSelListIndex);
+  // In the line of clip commands: the items' pictures decode aside while it waits.
+  const std::shared_ptr<DataClass> group = ClipAt(mSelListIndex);
+  if (!group) return;
+  clip_commands::Run(UngroupDecodes(*group) ? clip_commands::Runs::InThread : clip_commands::Runs::OnMain,
+                     "DoDataUngroup", [group] {
+    SyncWin* w = Existing();
+    const int32_t row = FindClipRow(group);
+    if (w && row >= 0) w->UngroupClipAt(row);
+  });
 }
 
 // ---- Deleting ----
@@ -311,14 +339,34 @@ void SyncWin::lec_Open() {
 
 void SyncWin::lec_DoEdit() { DoEditModeSelItemEdit(); }
 void SyncWin::lec_DoEditCancel() { DoEditModeSelItemCancel(); }
-void SyncWin::lec_DoGroup() { DoDataGroup(); }
-void SyncWin::lec_DoClear() { DoDataDelete(); }
-void SyncWin::lec_DoClearS() { DoDataDelete(); }
+// The toolbar's store commands take their turn in the line of clip commands: at once when no
+// command runs, else after it, on the clip pressed (or the rows checked) when their turn comes.
+void SyncWin::lec_DoGroup() {
+  clip_commands::Run(clip_commands::Runs::OnMain, "lec_DoGroup", [] {
+    if (SyncWin* w = Existing()) w->DoDataGroup();
+  });
+}
+void SyncWin::lec_DoClear() { lec_DoClearS(); }
+void SyncWin::lec_DoClearS() {
+  const std::shared_ptr<DataClass> clip = ClipAt(mSelListIndex);
+  clip_commands::Run(clip_commands::Runs::OnMain, "lec_DoClear", [clip] {
+    SyncWin* w = Existing();
+    if (!w) return;
+    if (!w->mEditMode) w->mSelListIndex = FindClipRow(clip);
+    w->DoDataDelete();
+  });
+}
 void SyncWin::lec_DoUnGroupS() { DoDataUngroup(); }
 
 void SyncWin::lec_DoSaveS() {
   if (mSelListIndex < 0 || mSelListIndex >= ClipCount()) return;
-  DoDataSave(mSelListIndex);
+  // In the line of clip commands: a picture that must be exported is decoded aside while it waits.
+  const std::shared_ptr<DataClass> clip = ClipAt(mSelListIndex);
+  clip_commands::Run(clip->HoldsText() ? clip_commands::Runs::OnMain : clip_commands::Runs::InThread, "lec_DoSaveS",
+                     [clip] {
+                       const int32_t row = FindClipRow(clip);
+                       if (SyncWin* w = Existing(); w && row >= 0) w->DoDataSave(row);
+                     });
 }
 
 void SyncWin::lec_DoSendS() {
@@ -339,7 +387,10 @@ void SyncWin::lec_DoSend() {
 void SyncWin::lec_DoMove() {
   platform::MenuItemPtr menu = MakeMoveMenu();
   platform::MenuItemPtr chosen = menu->PopUp();
-  if (chosen) DoDataMoveTo(chosen->Tag);
+  if (!chosen) return;
+  clip_commands::Run(clip_commands::Runs::OnMain, "lec_DoMove", [file = chosen->Tag] {
+    if (SyncWin* w = Existing()) w->DoDataMoveTo(file);
+  });
 }
 
 void SyncWin::lec_ListUpDown(bool down) {

@@ -18,6 +18,7 @@
 #include "platform/message_dialog.h"
 #include "platform/thread.h"
 #include "statusitem/status_item.h"
+#include "ui/commands/command_line.h"
 #include "ui/main/preview_function_cc.h"
 #include "web/google_trans_hv.h"
 
@@ -207,7 +208,16 @@ void SyncWin::Event_EnableMenuItems() {}
 bool SyncWin::EditCopy_Action() {
   // No pressed row, or a row with no clip (an empty list, a row removed since): declined.
   if (mSelListIndex < 0 || mSelListIndex >= static_cast<int32_t>(SnapquilModule::gData.size())) return false;
-  DoListCutCopy(kCopy());
+  // In the line of clip commands, on the clip pressed: a picture is decoded aside while it waits.
+  const std::shared_ptr<DataClass> clip = ClipAt(mSelListIndex);
+  clip_commands::Run(clip->HoldsText() ? clip_commands::Runs::OnMain : clip_commands::Runs::InThread, "EditCopy",
+                     [clip] {
+                       SyncWin* w = Existing();
+                       const int32_t row = FindClipRow(clip);
+                       if (!w || row < 0) return;
+                       w->mSelListIndex = row;
+                       w->DoListCutCopy(kCopy());
+                     });
   return true;
 }
 

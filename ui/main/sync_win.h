@@ -179,6 +179,8 @@ class SyncWin : public platform::Window {
   // changed) for a row that does not exist, a clip that gives no items, or a group of more items
   // than one ungrouping adds (the user is told). The toolbar and the context menu use it.
   bool UngroupClipAt(int32_t row);
+  // True when ungrouping the clip decodes pictures (an item of its message has picture bytes).
+  static bool UngroupDecodes(const DataClass& group);
   void DoDataDelete();
   // Entries of the "items" array of the clip's raw message; 1 when it does not parse.
   int32_t GetCountItems(const DataClass& clip) const;
@@ -243,14 +245,19 @@ class SyncWin : public platform::Window {
   // (end of edit mode and clip lists)
 
   // ---- Clip commands (ui/commands/) ----
-  // The chosen item of the clip context menu.
+  // The chosen item of the clip context menu: its command takes its place in the line of clip
+  // commands (ui/commands/command_line.h) with the clip pressed, and runs on it when its turn comes
+  // (RunListContext).
   void DoListContext(const platform::MenuItemPtr& item);
+  void RunListContext(const platform::MenuItemPtr& item, const std::shared_ptr<DataClass>& clip);
   // Edit > Copy and the list's Cut and Copy.
   void DoListCutCopy(const std::string& command);
   void DoListPaste();
   void DoDataSave(int32_t row);
-  void SaveImageData(ClipBytes bytes, const platform::PicturePtr& picture, const std::string& title,
-                     const std::string& type);
+  // Saves picture bytes as they are (JPEG, PNG, TIFF) or exports the picture (any other type, or
+  // no bytes); picture may be nil when the bytes are saved as they are.
+  static void SaveImageData(ClipBytes bytes, const platform::PicturePtr& picture, const std::string& title,
+                            const std::string& type);
   // The clip menu of the recorded press (mSelListIndex), nil when none is offered (no row and
   // nothing to paste). Remembers the pressed clip for the dispatch.
   platform::MenuItemPtr MakeListContextMenu();
@@ -284,8 +291,19 @@ class SyncWin : public platform::Window {
 
   // ---- The preview pane (ui/commands/preview*.cpp) ----
   // Shows page `page` (clamped to the clip's pages) of the clip: its own value on page 0, item
-  // page + 1 of its message on later pages. The list opens it after marking the row "Showing".
+  // page + 1 of its message on later pages. The list opens it after marking the row "Showing". A
+  // picture that must be decoded first is decoded in the line of clip commands (aside, while it
+  // waits): called on the main context the page then shows later, in the window open by then.
   void ShowPreview(const std::shared_ptr<DataClass>& clip, int32_t page);
+  // A page's value as ShowPreview read it: the text or picture, a picture's bytes and type code;
+  // missing for an item that has neither.
+  struct PreviewPage {
+    DataValue value;
+    std::string bytes;
+    std::string type;
+    bool missing = false;
+  };
+  void ShowPreviewValue(const std::shared_ptr<DataClass>& clip, int32_t page, PreviewPage shown);
   // A sideways wheel turn over the preview: beyond +20 the previous page, beyond -20 the next.
   void ShowPreviewPage(int32_t delta);
   // "Back": leaves title editing without writing, clears the "Showing" marks, shows the list.
