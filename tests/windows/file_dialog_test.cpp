@@ -83,7 +83,7 @@ TEST(FileDialog, TheExportDialogsColumnsShowTheirTextsWhole) {
   });
   look.start();
   platform::ExportPicture(*windowtest::Solid(8, 8, 0xFF0000), "shot", platform::PictureFormat::PNG,
-                          [](const platform::Picture&) { return std::string(); });
+                          [](const platform::Picture&, platform::PictureFormat) { return std::string(); });
   look.stop();
   ASSERT_EQ(filter, 6) << "the Export dialog did not show every type's files";
   EXPECT_EQ(typesSeen.size(), 11u) << ::testing::PrintToString(typesSeen);
