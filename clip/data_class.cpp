@@ -42,6 +42,17 @@ DataClass::DataClass(DataValue value, ClipBytes strPic, ClipBytes raw, std::stri
   CheckData();
 }
 
+std::shared_ptr<DataClass> DataClass::OfPictureBytes(ClipBytes strPic, std::string title, std::string fileType) {
+  auto clip = std::make_shared<DataClass>();
+  clip->mStrPic = std::move(strPic);
+  clip->mTitle = std::move(title);
+  clip->mFileType = std::move(fileType);
+  clip->mDeferDecode = true;
+  clip->CheckData();
+  clip->mDeferDecode = false;
+  return clip;
+}
+
 DataClass::DataClass(const std::shared_ptr<DataClass>& clip) {
   try {
     DataClass& c = *platform::Need(clip);

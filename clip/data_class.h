@@ -54,6 +54,9 @@ class DataClass {
   // Reads one record (version 0 or 1) from the stream and leaves it after the record; any other
   // version reads nothing and leaves the clip bare. Stream failures pass to the caller.
   DataClass(platform::BinaryStream& stream, int32_t version);
+  // A picture clip of its bytes alone, completed as the constructor completes one, whose picture is
+  // decoded from the bytes at its first use, as for a clip read from a file.
+  static std::shared_ptr<DataClass> OfPictureBytes(ClipBytes strPic, std::string title, std::string fileType);
 
   ~DataClass();
   DataClass(const DataClass&) = delete;

@@ -41,14 +41,15 @@ void DrawMaskIn(const PicturePtr& picture, const PicturePtr& mask) {
 
 // A new clip of the bytes with the given title and the type the bytes have; nil for no bytes.
 // The clip's value is the picture its bytes decode to: an opaque PNG gives back exactly the pixels
-// it was made of, a JPEG is decoded straight into a picture; any other is decoded by the clip.
-// The picture and mask are let go once encoded, so that they and the decoded picture are not held
-// at the same time.
+// it was made of; a JPEG is decoded at its first use (the list's thumbnail needs only a scaled
+// decode); any other is decoded by the clip. The picture and mask are let go once encoded, so
+// that they and the decoded picture are not held at the same time.
 DataClassPtr Wrap(const std::string& title, PicturePtr picture, PicturePtr mask, const std::string& type,
                   bool grey) {
   std::string used;
   std::string bytes = MakeStrPicTrans(picture, mask, type, grey, &used);
   if (bytes.empty()) return nullptr;
+  if (used == "JPEG") return DataClass::OfPictureBytes(std::move(bytes), title, used);
   DataValue value;
   if (used == "PNGf" && !SameSize(picture, mask)) {
     PicturePtr pixels = picture->Clone();  // shares the pixels until one is written
@@ -57,9 +58,6 @@ DataClassPtr Wrap(const std::string& title, PicturePtr picture, PicturePtr mask,
   }
   picture.reset();
   mask.reset();
-  if (used == "JPEG") {
-    if (PicturePtr decoded = plugins::DecodedJPEG(bytes)) value = std::move(decoded);
-  }
   return std::make_shared<DataClass>(std::move(value), std::move(bytes), "", title, "", used);
 }
 
@@ -146,12 +144,8 @@ DataClassPtr DoJpegTrans(const DataClassPtr& clip, int32_t turn, bool grey, bool
   t.Grayscale = grey;
   t.MirrorHorizonal = flipHorizontal;
   t.MirrorVertical = flipVertical;
-  if (t.Run() && !t.OutputData.empty()) {
-    // The transform gives the picture its bytes decode to (for grey, made beside the transform).
-    DataValue value;
-    if (t.OutputPicture) value = std::move(t.OutputPicture);
-    return std::make_shared<DataClass>(std::move(value), std::move(t.OutputData), "", "", "", "JPEG");
-  }
+  // The result's picture is decoded at its first use.
+  if (t.Run() && !t.OutputData.empty()) return DataClass::OfPictureBytes(std::move(t.OutputData), "", "JPEG");
   // A sound JPEG whose edge blocks cannot move whole: turned as a picture rather than half-turned.
   if (t.Refused) return DoPicTrans(clip, turn, grey, flipHorizontal, flipVertical);
   platform::DebugLog("ProcessingModule.DoJpegTrans: " +

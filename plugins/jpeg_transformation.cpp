@@ -4,14 +4,13 @@
 
 #include <QImage>
 
-#include <atomic>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "platform/picture_codecs.h"
 #include "platform/picture_qt.h"
 #include "plugins/picture_ops.h"
-#include "plugins/run_aside.h"
 
 namespace plugins {
 
@@ -91,11 +90,11 @@ bool TransformStep(tjhandle h, std::string_view in, const Step& step, std::strin
   return true;
 }
 
-// A decoder handle and the frame's header, for the decodes below. Read is false for bytes that do
+// A decoder handle and the frame's header, for the decode below. Read is false for bytes that do
 // not decode, a picture past the size limits, or colours held in a way other than luminance and
 // colour (or grey alone).
 struct Frame {
-  tjhandle h = tjInitDecompress();  // a handle of its own: a transform may run beside it
+  tjhandle h = tjInitDecompress();
   int width = 0, height = 0;
   ~Frame() {
     if (h) tjDestroy(h);
@@ -108,54 +107,79 @@ struct Frame {
                                &colorspace) == 0 &&
            (colorspace == TJCS_YCbCr || colorspace == TJCS_GRAY) && PictureSizeAllowedMBS(width, height);
   }
-  bool Decode(std::string_view jpeg, unsigned char* out, int pitch, int format) {
-    return tjDecompress2(h, reinterpret_cast<const unsigned char*>(jpeg.data()),
-                         static_cast<unsigned long>(jpeg.size()), out, width, pitch, height, format,
-                         kFlags) == 0;
-  }
 };
 
-PicturePtr Wrap(QImage image) {
+int Word(std::string_view b, std::size_t at) {
+  return static_cast<unsigned char>(b[at]) << 8 | static_cast<unsigned char>(b[at + 1]);
+}
+
+}  // namespace
+
+bool SingleScanJPEGSize(std::string_view b, int& width, int& height) {
+  if (b.size() < 4 || static_cast<unsigned char>(b[0]) != 0xFF || static_cast<unsigned char>(b[1]) != 0xD8)
+    return false;
+  int components = 0;
+  std::size_t at = 2;
+  while (true) {
+    // A marker: 0xFF, any fill bytes 0xFF, the code. Anything else between segments is refused
+    // rather than skipped, so that the segments read here are the ones the library reads.
+    if (at >= b.size() || static_cast<unsigned char>(b[at]) != 0xFF) return false;
+    while (at < b.size() && static_cast<unsigned char>(b[at]) == 0xFF) ++at;
+    if (at + 2 >= b.size()) return false;
+    const int code = static_cast<unsigned char>(b[at]);
+    ++at;
+    // Markers without a length (a second start, an end, restarts) do not belong before the scan.
+    if (code == 0xD8 || code == 0xD9 || code == 0x01 || (code >= 0xD0 && code <= 0xD7) || code == 0x00) return false;
+    const std::size_t length = static_cast<std::size_t>(Word(b, at));
+    if (length < 2 || at + length > b.size()) return false;
+    const bool frame = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+    if (frame) {
+      // Sequential Huffman frames only, once.
+      if ((code != 0xC0 && code != 0xC1) || components != 0 || length < 8) return false;
+      height = Word(b, at + 3);
+      width = Word(b, at + 5);
+      components = static_cast<unsigned char>(b[at + 7]);
+      if (components < 1 || length != 8 + 3 * static_cast<std::size_t>(components) || width < 1 || height < 1)
+        return false;
+    } else if (code == 0xDA) {
+      // The first scan: it must hold every component, so that no further scan may follow.
+      return components != 0 && length >= 3 && static_cast<unsigned char>(b[at + 2]) == components &&
+             length == 6 + 2 * static_cast<std::size_t>(components);
+    }
+    at += length;
+  }
+}
+
+PicturePtr ScaledJPEG(std::string_view jpeg, int minWidth, int minHeight) {
+  int width = 0, height = 0;
+  if (!SingleScanJPEGSize(jpeg, width, height)) return nullptr;
+  Frame f;
+  if (!f.Read(jpeg) || f.width != width || f.height != height) return nullptr;
+  // The smallest scale of the library's that is not below the size asked for.
+  int w = f.width, h = f.height, count = 0;
+  if (const tjscalingfactor* factors = tjGetScalingFactors(&count)) {
+    for (int i = 0; i < count; ++i) {
+      if (factors[i].num > factors[i].denom) continue;
+      const int sw = TJSCALED(f.width, factors[i]), sh = TJSCALED(f.height, factors[i]);
+      if (sw >= minWidth && sh >= minHeight && int64_t(sw) * sh < int64_t(w) * h) {
+        w = sw;
+        h = sh;
+      }
+    }
+  }
+  // Straight into the picture's memory: 32-bit B, G, R and an opaque fourth byte.
+  QImage image(w, h, QImage::Format_RGB32);
+  if (image.isNull() ||
+      tjDecompress2(f.h, reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()),
+                    image.bits(), w, int(image.bytesPerLine()), h, TJPF_BGRA, kFlags) != 0)
+    return nullptr;
   auto picture = platform::Picture::New(1, 1, 32);
   picture->data().image = std::move(image);
   return picture;
 }
 
-// The picture a grey transform's output decodes to: the luminance of the source as the JPEG
-// library decodes it (the output keeps the same blocks and tables), 8-bit grey spread to RGB.
-PicturePtr Luminance(std::string_view jpeg) {
-  Frame f;
-  if (!f.Read(jpeg)) return nullptr;
-  QImage image(f.width, f.height, QImage::Format_RGB32);
-  if (image.isNull() || image.bytesPerLine() != qsizetype(f.width) * 4) return nullptr;
-  // The grey rows go into the last quarter of the picture's own memory and are spread from the
-  // first pixel on: pixel i is written at 4i, before grey byte 3n + i + 1 is needed.
-  uchar* bits = image.bits();
-  const std::size_t n = std::size_t(f.width) * f.height;
-  unsigned char* grey = bits + 3 * n;
-  if (!f.Decode(jpeg, grey, f.width, TJPF_GRAY)) return nullptr;
-  auto* pixels = reinterpret_cast<QRgb*>(bits);
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned v = grey[i];
-    pixels[i] = 0xFF000000u | v << 16 | v << 8 | v;
-  }
-  return Wrap(std::move(image));
-}
-
-}  // namespace
-
-PicturePtr DecodedJPEG(std::string_view jpeg) {
-  Frame f;
-  if (!f.Read(jpeg)) return nullptr;
-  // Straight into the picture's memory: 32-bit B, G, R and an opaque fourth byte.
-  QImage image(f.width, f.height, QImage::Format_RGB32);
-  if (image.isNull() || !f.Decode(jpeg, image.bits(), int(image.bytesPerLine()), TJPF_BGRA)) return nullptr;
-  return Wrap(std::move(image));
-}
-
 bool JPEGTransformationMBS::Run() {
   OutputData.clear();
-  OutputPicture = nullptr;
   Refused = false;
   ErrorMessage.clear();
   if (InputData.empty()) {
@@ -181,22 +205,6 @@ bool JPEGTransformationMBS::Run() {
   if (steps.empty()) steps.push_back({TJXOP_NONE, 0});
   if (Grayscale) steps.front().options |= TJXOPT_GRAY;
 
-  if (Grayscale && steps.size() == 1 && steps.front().op == TJXOP_NONE) {
-    // Grey alone keeps the source's luminance blocks as they are: its picture is decoded from the
-    // source while the transform runs.
-    std::string out;
-    PicturePtr picture;
-    bool ok = false;
-    RunAsideInParts(2, [&](int part, const std::atomic<bool>&) {
-      if (part == 0) ok = TransformStep(tj.h, InputData, steps.front(), out, ErrorMessage, Refused);
-      else picture = Luminance(InputData);
-    });
-    if (!ok) return false;
-    OutputData = std::move(out);
-    OutputPicture = std::move(picture);
-    return true;
-  }
-
   std::string current;
   for (const Step& step : steps) {
     std::string next;
@@ -205,7 +213,6 @@ bool JPEGTransformationMBS::Run() {
     current = std::move(next);
   }
   OutputData = std::move(current);
-  OutputPicture = DecodedJPEG(OutputData);
   return true;
 }
 

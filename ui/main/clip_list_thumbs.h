@@ -24,8 +24,10 @@ std::shared_ptr<const Thumbnail> ThumbnailFor(const std::shared_ptr<DataClass>& 
                                               int cellHeight, bool* noPicture = nullptr);
 // Thumbnails asked for and not made yet.
 int ThumbnailsPending();
-// Makes the thumbnail without looking at the cache.
-std::shared_ptr<const Thumbnail> MakeThumbnail(const platform::PicturePtr& picture, int cellWidth, int cellHeight);
+// Makes the thumbnail without looking at the cache. The picture may be a reduced copy of one of
+// fullWidth by fullHeight pixels: the thumbnail is then placed as that one's.
+std::shared_ptr<const Thumbnail> MakeThumbnail(const platform::PicturePtr& picture, int cellWidth, int cellHeight,
+                                               int fullWidth = 0, int fullHeight = 0);
 // Empties the cache.
 void ForgetThumbnails();
 
