@@ -10,6 +10,7 @@
 #include "platform/picture.h"
 #include "platform/picture_codecs.h"
 #include "platform/thread.h"
+#include "plugins/jpeg_transformation.h"
 #include "plugins/picture_plugins.h"
 #include "sync/clip_message.h"
 #include "sync/picture_types.h"
@@ -83,6 +84,8 @@ void DataClass::CopyValueOf(const DataClass& c) {
 
 std::shared_ptr<platform::Picture> DataClass::DecodePictureBytes(std::string_view bytes, std::string fileType) {
   if (bytes.empty()) return nullptr;
+  // A plain JPEG (one scan of every component) is decoded straight into the picture's memory.
+  if (auto picture = plugins::DecodedPlainJPEG(bytes)) return picture;
   if (auto picture = SnapquilModule::StringToPictureRAV(bytes, "", "")) return picture;
   if (fileType.empty()) fileType = SnapquilModule::CheckFileType(bytes);
   if (fileType == "PNGf") {

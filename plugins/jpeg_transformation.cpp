@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -176,6 +177,10 @@ PicturePtr ScaledJPEG(std::string_view jpeg, int minWidth, int minHeight) {
   auto picture = platform::Picture::New(1, 1, 32);
   picture->data().image = std::move(image);
   return picture;
+}
+
+PicturePtr DecodedPlainJPEG(std::string_view jpeg) {
+  return ScaledJPEG(jpeg, std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
 }
 
 bool JPEGTransformationMBS::Run() {

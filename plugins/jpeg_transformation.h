@@ -21,6 +21,9 @@ bool SingleScanJPEGSize(std::string_view bytes, int& width, int& height);
 // a picture past the decode limits, colours held another way than luminance and colour or grey,
 // or bytes that do not decode whole.
 std::shared_ptr<platform::Picture> ScaledJPEG(std::string_view bytes, int minWidth, int minHeight);
+// The same at full size: the picture the platform's reader decodes from such a JPEG, made straight
+// in the picture's memory.
+std::shared_ptr<platform::Picture> DecodedPlainJPEG(std::string_view bytes);
 
 class JPEGTransformationMBS {
  public:
