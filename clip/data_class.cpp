@@ -43,7 +43,8 @@ DataClass::DataClass(DataValue value, ClipBytes strPic, ClipBytes raw, std::stri
   CheckData();
 }
 
-std::shared_ptr<DataClass> DataClass::OfPictureBytes(ClipBytes strPic, std::string title, std::string fileType) {
+std::shared_ptr<DataClass> DataClass::OfPictureBytes(ClipBytes strPic, std::string title, std::string fileType,
+                                                     std::shared_ptr<platform::Picture> reduced) {
   auto clip = std::make_shared<DataClass>();
   clip->mStrPic = std::move(strPic);
   clip->mTitle = std::move(title);
@@ -51,7 +52,16 @@ std::shared_ptr<DataClass> DataClass::OfPictureBytes(ClipBytes strPic, std::stri
   clip->mDeferDecode = true;
   clip->CheckData();
   clip->mDeferDecode = false;
+  if (reduced) {
+    clip->mReduced = std::move(reduced);
+    clip->mReducedOf = clip->mStrPic;
+  }
   return clip;
+}
+
+std::shared_ptr<platform::Picture> DataClass::ReducedPicture() const {
+  const bool same = mReduced && mReducedOf.data() == mStrPic.data() && mReducedOf.size() == mStrPic.size();
+  return same ? mReduced : nullptr;
 }
 
 DataClass::DataClass(const std::shared_ptr<DataClass>& clip) {

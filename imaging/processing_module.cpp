@@ -144,8 +144,9 @@ DataClassPtr DoJpegTrans(const DataClassPtr& clip, int32_t turn, bool grey, bool
   t.Grayscale = grey;
   t.MirrorHorizonal = flipHorizontal;
   t.MirrorVertical = flipVertical;
-  // The result's picture is decoded at its first use.
-  if (t.Run() && !t.OutputData.empty()) return DataClass::OfPictureBytes(std::move(t.OutputData), "", "JPEG");
+  // The result's picture is decoded at its first use; a grey one comes with its eighth for the list.
+  if (t.Run() && !t.OutputData.empty())
+    return DataClass::OfPictureBytes(std::move(t.OutputData), "", "JPEG", std::move(t.OutputEighth));
   // A sound JPEG whose edge blocks cannot move whole: turned as a picture rather than half-turned.
   if (t.Refused) return DoPicTrans(clip, turn, grey, flipHorizontal, flipVertical);
   platform::DebugLog("ProcessingModule.DoJpegTrans: " +

@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -48,10 +49,36 @@ bool Whole(int op, int width, int height, int subsamp) {
 // Scans past a few hundred (a crafted progressive file) are refused rather than worked through.
 constexpr int kFlags = TJFLAG_LIMITSCANS;
 
+// A grey output's picture at an eighth of its size, as the JPEG library decodes it at that scale:
+// each block gives one pixel, the block's average (its DC coefficient times the table's first
+// value, an eighth of it, rounded), centred and limited as the library's range table does.
+struct Eighth {
+  int quant = 0;          // the first value of the grey component's quantisation table
+  int width = 0, height = 0;  // in blocks: the picture's size at an eighth
+  std::vector<unsigned char> grey;
+};
+
+int EighthFilter(short* coeffs, tjregion array, tjregion, int component, int, tjtransform* t) {
+  if (component != 0) return 0;
+  auto& e = *static_cast<Eighth*>(t->data);
+  const int blocks = array.w / 8;
+  for (int row = 0; row < array.h / 8; ++row) {
+    const int y = array.y / 8 + row;
+    if (y >= e.height) break;
+    for (int x = array.x / 8; x < std::min(array.x / 8 + blocks, e.width); ++x) {
+      const int dc = coeffs[(std::size_t(row) * blocks + (x - array.x / 8)) * 64] * e.quant;
+      const int i = ((dc + 4) >> 3) & 1023;
+      e.grey[std::size_t(y) * e.width + x] =
+          static_cast<unsigned char>(i < 128 ? 128 + i : i < 512 ? 255 : i < 896 ? 0 : i - 896);
+    }
+  }
+  return 0;
+}
+
 // One transform step of the bytes in into out; false with the reason (and whether it is a refusal
 // of a sound JPEG) otherwise.
 bool TransformStep(tjhandle h, std::string_view in, const Step& step, std::string& out,
-                   std::string& error, bool& refused) {
+                   std::string& error, bool& refused, struct Eighth* eighth = nullptr) {
   auto* src = reinterpret_cast<const unsigned char*>(in.data());
   const unsigned long size = static_cast<unsigned long>(in.size());
   int width = 0, height = 0, subsamp = 0, colorspace = 0;
@@ -78,6 +105,10 @@ bool TransformStep(tjhandle h, std::string_view in, const Step& step, std::strin
   tjtransform t{};
   t.op = step.op;
   t.options = step.options | TJXOPT_PERFECT;
+  if (eighth) {
+    t.data = eighth;
+    t.customFilter = EighthFilter;
+  }
   unsigned char* result = nullptr;
   unsigned long resultSize = 0;
   const int rc = tjTransform(h, src, size, 1, &result, &resultSize, &t, kFlags);
@@ -116,10 +147,19 @@ int Word(std::string_view b, std::size_t at) {
 
 }  // namespace
 
-bool SingleScanJPEGSize(std::string_view b, int& width, int& height) {
+namespace {
+
+// What the segments before the first scan of a plain JPEG say.
+struct Plain {
+  int width = 0, height = 0, components = 0;
+  int firstQuant = 0;  // the first value of the first component's quantisation table
+};
+
+bool ReadPlain(std::string_view b, Plain& p) {
   if (b.size() < 4 || static_cast<unsigned char>(b[0]) != 0xFF || static_cast<unsigned char>(b[1]) != 0xD8)
     return false;
-  int components = 0;
+  int tables[4] = {0, 0, 0, 0};
+  int firstTable = -1;
   std::size_t at = 2;
   while (true) {
     // A marker: 0xFF, any fill bytes 0xFF, the code. Anything else between segments is refused
@@ -136,19 +176,42 @@ bool SingleScanJPEGSize(std::string_view b, int& width, int& height) {
     const bool frame = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
     if (frame) {
       // Sequential Huffman frames only, once.
-      if ((code != 0xC0 && code != 0xC1) || components != 0 || length < 8) return false;
-      height = Word(b, at + 3);
-      width = Word(b, at + 5);
-      components = static_cast<unsigned char>(b[at + 7]);
-      if (components < 1 || length != 8 + 3 * static_cast<std::size_t>(components) || width < 1 || height < 1)
+      if ((code != 0xC0 && code != 0xC1) || p.components != 0 || length < 8) return false;
+      p.height = Word(b, at + 3);
+      p.width = Word(b, at + 5);
+      p.components = static_cast<unsigned char>(b[at + 7]);
+      if (p.components < 1 || length != 8 + 3 * static_cast<std::size_t>(p.components) || p.width < 1 || p.height < 1)
         return false;
+      firstTable = static_cast<unsigned char>(b[at + 10]);
+    } else if (code == 0xDB) {
+      // Quantisation tables: precision and number, then 64 values of 8 or 16 bits.
+      for (std::size_t q = at + 2; q < at + length;) {
+        const int pq = static_cast<unsigned char>(b[q]) >> 4, tq = static_cast<unsigned char>(b[q]) & 15;
+        const std::size_t size = 1 + 64 * (pq ? 2 : 1);
+        if (pq > 1 || tq > 3 || q + size > at + length) return false;
+        tables[tq] = pq ? Word(b, q + 1) : static_cast<unsigned char>(b[q + 1]);
+        q += size;
+      }
     } else if (code == 0xDA) {
       // The first scan: it must hold every component, so that no further scan may follow.
-      return components != 0 && length >= 3 && static_cast<unsigned char>(b[at + 2]) == components &&
-             length == 6 + 2 * static_cast<std::size_t>(components);
+      if (p.components == 0 || length < 3 || static_cast<unsigned char>(b[at + 2]) != p.components ||
+          length != 6 + 2 * static_cast<std::size_t>(p.components) || firstTable < 0 || firstTable > 3)
+        return false;
+      p.firstQuant = tables[firstTable];
+      return true;
     }
     at += length;
   }
+}
+
+}  // namespace
+
+bool SingleScanJPEGSize(std::string_view b, int& width, int& height) {
+  Plain p;
+  if (!ReadPlain(b, p)) return false;
+  width = p.width;
+  height = p.height;
+  return true;
 }
 
 PicturePtr ScaledJPEG(std::string_view jpeg, int minWidth, int minHeight) {
@@ -185,6 +248,7 @@ PicturePtr DecodedPlainJPEG(std::string_view jpeg) {
 
 bool JPEGTransformationMBS::Run() {
   OutputData.clear();
+  OutputEighth = nullptr;
   Refused = false;
   ErrorMessage.clear();
   if (InputData.empty()) {
@@ -209,6 +273,29 @@ bool JPEGTransformationMBS::Run() {
   if (MirrorVertical) steps.push_back({TJXOP_VFLIP, 0});
   if (steps.empty()) steps.push_back({TJXOP_NONE, 0});
   if (Grayscale) steps.front().options |= TJXOPT_GRAY;
+
+  Plain plain;
+  if (Grayscale && steps.size() == 1 && steps.front().op == TJXOP_NONE && ReadPlain(InputData, plain) &&
+      plain.firstQuant > 0) {
+    // Grey alone keeps the source's luminance blocks: its eighth comes from them as they pass.
+    Eighth eighth;
+    eighth.quant = plain.firstQuant;
+    eighth.width = (plain.width + 7) / 8;
+    eighth.height = (plain.height + 7) / 8;
+    eighth.grey.assign(std::size_t(eighth.width) * eighth.height, 0);
+    if (!TransformStep(tj.h, InputData, steps.front(), OutputData, ErrorMessage, Refused, &eighth)) return false;
+    QImage image(eighth.width, eighth.height, QImage::Format_RGB32);
+    if (!image.isNull()) {
+      for (int y = 0; y < eighth.height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const unsigned char* g = &eighth.grey[std::size_t(y) * eighth.width];
+        for (int x = 0; x < eighth.width; ++x) row[x] = 0xFF000000u | g[x] << 16 | g[x] << 8 | g[x];
+      }
+      OutputEighth = platform::Picture::New(1, 1, 32);
+      OutputEighth->data().image = std::move(image);
+    }
+    return true;
+  }
 
   std::string current;
   for (const Step& step : steps) {

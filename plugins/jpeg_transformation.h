@@ -31,6 +31,10 @@ class JPEGTransformationMBS {
   std::string InputData;
   // After a successful Run: the transformed JPEG file bytes (the source's markers kept).
   std::string OutputData;
+  // After a successful Run of Grayscale alone on a plain JPEG (see SingleScanJPEGSize): OutputData
+  // decoded at an eighth of its size, as the JPEG library decodes it at that scale, made from the
+  // transform's own blocks as they pass (nothing is decoded); nullptr otherwise.
+  std::shared_ptr<platform::Picture> OutputEighth;
 
   // Options, as the JPEG library names its transforms. The rotations are clockwise. With more than
   // one set they apply in this order: rotation, MirrorHorizonal, MirrorVertical; Grayscale keeps

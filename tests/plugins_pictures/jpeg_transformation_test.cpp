@@ -14,7 +14,7 @@ namespace {
 class JpegTransformation : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"convert", "jpegtran", "djpeg"}) ASSERT_TRUE(HaveTool(tool));
+    for (const char* tool : {"convert", "jpegtran", "djpeg", "cjpeg"}) ASSERT_TRUE(HaveTool(tool));
     dir = testsupport::ScratchDir("plugins-jpeg-transformation");
   }
   // A JFIF JPEG of noise, 4:2:0 (16 x 16 blocks).
@@ -129,6 +129,57 @@ TEST_F(JpegTransformation, ScaledDecodeIsDjpegsAtThatScaleForPlainFilesOnly) {
     ASSERT_NE(picture, nullptr);
     WritePng(picture, dir + "/ours.png");
     ASSERT_EQ(Shell("djpeg -scale " + std::string(c.scale) + " -pnm '" + dir + "/s.jpg' > '" + dir + "/djpeg.pnm'"), 0);
+    EXPECT_EQ(testsupport::ShellOutput("identify -format '%wx%h' '" + dir + "/ours.png'"),
+              testsupport::ShellOutput("identify -format '%wx%h' '" + dir + "/djpeg.pnm'"));
+    EXPECT_EQ(testsupport::ShellOutput("compare -metric AE '" + dir + "/ours.png' '" + dir + "/djpeg.pnm' null: 2>&1"),
+              "0");
+  }
+}
+
+// Grey alone on a plain JPEG comes with the output's eighth, which is what djpeg decodes from the
+// output at that scale; other sources and transforms come without one.
+TEST_F(JpegTransformation, GreyOfAPlainJpegComesWithItsEighthAsDjpegDecodesIt) {
+  ASSERT_TRUE(HaveTool("compare"));
+  struct Case {
+    const char* name;
+    const char* options;
+    int width, height;
+    bool grey, eighth;
+    const char* cjpeg = nullptr;  // written by cjpeg with these options instead
+  };
+  const std::vector<Case> cases = {
+      {"4:2:0", "-sampling-factor 2x2", 640, 480, true, true},
+      {"4:4:4 of partial blocks", "-sampling-factor 1x1", 611, 453, true, true},
+      {"grey, 16-bit tables", "-colorspace gray", 611, 453, true, true, "-grayscale -quality 2"},
+      {"4:2:2, dark and bright", "-sampling-factor 2x1 -level 0%,400%", 203, 101, true, true},
+      {"progressive", "-interlace JPEG -sampling-factor 2x2", 640, 480, true, false},
+      {"a turn", "-sampling-factor 1x1", 640, 480, false, false},
+  };
+  WritePng(Noise(640, 480, 3), dir + "/noise.png");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string crop = "convert '" + dir + "/noise.png' -crop " + std::to_string(c.width) + "x" +
+                             std::to_string(c.height) + "+0+0 ";
+    if (c.cjpeg) {
+      ASSERT_EQ(Shell(crop + "ppm:- | cjpeg " + c.cjpeg + " > '" + dir + "/s.jpg'"), 0);
+      const std::string bytes = ReadFile(dir + "/s.jpg");
+      ASSERT_NE(bytes.find(std::string("\xFF\xDB\x00\x83\x10", 5)), std::string::npos) << "no 16-bit table";
+    } else {
+      ASSERT_EQ(Shell(crop + "-quality 85 " + c.options + " '" + dir + "/s.jpg'"), 0);
+    }
+    plugins::JPEGTransformationMBS t;
+    t.InputData = ReadFile(dir + "/s.jpg");
+    t.Grayscale = c.grey;
+    t.Rotate180 = !c.grey;
+    ASSERT_TRUE(t.Run()) << t.ErrorMessage;
+    if (!c.eighth) {
+      EXPECT_EQ(t.OutputEighth, nullptr);
+      continue;
+    }
+    ASSERT_NE(t.OutputEighth, nullptr);
+    WriteFile(dir + "/out.jpg", t.OutputData);
+    WritePng(t.OutputEighth, dir + "/ours.png");
+    ASSERT_EQ(Shell("djpeg -scale 1/8 -pnm '" + dir + "/out.jpg' > '" + dir + "/djpeg.pnm'"), 0);
     EXPECT_EQ(testsupport::ShellOutput("identify -format '%wx%h' '" + dir + "/ours.png'"),
               testsupport::ShellOutput("identify -format '%wx%h' '" + dir + "/djpeg.pnm'"));
     EXPECT_EQ(testsupport::ShellOutput("compare -metric AE '" + dir + "/ours.png' '" + dir + "/djpeg.pnm' null: 2>&1"),

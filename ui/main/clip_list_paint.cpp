@@ -273,6 +273,15 @@ std::shared_ptr<const Thumbnail> ThumbnailFor(const std::shared_ptr<DataClass>& 
       if (!it->second.thumb && noPicture) *noPicture = true;
       return it->second.thumb;
     }
+    // A reduced picture that came with the bytes, when it is as large as the thumbnail needs.
+    int fw = 0, fh = 0;
+    if (const platform::PicturePtr reduced = clip->ReducedPicture();
+        reduced && plugins::SingleScanJPEGSize(clip->mStrPic.View(), fw, fh)) {
+      const Thumb t = ThumbFor(cellWidth, cellHeight, fw, fh);
+      if (reduced->Width() >= t.scaledWidth && reduced->Height() >= t.scaledHeight)
+        return Remember(clip, cellWidth, cellHeight, MakeThumbnail(reduced, cellWidth, cellHeight, fw, fh), nullptr)
+            .thumb;
+    }
     RequestThumbnail(clip, cellWidth, cellHeight);
     return nullptr;
   }
