@@ -7,11 +7,12 @@
 # clip file written again and no CPU used for half a second. The anchor is jpegtran doing the same
 # to the same file in the same round (its user and system time). Each case starts the program
 # afresh per round; prints the medians and their ratio. Target: at most 1.3x jpegtran.
-# Usage: bench/transform_commands_whole.sh [build folder] [rounds]
+# Usage: bench/transform_commands_whole.sh [build folder] [rounds] [cases: a word of their names]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 rounds=${2:-5}
+only=${3:-}
 bin="$build/bin/SnapquilVaxil"
 probe="$build/bench/window_probe"
 [ -x "$bin" ] || { echo "no program at $bin"; exit 1; }
@@ -32,10 +33,10 @@ display_start_wm >/dev/null
 trayer --edge top --align right --widthtype pixel --width 200 --heighttype pixel --height 24 \
   </dev/null >/dev/null 2>&1 &
 tray=$!
-/usr/bin/python3 - "$bin" "$probe" "$work" "$rounds" <<'PY'
+/usr/bin/python3 - "$bin" "$probe" "$work" "$rounds" "$only" <<'PY'
 import os, struct, subprocess, sys, time
 
-bin_, probe, work, rounds = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+bin_, probe, work, rounds, only = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5]
 W, H = 4000, 3000
 tick = os.sysconf("SC_CLK_TCK")
 
@@ -143,6 +144,8 @@ cases = [
     ("Rotate 90 4:4:4", "444", down6 + ["Right", "Right", "Down"], ["jpegtran", "-rotate", "90"]),
 ]
 for name, f, keys, args in cases:
+    if only not in name:
+        continue
     o, a = [], []
     for _ in range(rounds):
         o.append(ours(files[f], keys))
