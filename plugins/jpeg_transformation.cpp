@@ -53,7 +53,7 @@ constexpr int kFlags = TJFLAG_LIMITSCANS;
 // each block gives one pixel, the block's average (its DC coefficient times the table's first
 // value, an eighth of it, rounded), centred and limited as the library's range table does.
 struct Eighth {
-  int quant = 0;          // the first value of the grey component's quantisation table
+  int quant = 0;              // the first value of the grey component's quantisation table
   int width = 0, height = 0;  // in blocks: the picture's size at an eighth
   std::vector<unsigned char> grey;
 };
@@ -276,7 +276,7 @@ bool JPEGTransformationMBS::Run() {
 
   Plain plain;
   if (Grayscale && steps.size() == 1 && steps.front().op == TJXOP_NONE && ReadPlain(InputData, plain) &&
-      plain.firstQuant > 0) {
+      plain.firstQuant > 0 && PictureSizeAllowedMBS(plain.width, plain.height)) {
     // Grey alone keeps the source's luminance blocks: its eighth comes from them as they pass.
     Eighth eighth;
     eighth.quant = plain.firstQuant;
