@@ -73,6 +73,16 @@ const std::string& OtherPng() {
   static const std::string bytes = benchpictures::OneColourPng(kSide, "\xc8\x64\x1e");
   return bytes;
 }
+// The same picture with its colour transparent (a tRNS chunk after the header): it has a mask.
+const std::string& TransparentPng() {
+  static const std::string bytes = [] {
+    const std::string chunk = std::string("tRNS") + std::string("\x00\x1e\x00\x64\x00\xc8", 6);
+    std::string png = Png();
+    png.insert(33, benchpictures::BigEndian(6, 4) + chunk + benchpictures::BigEndian(benchpictures::Crc32(chunk), 4));
+    return png;
+  }();
+  return bytes;
+}
 const std::string& Jpeg() {
   static const std::string bytes = benchpictures::Photo(0, kSide, kSide);
   return bytes;
@@ -202,6 +212,8 @@ PICTURE_COMMAND(
 PICTURE_COMMAND(Rotate90, OnePngClip, [](SyncWin& w) { Choose(w, ClipCommand::Rotate090); })
 PICTURE_COMMAND(FlipHorizontal, OnePngClip, [](SyncWin& w) { Choose(w, ClipCommand::FlipHorizontal); })
 PICTURE_COMMAND(Grayscale, OnePngClip, [](SyncWin& w) { Choose(w, ClipCommand::Grayscale); })
+PICTURE_COMMAND(Rotate90Transparent, [](SyncWin&) { DataAddData(ClipOfBytes(TransparentPng(), "")); },
+                [](SyncWin& w) { Choose(w, ClipCommand::Rotate090); })
 PICTURE_COMMAND(Rotate90Jpeg, [](SyncWin&) { DataAddData(ClipOfBytes(Jpeg(), "")); },
                 [](SyncWin& w) { Choose(w, ClipCommand::Rotate090); })
 PICTURE_COMMAND(ToTiff, OnePngClip, [](SyncWin& w) { Choose(w, ClipCommand::ToTIFF); })
