@@ -31,6 +31,7 @@
 #include "core/core_state.h"
 #include "core/data_add.h"
 #include "imaging/preview_win.h"
+#include "imaging/processing_module.h"
 #include "link/activation.h"
 #include "link/link_objects.h"
 #include "platform/file_dialog.h"
@@ -38,6 +39,7 @@
 #include "platform/picture_codecs.h"
 #include "platform/thread.h"
 #include "platform/timer.h"
+#include "plugins/picture_ops.h"
 #include "sync/group_message.h"
 #include "tests/support/core_state_reset.h"
 #include "tests/support/loop_gap_probe.h"
@@ -69,6 +71,16 @@ const std::string& Png() {
 }
 const std::string& OtherPng() {
   static const std::string bytes = benchpictures::OneColourPng(kSide, "\xc8\x64\x1e");
+  return bytes;
+}
+// The same picture with its colour transparent (a tRNS chunk after the header): it has a mask.
+const std::string& TransparentPng() {
+  static const std::string bytes = [] {
+    const std::string chunk = std::string("tRNS") + std::string("\x00\x1e\x00\x64\x00\xc8", 6);
+    std::string png = Png();
+    png.insert(33, benchpictures::BigEndian(6, 4) + chunk + benchpictures::BigEndian(benchpictures::Crc32(chunk), 4));
+    return png;
+  }();
   return bytes;
 }
 const std::string& Jpeg() {
@@ -200,8 +212,32 @@ PICTURE_COMMAND(
 PICTURE_COMMAND(Rotate90, OnePngClip, [](SyncWin& w) { Choose(w, ClipCommand::Rotate090); })
 PICTURE_COMMAND(FlipHorizontal, OnePngClip, [](SyncWin& w) { Choose(w, ClipCommand::FlipHorizontal); })
 PICTURE_COMMAND(Grayscale, OnePngClip, [](SyncWin& w) { Choose(w, ClipCommand::Grayscale); })
+PICTURE_COMMAND(Rotate90Transparent, [](SyncWin&) { DataAddData(ClipOfBytes(TransparentPng(), "")); },
+                [](SyncWin& w) { Choose(w, ClipCommand::Rotate090); })
 PICTURE_COMMAND(Rotate90Jpeg, [](SyncWin&) { DataAddData(ClipOfBytes(Jpeg(), "")); },
                 [](SyncWin& w) { Choose(w, ClipCommand::Rotate090); })
+PICTURE_COMMAND(ToTiff, OnePngClip, [](SyncWin& w) { Choose(w, ClipCommand::ToTIFF); })
+PICTURE_COMMAND(ToGif, OnePngClip, [](SyncWin& w) { Choose(w, ClipCommand::ToGIF); })
+// The dialogs answer at once as OK does; the passes after it are measured.
+PICTURE_COMMAND(
+    Scale,
+    [](SyncWin& w) {
+      ProcessingModule::TheDialogs().DoSizeScale = [](int32_t width, int32_t height) {
+        ProcessingModule::gSx = width / 2, ProcessingModule::gSy = height / 2;
+        return 1;
+      };
+      OnePngClip(w);
+    },
+    [](SyncWin& w) { Choose(w, ClipCommand::SizeScale); })
+PICTURE_COMMAND(
+    Trim,
+    [](SyncWin& w) {
+      ProcessingModule::TheDialogs().DoTrimming = [](const platform::PicturePtr& picture) {
+        return plugins::TrimMBS(picture, 10, 10, picture->Width() - 20, picture->Height() - 20);
+      };
+      OnePngClip(w);
+    },
+    [](SyncWin& w) { Choose(w, ClipCommand::Trimming); })
 PICTURE_COMMAND(Post, OnePngClip, [](SyncWin& w) { Choose(w, ClipCommand::PostTwitter); })
 PICTURE_COMMAND(
     ClipboardWatcherRead,

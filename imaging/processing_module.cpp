@@ -10,6 +10,7 @@
 #include "plugins/picture_ops.h"
 #include "plugins/picture_plugins.h"
 #include "plugins/png_bytes.h"
+#include "plugins/run_aside.h"
 
 namespace ProcessingModule {
 
@@ -36,7 +37,12 @@ bool SameSize(const PicturePtr& a, const PicturePtr& b) {
 // corner into the picture's own mask (made when it has none).
 void DrawMaskIn(const PicturePtr& picture, const PicturePtr& mask) {
   if (!picture || !mask) return;
-  picture->Mask(true)->Graphics()->DrawPicture(mask, 0, 0);
+  // Drawn on copies (aside while a command thread waits), then put in place.
+  picture->SetMask(plugins::ResultAside([copy = picture->Clone(), drawn = mask->Clone()] {
+    PicturePtr into = copy->Mask(true);
+    into->Graphics()->DrawPicture(drawn, 0, 0);
+    return into;
+  }));
 }
 
 // A new clip of the bytes with the given title and the type the bytes have; nil for no bytes.

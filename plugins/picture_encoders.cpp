@@ -150,8 +150,12 @@ std::string PictureToStringMBS(const PicturePtr& picture, const std::string& cod
 }
 
 std::string PictureToStringMBS(const PicturePtr& picture, const PicturePtr& mask,
-                               const std::string& codec, int, int depth) {
-  Need(picture);
+                               const std::string& codec, int quality, int depth) {
+  const platform::Picture& pic = Need(picture);
+  if (platform::CurrentThreadIsFiber())
+    return ResultAside([copy = pic.Clone(), mask = mask ? mask->Clone() : nullptr, codec, quality, depth] {
+      return PictureToStringMBS(copy, mask, codec, quality, depth);
+    });
   const bool grey = depth == 40;
   if (codec == "TIFF") {
     std::string bytes = gm::Encode(picture, mask.get(), "TIFF", grey);

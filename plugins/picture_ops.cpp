@@ -134,6 +134,8 @@ bool BlendsInTrim(const platform::Picture::Data& d, int x, int y, int width, int
 PicturePtr TrimMBS(const PicturePtr& picture, int x, int y, int width, int height) {
   if (!picture || x < 0 || y < 0 || !PictureSizeAllowedMBS(width, height)) return nullptr;
   const platform::Picture& src = *picture;
+  if (platform::CurrentThreadIsFiber())
+    return ResultAside([copy = src.Clone(), x, y, width, height] { return TrimMBS(copy, x, y, width, height); });
   const platform::Picture::Data& d = src.data();
   if (std::int64_t(x) + width <= src.Width() && std::int64_t(y) + height <= src.Height() && !BlendsInTrim(d, x, y, width, height)) {
     // Every pixel stays as it is: the source's own rows (the whole source shared until written).
@@ -167,6 +169,8 @@ PicturePtr TrimMBS(const PicturePtr& picture, int x, int y, int width, int heigh
 PicturePtr ScaleMBS(const PicturePtr& picture, int width, int height, bool antiAlias, int) {
   const platform::Picture& src = Source(picture);
   if (!PictureSizeAllowedMBS(width, height)) return nullptr;
+  if (platform::CurrentThreadIsFiber())
+    return ResultAside([copy = src.Clone(), width, height, antiAlias] { return ScaleMBS(copy, width, height, antiAlias, 0); });
   const auto mode = antiAlias ? Qt::SmoothTransformation : Qt::FastTransformation;
   auto scale = [&](const platform::Picture& p) {
     QImage img = p.data().image.scaled(width, height, Qt::IgnoreAspectRatio, mode);

@@ -119,7 +119,6 @@ void RegionFrameWin::Timer1_Action() {
 
 void RegionFrameWin::OKbtn_Action() {
   mOK = true;
-  mPic = tcc->GetPicture();
   Close();
 }
 
@@ -141,5 +140,8 @@ platform::PicturePtr RegionFrameWin::Run(const platform::PicturePtr& picture) {
   ShowModal();
   mRunning = false;
   Timer1.SetMode(platform::Timer::ModeOff);
+  // The editor's result is made once the window has closed: from a command thread its pass runs
+  // aside while the event loop goes on.
+  if (mOK) mPic = tcc->GetPicture();
   return mOK ? mPic : nullptr;
 }

@@ -29,7 +29,7 @@ class RegionFrameWin : public platform::Window {
   static constexpr int kMinWidth = 420, kMinHeight = 140;
 
   bool mOK = false;
-  platform::PicturePtr mPic;  // the editor's result, taken by OK
+  platform::PicturePtr mPic;  // the editor's result, taken once OK has closed the window
 
   platform::Label* StaticText1 = nullptr;  // the slider's caption
   platform::Slider* rsld = nullptr;

@@ -15,6 +15,7 @@
 #include "clip/picture_cache.h"
 #include "core/core_state.h"
 #include "core/data_add.h"
+#include "imaging/processing_module.h"
 #include "platform/clipboard.h"
 #include "platform/file_dialog.h"
 #include "platform/menu.h"
@@ -129,6 +130,21 @@ TEST_F(PictureCommands, EachDecodesAsideWhileTheEventLoopTurns) {
        }},
       {"grey", false, menu("Grayscale"),
        [&](Meanwhile, const std::shared_ptr<DataClass>&) { EXPECT_EQ(Read(only(), "%w %h %[type]"), "24 10 Grayscale"); }},
+      {"to TIFF", false, menu("TIFF"),
+       [&](Meanwhile, const std::shared_ptr<DataClass>&) {
+         EXPECT_EQ(Read(only(), "%m %w %h %[hex:p{0,0}] %[hex:p{23,0}]"), "TIFF 24 10 FF0000 0000FF");
+       }},
+      {"scale", false,
+       [](SyncWin& w, const std::shared_ptr<DataClass>&) {
+         ProcessingModule::TheDialogs().DoSizeScale = [](int32_t, int32_t) {
+           ProcessingModule::gSx = 12, ProcessingModule::gSy = 5;
+           return 1;
+         };
+         ChooseAtOnce(w, "Scale...");
+       },
+       [&](Meanwhile, const std::shared_ptr<DataClass>&) {
+         EXPECT_EQ(Read(only(), "%w %h %[hex:p{0,0}] %[hex:p{11,4}]"), "12 5 FF0000 0000FF");
+       }},
       {"export", false, menu("Export..."),
        [&](Meanwhile, const std::shared_ptr<DataClass>&) {
          EXPECT_EQ(testsupport::ShellOutput("identify -format '%m %wx%h' '" + scratch + "/exported.png'"), "PNG 24x10");
