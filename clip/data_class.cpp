@@ -10,6 +10,7 @@
 #include "platform/picture.h"
 #include "platform/picture_codecs.h"
 #include "platform/thread.h"
+#include "plugins/jpeg_transformation.h"
 #include "plugins/picture_plugins.h"
 #include "sync/clip_message.h"
 #include "sync/picture_types.h"
@@ -42,6 +43,27 @@ DataClass::DataClass(DataValue value, ClipBytes strPic, ClipBytes raw, std::stri
   CheckData();
 }
 
+std::shared_ptr<DataClass> DataClass::OfPictureBytes(ClipBytes strPic, std::string title, std::string fileType,
+                                                     std::shared_ptr<platform::Picture> reduced) {
+  auto clip = std::make_shared<DataClass>();
+  clip->mStrPic = std::move(strPic);
+  clip->mTitle = std::move(title);
+  clip->mFileType = std::move(fileType);
+  clip->mDeferDecode = true;
+  clip->CheckData();
+  clip->mDeferDecode = false;
+  if (reduced) {
+    clip->mReduced = std::move(reduced);
+    clip->mReducedOf = clip->mStrPic;
+  }
+  return clip;
+}
+
+std::shared_ptr<platform::Picture> DataClass::ReducedPicture() const {
+  const bool same = mReduced && mReducedOf.data() == mStrPic.data() && mReducedOf.size() == mStrPic.size();
+  return same ? mReduced : nullptr;
+}
+
 DataClass::DataClass(const std::shared_ptr<DataClass>& clip) {
   try {
     DataClass& c = *platform::Need(clip);
@@ -72,6 +94,8 @@ void DataClass::CopyValueOf(const DataClass& c) {
 
 std::shared_ptr<platform::Picture> DataClass::DecodePictureBytes(std::string_view bytes, std::string fileType) {
   if (bytes.empty()) return nullptr;
+  // A plain JPEG (one scan of every component) is decoded straight into the picture's memory.
+  if (auto picture = plugins::DecodedPlainJPEG(bytes)) return picture;
   if (auto picture = SnapquilModule::StringToPictureRAV(bytes, "", "")) return picture;
   if (fileType.empty()) fileType = SnapquilModule::CheckFileType(bytes);
   if (fileType == "PNGf") {

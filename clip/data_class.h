@@ -54,6 +54,11 @@ class DataClass {
   // Reads one record (version 0 or 1) from the stream and leaves it after the record; any other
   // version reads nothing and leaves the clip bare. Stream failures pass to the caller.
   DataClass(platform::BinaryStream& stream, int32_t version);
+  // A picture clip of its bytes alone, completed as the constructor completes one, whose picture is
+  // decoded from the bytes at its first use, as for a clip read from a file. reduced, when given,
+  // is the bytes' picture at a smaller scale as their decoder gives it (see ReducedPicture).
+  static std::shared_ptr<DataClass> OfPictureBytes(ClipBytes strPic, std::string title, std::string fileType,
+                                                   std::shared_ptr<platform::Picture> reduced = nullptr);
 
   ~DataClass();
   DataClass(const DataClass&) = delete;
@@ -106,6 +111,10 @@ class DataClass {
            (mTextDeferred && std::holds_alternative<std::monostate>(mData));
   }
 
+  // The picture of the bytes at a smaller scale that came with them from the clip's maker, for the
+  // list's thumbnail; nil for none, and once the clip's bytes are others.
+  std::shared_ptr<platform::Picture> ReducedPicture() const;
+
   // Lets go of the held picture when the bytes give it again (for the budget of held pictures,
   // which knows when nothing else holds it); true when the clip then holds no picture.
   bool LetPictureGo();
@@ -137,4 +146,7 @@ class DataClass {
   bool mDeferDecode = false;
   bool mPictureDeferred = false;
   bool mPictureDecodes = false;
+  // The reduced picture and the bytes it was made for.
+  std::shared_ptr<platform::Picture> mReduced;
+  ClipBytes mReducedOf;
 };

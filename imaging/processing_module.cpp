@@ -39,16 +39,17 @@ void DrawMaskIn(const PicturePtr& picture, const PicturePtr& mask) {
   picture->Mask(true)->Graphics()->DrawPicture(mask, 0, 0);
 }
 
-// A new clip of the bytes with the source's title and the type the bytes have; nil for no bytes.
+// A new clip of the bytes with the given title and the type the bytes have; nil for no bytes.
 // The clip's value is the picture its bytes decode to: an opaque PNG gives back exactly the pixels
-// it was made of, a JPEG is decoded straight into a picture; any other is decoded by the clip.
-// The picture and mask are let go once encoded, so that they and the decoded picture are not held
-// at the same time.
-DataClassPtr Wrap(const DataClassPtr& source, PicturePtr picture, PicturePtr mask, const std::string& type,
+// it was made of; a JPEG is decoded at its first use (the list's thumbnail needs only a scaled
+// decode); any other is decoded by the clip. The picture and mask are let go once encoded, so
+// that they and the decoded picture are not held at the same time.
+DataClassPtr Wrap(const std::string& title, PicturePtr picture, PicturePtr mask, const std::string& type,
                   bool grey) {
   std::string used;
   std::string bytes = MakeStrPicTrans(picture, mask, type, grey, &used);
   if (bytes.empty()) return nullptr;
+  if (used == "JPEG") return DataClass::OfPictureBytes(std::move(bytes), title, used);
   DataValue value;
   if (used == "PNGf" && !SameSize(picture, mask)) {
     PicturePtr pixels = picture->Clone();  // shares the pixels until one is written
@@ -57,10 +58,7 @@ DataClassPtr Wrap(const DataClassPtr& source, PicturePtr picture, PicturePtr mas
   }
   picture.reset();
   mask.reset();
-  if (used == "JPEG") {
-    if (PicturePtr decoded = plugins::DecodedJPEG(bytes)) value = std::move(decoded);
-  }
-  return std::make_shared<DataClass>(std::move(value), std::move(bytes), "", source->mTitle, "", used);
+  return std::make_shared<DataClass>(std::move(value), std::move(bytes), "", title, "", used);
 }
 
 struct Direction {
@@ -106,7 +104,7 @@ DataClassPtr ThroughDialog(const DataClassPtr& clip, const std::function<Picture
   PicturePtr mask = ReadMask(clip, picture);
   // A picture of another size than the mask (trimmed, turned) is written opaque.
   if (!SameSize(result, mask)) mask = nullptr;
-  return Wrap(clip, std::move(result), std::move(mask), clip->mFileType, false);
+  return Wrap("", std::move(result), std::move(mask), clip->mFileType, false);
 }
 
 }  // namespace
@@ -146,12 +144,9 @@ DataClassPtr DoJpegTrans(const DataClassPtr& clip, int32_t turn, bool grey, bool
   t.Grayscale = grey;
   t.MirrorHorizonal = flipHorizontal;
   t.MirrorVertical = flipVertical;
-  if (t.Run() && !t.OutputData.empty()) {
-    // The transform gives the picture its bytes decode to (for grey, made beside the transform).
-    DataValue value;
-    if (t.OutputPicture) value = std::move(t.OutputPicture);
-    return std::make_shared<DataClass>(std::move(value), std::move(t.OutputData), "", clip->mTitle, "", "JPEG");
-  }
+  // The result's picture is decoded at its first use; a grey one comes with its eighth for the list.
+  if (t.Run() && !t.OutputData.empty())
+    return DataClass::OfPictureBytes(std::move(t.OutputData), "", "JPEG", std::move(t.OutputEighth));
   // A sound JPEG whose edge blocks cannot move whole: turned as a picture rather than half-turned.
   if (t.Refused) return DoPicTrans(clip, turn, grey, flipHorizontal, flipVertical);
   platform::DebugLog("ProcessingModule.DoJpegTrans: " +
@@ -176,7 +171,7 @@ DataClassPtr DoPicTrans(const DataClassPtr& clip, int32_t turn, bool grey, bool 
   if (grey) p = plugins::GrayScaleMBS(p, 0);
   if (flipHorizontal) both(plugins::HMirrorMBS);
   if (flipVertical) both(plugins::VMirrorMBS);
-  return Wrap(clip, std::move(p), std::move(mask), clip->mFileType, grey);
+  return Wrap("", std::move(p), std::move(mask), clip->mFileType, grey);
 }
 
 DataClassPtr PicTransTone(const DataClassPtr& clip, const std::string& caption) {
@@ -203,7 +198,8 @@ DataClassPtr PicTransTone(const DataClassPtr& clip, const std::string& caption) 
   else if (caption == "BMP") requested = "BMPf";
   if (!p) return nullptr;
   if (!requested.empty() && requested == clip->mFileType) return clip;
-  return Wrap(clip, std::move(p), std::move(mask), requested.empty() ? clip->mFileType : requested, false);
+  // Only the tone and format results keep the source's title.
+  return Wrap(clip->mTitle, std::move(p), std::move(mask), requested.empty() ? clip->mFileType : requested, false);
 }
 
 DataClassPtr PicTransToSizeScale(const DataClassPtr& clip) {
@@ -221,7 +217,7 @@ DataClassPtr PicTransToSizeScale(const DataClassPtr& clip) {
   PicturePtr p = plugins::ScaleMBS(picture, gSx, gSy, false, 0);
   if (!p) return nullptr;
   if (mask) mask = plugins::ScaleMBS(mask, gSx, gSy, false, 0);
-  return Wrap(clip, std::move(p), std::move(mask), clip->mFileType, false);
+  return Wrap("", std::move(p), std::move(mask), clip->mFileType, false);
 }
 
 DataClassPtr PicTransToTrimming(const DataClassPtr& clip) {

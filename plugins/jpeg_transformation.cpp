@@ -4,7 +4,9 @@
 
 #include <QImage>
 
-#include <atomic>
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -50,10 +52,36 @@ bool Whole(int op, int width, int height, int subsamp) {
 // Scans past a few hundred (a crafted progressive file) are refused rather than worked through.
 constexpr int kFlags = TJFLAG_LIMITSCANS;
 
+// A grey output's picture at an eighth of its size, as the JPEG library decodes it at that scale:
+// each block gives one pixel, the block's average (its DC coefficient times the table's first
+// value, an eighth of it, rounded), centred and limited as the library's range table does.
+struct Eighth {
+  int quant = 0;              // the first value of the grey component's quantisation table
+  int width = 0, height = 0;  // in blocks: the picture's size at an eighth
+  std::vector<unsigned char> grey;
+};
+
+int EighthFilter(short* coeffs, tjregion array, tjregion, int component, int, tjtransform* t) {
+  if (component != 0) return 0;
+  auto& e = *static_cast<Eighth*>(t->data);
+  const int blocks = array.w / 8;
+  for (int row = 0; row < array.h / 8; ++row) {
+    const int y = array.y / 8 + row;
+    if (y >= e.height) break;
+    for (int x = array.x / 8; x < std::min(array.x / 8 + blocks, e.width); ++x) {
+      const int dc = coeffs[(std::size_t(row) * blocks + (x - array.x / 8)) * 64] * e.quant;
+      const int i = ((dc + 4) >> 3) & 1023;
+      e.grey[std::size_t(y) * e.width + x] =
+          static_cast<unsigned char>(i < 128 ? 128 + i : i < 512 ? 255 : i < 896 ? 0 : i - 896);
+    }
+  }
+  return 0;
+}
+
 // One transform step of the bytes in into out; false with the reason (and whether it is a refusal
 // of a sound JPEG) otherwise.
 bool TransformStep(tjhandle h, std::string_view in, const Step& step, std::string& out,
-                   std::string& error, bool& refused) {
+                   std::string& error, bool& refused, struct Eighth* eighth = nullptr) {
   auto* src = reinterpret_cast<const unsigned char*>(in.data());
   const unsigned long size = static_cast<unsigned long>(in.size());
   int width = 0, height = 0, subsamp = 0, colorspace = 0;
@@ -80,6 +108,10 @@ bool TransformStep(tjhandle h, std::string_view in, const Step& step, std::strin
   tjtransform t{};
   t.op = step.op;
   t.options = step.options | TJXOPT_PERFECT;
+  if (eighth) {
+    t.data = eighth;
+    t.customFilter = EighthFilter;
+  }
   unsigned char* result = nullptr;
   unsigned long resultSize = 0;
   const int rc = tjTransform(h, src, size, 1, &result, &resultSize, &t, kFlags);
@@ -93,63 +125,128 @@ bool TransformStep(tjhandle h, std::string_view in, const Step& step, std::strin
   return true;
 }
 
-// A decoder and the frame's header, for the decodes below. Read is false for bytes that do not
-// decode, a picture past the size limits, or colours held in a way other than luminance and colour
-// (or grey alone).
+// A decoder handle and the frame's header, for the decode below. Read is false for bytes that do
+// not decode, a picture past the size limits, or colours held in a way other than luminance and
+// colour (or grey alone).
 struct Frame {
-  explicit Frame(std::string_view jpeg) : decoder(jpeg, true) {}
-  platform::JpegDecoder decoder;
+  tjhandle h = tjInitDecompress();
   int width = 0, height = 0;
-  bool Read() {
-    if (!decoder.ReadHeaderIfCheap()) return false;
-    width = decoder.Width();
-    height = decoder.Height();
-    const auto colours = decoder.Colours();
-    return (colours == platform::JpegColours::YCbCr || colours == platform::JpegColours::Grey) &&
-           PictureSizeAllowedMBS(width, height);
+  ~Frame() {
+    if (h) tjDestroy(h);
   }
-  bool Decode(unsigned char* out, int pitch, bool grey) { return decoder.Decode(out, std::size_t(pitch), grey); }
+  bool Read(std::string_view jpeg) {
+    int subsamp = 0, colorspace = 0;
+    return h &&
+           tjDecompressHeader3(h, reinterpret_cast<const unsigned char*>(jpeg.data()),
+                               static_cast<unsigned long>(jpeg.size()), &width, &height, &subsamp,
+                               &colorspace) == 0 &&
+           (colorspace == TJCS_YCbCr || colorspace == TJCS_GRAY) && PictureSizeAllowedMBS(width, height);
+  }
 };
 
-PicturePtr Wrap(QImage image) {
+int Word(std::string_view b, std::size_t at) {
+  return static_cast<unsigned char>(b[at]) << 8 | static_cast<unsigned char>(b[at + 1]);
+}
+
+}  // namespace
+
+namespace {
+
+// What the segments before the first scan of a plain JPEG say.
+struct Plain {
+  int width = 0, height = 0, components = 0;
+  int firstQuant = 0;  // the first value of the first component's quantisation table
+};
+
+bool ReadPlain(std::string_view b, Plain& p) {
+  if (b.size() < 4 || static_cast<unsigned char>(b[0]) != 0xFF || static_cast<unsigned char>(b[1]) != 0xD8)
+    return false;
+  int tables[4] = {0, 0, 0, 0};
+  int firstTable = -1;
+  std::size_t at = 2;
+  while (true) {
+    // A marker: 0xFF, any fill bytes 0xFF, the code. Anything else between segments is refused
+    // rather than skipped, so that the segments read here are the ones the library reads.
+    if (at >= b.size() || static_cast<unsigned char>(b[at]) != 0xFF) return false;
+    while (at < b.size() && static_cast<unsigned char>(b[at]) == 0xFF) ++at;
+    if (at + 2 >= b.size()) return false;
+    const int code = static_cast<unsigned char>(b[at]);
+    ++at;
+    // Markers without a length (a second start, an end, restarts) do not belong before the scan.
+    if (code == 0xD8 || code == 0xD9 || code == 0x01 || (code >= 0xD0 && code <= 0xD7) || code == 0x00) return false;
+    const std::size_t length = static_cast<std::size_t>(Word(b, at));
+    if (length < 2 || at + length > b.size()) return false;
+    const bool frame = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+    if (frame) {
+      // Sequential Huffman frames only, once.
+      if ((code != 0xC0 && code != 0xC1) || p.components != 0 || length < 8) return false;
+      p.height = Word(b, at + 3);
+      p.width = Word(b, at + 5);
+      p.components = static_cast<unsigned char>(b[at + 7]);
+      if (p.components < 1 || length != 8 + 3 * static_cast<std::size_t>(p.components) || p.width < 1 || p.height < 1)
+        return false;
+      firstTable = static_cast<unsigned char>(b[at + 10]);
+    } else if (code == 0xDB) {
+      // Quantisation tables: precision and number, then 64 values of 8 or 16 bits.
+      for (std::size_t q = at + 2; q < at + length;) {
+        const int pq = static_cast<unsigned char>(b[q]) >> 4, tq = static_cast<unsigned char>(b[q]) & 15;
+        const std::size_t size = 1 + 64 * (pq ? 2 : 1);
+        if (pq > 1 || tq > 3 || q + size > at + length) return false;
+        tables[tq] = pq ? Word(b, q + 1) : static_cast<unsigned char>(b[q + 1]);
+        q += size;
+      }
+    } else if (code == 0xDA) {
+      // The first scan: it must hold every component, so that no further scan may follow.
+      if (p.components == 0 || length < 3 || static_cast<unsigned char>(b[at + 2]) != p.components ||
+          length != 6 + 2 * static_cast<std::size_t>(p.components) || firstTable < 0 || firstTable > 3)
+        return false;
+      p.firstQuant = tables[firstTable];
+      return true;
+    }
+    at += length;
+  }
+}
+
+}  // namespace
+
+bool SingleScanJPEGSize(std::string_view b, int& width, int& height) {
+  Plain p;
+  if (!ReadPlain(b, p)) return false;
+  width = p.width;
+  height = p.height;
+  return true;
+}
+
+PicturePtr ScaledJPEG(std::string_view jpeg, int minWidth, int minHeight) {
+  int width = 0, height = 0;
+  if (!SingleScanJPEGSize(jpeg, width, height)) return nullptr;
+  Frame f;
+  if (!f.Read(jpeg) || f.width != width || f.height != height) return nullptr;
+  // The smallest scale of the library's that is not below the size asked for.
+  int w = f.width, h = f.height, count = 0;
+  if (const tjscalingfactor* factors = tjGetScalingFactors(&count)) {
+    for (int i = 0; i < count; ++i) {
+      if (factors[i].num > factors[i].denom) continue;
+      const int sw = TJSCALED(f.width, factors[i]), sh = TJSCALED(f.height, factors[i]);
+      if (sw >= minWidth && sh >= minHeight && int64_t(sw) * sh < int64_t(w) * h) {
+        w = sw;
+        h = sh;
+      }
+    }
+  }
+  // Straight into the picture's memory: 32-bit B, G, R and an opaque fourth byte.
+  QImage image(w, h, QImage::Format_RGB32);
+  if (image.isNull() ||
+      tjDecompress2(f.h, reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()),
+                    image.bits(), w, int(image.bytesPerLine()), h, TJPF_BGRA, kFlags) != 0)
+    return nullptr;
   auto picture = platform::Picture::New(1, 1, 32);
   picture->data().image = std::move(image);
   return picture;
 }
 
-// The picture a grey transform's output decodes to: the luminance of the source as the JPEG
-// library decodes it (the output keeps the same blocks and tables), 8-bit grey spread to RGB.
-PicturePtr Luminance(std::string_view jpeg) {
-  Frame f(jpeg);
-  if (!f.Read()) return nullptr;
-  QImage image(f.width, f.height, QImage::Format_RGB32);
-  if (image.isNull() || image.bytesPerLine() != qsizetype(f.width) * 4) return nullptr;
-  // The grey rows go into the last quarter of the picture's own memory and are spread from the
-  // first pixel on: pixel i is written at 4i, before grey byte 3n + i + 1 is needed.
-  uchar* bits = image.bits();
-  const std::size_t n = std::size_t(f.width) * f.height;
-  unsigned char* grey = bits + 3 * n;
-  if (!f.Decode(grey, f.width, true)) return nullptr;
-  auto* pixels = reinterpret_cast<QRgb*>(bits);
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned v = grey[i];
-    pixels[i] = 0xFF000000u | v << 16 | v << 8 | v;
-  }
-  return Wrap(std::move(image));
-}
-
-}  // namespace
-
-PicturePtr DecodedJPEG(std::string_view jpeg) {
-  // From a cooperative thread on a worker, on a copy of the bytes.
-  if (platform::CurrentThreadIsFiber())
-    return ResultAside([copy = std::string(jpeg)] { return DecodedJPEG(copy); });
-  Frame f(jpeg);
-  if (!f.Read()) return nullptr;
-  // Straight into the picture's memory: 32-bit B, G, R and an opaque fourth byte.
-  QImage image(f.width, f.height, QImage::Format_RGB32);
-  if (image.isNull() || !f.Decode(image.bits(), int(image.bytesPerLine()), false)) return nullptr;
-  return Wrap(std::move(image));
+PicturePtr DecodedPlainJPEG(std::string_view jpeg) {
+  return ScaledJPEG(jpeg, std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
 }
 
 bool JPEGTransformationMBS::Run() {
@@ -161,7 +258,7 @@ bool JPEGTransformationMBS::Run() {
     return ok;
   }
   OutputData.clear();
-  OutputPicture = nullptr;
+  OutputEighth = nullptr;
   Refused = false;
   ErrorMessage.clear();
   if (InputData.empty()) {
@@ -187,19 +284,26 @@ bool JPEGTransformationMBS::Run() {
   if (steps.empty()) steps.push_back({TJXOP_NONE, 0});
   if (Grayscale) steps.front().options |= TJXOPT_GRAY;
 
-  if (Grayscale && steps.size() == 1 && steps.front().op == TJXOP_NONE) {
-    // Grey alone keeps the source's luminance blocks as they are: its picture is decoded from the
-    // source while the transform runs.
-    std::string out;
-    PicturePtr picture;
-    bool ok = false;
-    RunAsideInParts(2, [&](int part, const std::atomic<bool>&) {
-      if (part == 0) ok = TransformStep(tj.h, InputData, steps.front(), out, ErrorMessage, Refused);
-      else picture = Luminance(InputData);
-    });
-    if (!ok) return false;
-    OutputData = std::move(out);
-    OutputPicture = std::move(picture);
+  Plain plain;
+  if (Grayscale && steps.size() == 1 && steps.front().op == TJXOP_NONE && ReadPlain(InputData, plain) &&
+      plain.firstQuant > 0 && PictureSizeAllowedMBS(plain.width, plain.height)) {
+    // Grey alone keeps the source's luminance blocks: its eighth comes from them as they pass.
+    Eighth eighth;
+    eighth.quant = plain.firstQuant;
+    eighth.width = (plain.width + 7) / 8;
+    eighth.height = (plain.height + 7) / 8;
+    eighth.grey.assign(std::size_t(eighth.width) * eighth.height, 0);
+    if (!TransformStep(tj.h, InputData, steps.front(), OutputData, ErrorMessage, Refused, &eighth)) return false;
+    QImage image(eighth.width, eighth.height, QImage::Format_RGB32);
+    if (!image.isNull()) {
+      for (int y = 0; y < eighth.height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const unsigned char* g = &eighth.grey[std::size_t(y) * eighth.width];
+        for (int x = 0; x < eighth.width; ++x) row[x] = 0xFF000000u | g[x] << 16 | g[x] << 8 | g[x];
+      }
+      OutputEighth = platform::Picture::New(1, 1, 32);
+      OutputEighth->data().image = std::move(image);
+    }
     return true;
   }
 
@@ -211,7 +315,6 @@ bool JPEGTransformationMBS::Run() {
     current = std::move(next);
   }
   OutputData = std::move(current);
-  OutputPicture = DecodedJPEG(OutputData);
   return true;
 }
 

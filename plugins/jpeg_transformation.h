@@ -1,7 +1,7 @@
 #pragma once
 // Lossless JPEG transforms (turns, mirrors, grey) on JPEG bytes in memory, through the JPEG
 // library's coefficient transform: the picture is never decoded and encoded again, and nothing
-// is written to a file. The picture the result decodes to comes with it, for the clip it makes.
+// is written to a file.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,11 +10,20 @@
 
 namespace plugins {
 
-// The picture JPEG bytes decode to, as the platform's reader decodes them, made straight in the
-// picture's memory; nullptr for bytes that do not decode whole, a picture past the decode limits
-// or colours held another way than luminance and colour or grey (four-channel files): decode
-// those through the platform.
-std::shared_ptr<platform::Picture> DecodedJPEG(std::string_view bytes);
+// The size of a sequential JPEG whose first scan holds every component of the frame (the common
+// baseline file), read segment by segment as the JPEG library reads them; false for any other
+// bytes (progressive, several scans, malformed segments): decoding those is left to the platform.
+// Such a file's decode costs what its pixels cost: a further scan is an error to the library.
+bool SingleScanJPEGSize(std::string_view bytes, int& width, int& height);
+
+// Such a JPEG decoded at the smallest of the JPEG library's scales (1/8 to 1) that gives at least
+// minWidth by minHeight pixels, as the library decodes at that scale; nullptr for any other bytes,
+// a picture past the decode limits, colours held another way than luminance and colour or grey,
+// or bytes that do not decode whole.
+std::shared_ptr<platform::Picture> ScaledJPEG(std::string_view bytes, int minWidth, int minHeight);
+// The same at full size: the picture the platform's reader decodes from such a JPEG, made straight
+// in the picture's memory.
+std::shared_ptr<platform::Picture> DecodedPlainJPEG(std::string_view bytes);
 
 class JPEGTransformationMBS {
  public:
@@ -22,11 +31,10 @@ class JPEGTransformationMBS {
   std::string InputData;
   // After a successful Run: the transformed JPEG file bytes (the source's markers kept).
   std::string OutputData;
-  // After a successful Run: the picture OutputData decodes to, as the platform's reader gives it
-  // (for Grayscale alone made from the source beside the transform); nullptr when the colours are
-  // held another way than luminance and colour (four-channel files), or it could not be made:
-  // then decode OutputData.
-  std::shared_ptr<platform::Picture> OutputPicture;
+  // After a successful Run of Grayscale alone on a plain JPEG (see SingleScanJPEGSize): OutputData
+  // decoded at an eighth of its size, as the JPEG library decodes it at that scale, made from the
+  // transform's own blocks as they pass (nothing is decoded); nullptr otherwise.
+  std::shared_ptr<platform::Picture> OutputEighth;
 
   // Options, as the JPEG library names its transforms. The rotations are clockwise. With more than
   // one set they apply in this order: rotation, MirrorHorizonal, MirrorVertical; Grayscale keeps

@@ -25,6 +25,7 @@
 #include "core/core_state.h"
 #include "core/data_add.h"
 #include "core/resources.h"
+#include "imaging/processing_module.h"
 #include "link/activation.h"
 #include "platform/files.h"
 #include "platform/log.h"
@@ -55,13 +56,14 @@ std::shared_ptr<DataClass> TextClip(const std::string& text, const std::string& 
   return std::make_shared<DataClass>(DataValue(text), "", "", title, "", "");
 }
 
-// A picture of flat 8 x 8 blocks, each of its own colour, saved as PNG; the clip keeps the bytes.
-std::shared_ptr<DataClass> BlockClip(int w, int h, const std::string& png) {
+// A picture of flat blocks (8 x 8 unless told), each of its own colour, saved as PNG; the clip
+// keeps the bytes.
+std::shared_ptr<DataClass> BlockClip(int w, int h, const std::string& png, int block = 8) {
   auto p = platform::Picture::New(w, h, 32);
   auto s = p->RGBSurface();
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const int bx = x / 8, by = y / 8;
+      const int bx = x / block, by = y / block;
       s->SetPixel(x, y, static_cast<platform::Color>(((bx * 53 + 17) % 256) << 16 | ((by * 71 + 40) % 256) << 8 |
                                                      ((bx * 29 + by * 97 + 5) % 256)));
     }
@@ -162,28 +164,62 @@ class ClipList : public ::testing::Test {
 
 // ---- Painting ----
 
+// Rows of picture clips against ImageMagick's composition of the same resources and of the
+// picture (djpeg's decode of it for JPEG clips): a PNG clip that holds its picture, a JPEG clip of
+// only its bytes (its thumbnail made aside, from a decode as large as it needs), and the grey
+// result of one (its thumbnail from the eighth that comes with it).
 TEST_F(ClipList, PictureRowsMatchImageMagicksCompositionOfTheSameResources) {
+  enum Kind { Png, Jpeg, GreyResult };
   struct Case {
     int w, h;
     int x, y, dw, dh;      // where the thumbnail lies in the cell
     int sw, sh, top;       // the scaled size and the band shown
+    Kind kind = Png;
+    int block = 8;
   };
   const std::vector<Case> cases = {
       {100, 40, 56, 14, 100, 40, 100, 40, 0},
       {400, 100, 2, 8, 208, 52, 208, 52, 0},
       {100, 300, 56, 2, 100, 64, 100, 300, 118},
       {416, 300, 2, 2, 208, 64, 208, 150, 43},
+      {416, 300, 2, 2, 208, 64, 208, 150, 43, Jpeg},
+      {1664, 1200, 2, 2, 208, 64, 208, 150, 43, Jpeg, 64},
+      {1664, 1200, 2, 2, 208, 64, 208, 150, 43, GreyResult, 64},
   };
   std::vector<std::shared_ptr<DataClass>> clips;
-  for (size_t i = 0; i < cases.size(); ++i)
-    clips.push_back(BlockClip(cases[i].w, cases[i].h, folder + "/pic" + std::to_string(i) + ".png"));
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const std::string pic = folder + "/pic" + std::to_string(i);
+    auto clip = BlockClip(c.w, c.h, pic + ".png", c.block);
+    if (c.kind != Png) {
+      ShellOutput("convert " + pic + ".png -sampling-factor 1x1 -quality 100 " + pic + ".jpg");
+      std::ifstream in(pic + ".jpg", std::ios::binary);
+      clip = DataClass::OfPictureBytes(std::string(std::istreambuf_iterator<char>(in), {}), "", "JPEG");
+      if (c.kind == GreyResult) clip = ProcessingModule::PicTransDirection(clip, "Grayscale");
+      ASSERT_TRUE(clip && clip->PictureDeferred());
+      // What the row shows is compared with djpeg's decode of the clip's bytes.
+      std::ofstream(pic + ".jpg", std::ios::binary) << clip->mStrPic.View();
+      ShellOutput("djpeg -pnm " + pic + ".jpg | convert - png24:" + pic + ".png");
+    }
+    clips.push_back(clip);
+  }
   SyncWin& w = Open(clips);
-  ASSERT_EQ(w.ListD->ListCount(), 4);
+  ASSERT_EQ(w.ListD->ListCount(), static_cast<int>(cases.size()));
   ASSERT_EQ(w.ListD->ListIndex(), -1);
+  ASSERT_TRUE(WaitFor([] { return clip_list::ThumbnailsPending() == 0; }, 5000));
+  Settle(300);
 
   for (size_t i = 0; i < cases.size(); ++i) {
-    SCOPED_TRACE("picture " + std::to_string(cases[i].w) + "x" + std::to_string(cases[i].h));
+    SCOPED_TRACE("picture " + std::to_string(cases[i].w) + "x" + std::to_string(cases[i].h) + " of kind " +
+                 std::to_string(cases[i].kind));
     const Case& c = cases[i];
+    if (RowTop(w, static_cast<int>(i)) + 68 > w.ListD->Top() + w.ListD->Height()) {
+      // The rows below come into sight: their thumbnails are made then.
+      w.ListD->SetScrollPosition(static_cast<int>(i));
+      Settle(100);
+      ASSERT_TRUE(WaitFor([] { return clip_list::ThumbnailsPending() == 0; }, 5000));
+      Settle(300);
+    }
     const std::string got = folder + "/got" + std::to_string(i) + ".png";
     const std::string want = folder + "/want" + std::to_string(i) + ".png";
     Capture(w, static_cast<int>(i), got);
@@ -203,9 +239,10 @@ TEST_F(ClipList, PictureRowsMatchImageMagicksCompositionOfTheSameResources) {
     ASSERT_EQ(a.size(), QSize(230, 68));
     ASSERT_EQ(b.size(), QSize(230, 68));
     const double fx = static_cast<double>(c.w) / c.sw, fy = static_cast<double>(c.h) / c.sh;
-    auto nearEdge = [](double s, double f) {
-      const double in = std::fmod(s, 8.0);
-      return in < f + 0.5 || in > 8.0 - f - 0.5;
+    const double block = c.block;
+    auto nearEdge = [block](double s, double f) {
+      const double in = std::fmod(s, block);
+      return in < f + 0.5 || in > block - f - 0.5;
     };
     int compared = 0, differing = 0, inside = 0;
     for (int y = 0; y < 68; ++y)

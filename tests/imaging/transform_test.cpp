@@ -47,7 +47,7 @@ TEST_F(Transform, LosslessQuarterTurnEqualsJpegtranAndUndoGivesTheFirstBytes) {
   auto result = ProcessingModule::PicTransDirection(clip, "Rotate 90");
   ASSERT_NE(result, nullptr);
   EXPECT_EQ(result->mFileType, "JPEG");
-  EXPECT_EQ(result->mTitle, "holiday");
+  EXPECT_EQ(result->mTitle, "");
   const std::string out = Save(result, "out.jpg");
   Sh("jpegtran -perfect -rotate 90 " + src + " > " + Path("ref.jpg"));
   Sh("djpeg -pnm " + out + " > " + Path("out.pnm") + "; djpeg -pnm " + Path("ref.jpg") + " > " + Path("ref.pnm"));
@@ -165,7 +165,8 @@ TEST_F(Transform, CaptionsByTypeCodeGiveTheEncodingsTheToolsRead) {
     ASSERT_NE(result, nullptr);
     EXPECT_NE(result, clip);
     EXPECT_EQ(result->mFileType, c.type);
-    EXPECT_EQ(result->mTitle, "holiday");
+    // Tone and format results keep the title; turned, flipped and grey ones have none.
+    EXPECT_EQ(result->mTitle, direction ? "" : "holiday");
     EXPECT_EQ(clip->mFileType, std::string(c.source).substr(0, 4));
     EXPECT_EQ(clip->mStrPic, before);
     const std::string out = Save(result, "out");
@@ -271,6 +272,7 @@ TEST_F(Transform, DialogEntriesCancelUntilThereAndResultsKeepOnlyAFittingMask) {
   ASSERT_NE(mosaic, nullptr);
   WriteFile(Path("m.png"), mosaic->mStrPic);
   EXPECT_EQ(Out("identify -format '%wx%h %A' " + Path("m.png")), "40x30 True");
+  for (const auto& result : {scaled, trimmed, mosaic}) EXPECT_EQ(result->mTitle, "");
   ProcessingModule::ResetDialogs();
 }
 

@@ -14,7 +14,7 @@ namespace {
 class JpegTransformation : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"convert", "jpegtran", "djpeg"}) ASSERT_TRUE(HaveTool(tool));
+    for (const char* tool : {"convert", "jpegtran", "djpeg", "cjpeg"}) ASSERT_TRUE(HaveTool(tool));
     dir = testsupport::ScratchDir("plugins-jpeg-transformation");
   }
   // A JFIF JPEG of noise, 4:2:0 (16 x 16 blocks).
@@ -86,55 +86,104 @@ TEST_F(JpegTransformation, TurnAndMirrorTogetherApplyInOrder) {
   EXPECT_EQ(Decoded(t.OutputData), Decoded(ReadFile(dir + "/ref.jpg")));
 }
 
-// The picture that comes with the output is the one djpeg decodes from the output bytes, pixel for
-// pixel (grey is made from the source beside the transform, the others from the output); a
-// four-channel file comes without one.
-TEST_F(JpegTransformation, OutputPictureIsWhatDjpegDecodesFromTheOutput) {
+// A plain JPEG decoded at the smallest scale that is not below the size asked for is what djpeg
+// gives at that scale, pixel for pixel; files whose decode the platform keeps (progressive, four
+// channels, a segment the library would read otherwise) give none.
+TEST_F(JpegTransformation, ScaledDecodeIsDjpegsAtThatScaleForPlainFilesOnly) {
   ASSERT_TRUE(HaveTool("compare"));
-  struct Source {
+  struct Case {
+    const char* name;
+    const char* options;
+    int width, height, minWidth, minHeight;
+    const char* scale;  // djpeg's, or nullptr for no picture
+    bool emptyComment = false;
+  };
+  const std::vector<Case> cases = {
+      {"4:2:0 at an eighth exactly", "-sampling-factor 2x2", 640, 480, 80, 60, "1/8"},
+      {"4:2:0, one pixel more", "-sampling-factor 2x2", 640, 480, 81, 60, "2/8"},
+      {"4:4:4 of partial blocks", "-sampling-factor 1x1", 611, 453, 200, 10, "3/8"},
+      {"grey", "-colorspace gray", 611, 453, 10, 57, "1/8"},
+      {"larger than the picture", "-sampling-factor 2x2", 64, 48, 100, 100, "8/8"},
+      {"progressive", "-interlace JPEG -sampling-factor 2x2", 640, 480, 80, 60, nullptr},
+      {"four channels", "-colorspace cmyk", 64, 48, 8, 6, nullptr},
+      {"an empty comment before the frame", "-sampling-factor 2x2", 640, 480, 80, 60, nullptr, true},
+  };
+  WritePng(Noise(640, 480, 5), dir + "/noise.png");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Shell("convert '" + dir + "/noise.png' -crop " + std::to_string(c.width) + "x" +
+                    std::to_string(c.height) + "+0+0 " + c.options + " -quality 85 '" + dir + "/s.jpg'"),
+              0);
+    std::string bytes = ReadFile(dir + "/s.jpg");
+    if (c.emptyComment) bytes.insert(2, std::string("\xFF\xFE\x00\x00", 4));
+    int w = 0, h = 0;
+    const bool plain = plugins::SingleScanJPEGSize(bytes, w, h);
+    auto picture = plugins::ScaledJPEG(bytes, c.minWidth, c.minHeight);
+    if (!c.scale) {
+      EXPECT_EQ(picture, nullptr);
+      continue;
+    }
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+    ASSERT_NE(picture, nullptr);
+    WritePng(picture, dir + "/ours.png");
+    ASSERT_EQ(Shell("djpeg -scale " + std::string(c.scale) + " -pnm '" + dir + "/s.jpg' > '" + dir + "/djpeg.pnm'"), 0);
+    EXPECT_EQ(testsupport::ShellOutput("identify -format '%wx%h' '" + dir + "/ours.png'"),
+              testsupport::ShellOutput("identify -format '%wx%h' '" + dir + "/djpeg.pnm'"));
+    EXPECT_EQ(testsupport::ShellOutput("compare -metric AE '" + dir + "/ours.png' '" + dir + "/djpeg.pnm' null: 2>&1"),
+              "0");
+  }
+}
+
+// Grey alone on a plain JPEG comes with the output's eighth, which is what djpeg decodes from the
+// output at that scale; other sources and transforms come without one.
+TEST_F(JpegTransformation, GreyOfAPlainJpegComesWithItsEighthAsDjpegDecodesIt) {
+  ASSERT_TRUE(HaveTool("compare"));
+  struct Case {
     const char* name;
     const char* options;
     int width, height;
+    bool grey, eighth;
+    const char* cjpeg = nullptr;  // written by cjpeg with these options instead
   };
-  const std::vector<Source> sources = {
-      {"4:2:0", "-sampling-factor 2x2", 64, 48},   {"4:4:4 of partial blocks", "-sampling-factor 1x1", 61, 45},
-      {"4:2:2", "-sampling-factor 2x1", 64, 48},   {"progressive 4:2:0", "-interlace JPEG -sampling-factor 2x2", 64, 48},
-      {"grey", "-colorspace gray", 61, 45},        {"four channels", "-colorspace cmyk", 64, 48},
+  const std::vector<Case> cases = {
+      {"4:2:0", "-sampling-factor 2x2", 640, 480, true, true},
+      {"4:4:4 of partial blocks", "-sampling-factor 1x1", 611, 453, true, true},
+      {"grey, 16-bit tables", "-colorspace gray", 611, 453, true, true, "-grayscale -quality 2"},
+      {"4:2:2, dark and bright", "-sampling-factor 2x1 -level 0%,400%", 203, 101, true, true},
+      {"progressive", "-interlace JPEG -sampling-factor 2x2", 640, 480, true, false},
+      {"a turn", "-sampling-factor 1x1", 640, 480, false, false},
   };
-  WritePng(Noise(64, 48, 9), dir + "/noise.png");
-  for (const Source& src : sources) {
-    ASSERT_EQ(Shell("convert '" + dir + "/noise.png' -crop " + std::to_string(src.width) + "x" +
-                    std::to_string(src.height) + "+0+0 " + src.options + " -quality 85 '" + dir + "/s.jpg'"),
-              0);
-    const std::string bytes = ReadFile(dir + "/s.jpg");
-    const bool cmyk = std::string(src.name) == "four channels";
-    for (const Op& op : std::vector<Op>{
-             {"grey", [](plugins::JPEGTransformationMBS& t) { t.Grayscale = true; }},
-             {"half turn", [](plugins::JPEGTransformationMBS& t) { t.Rotate180 = true; }},
-             {"quarter turn", [](plugins::JPEGTransformationMBS& t) { t.Rotate90 = true; }},
-             {"mirror", [](plugins::JPEGTransformationMBS& t) { t.MirrorVertical = true; }},
-         }) {
-      SCOPED_TRACE(std::string(src.name) + ", " + op.jpegtran);
-      plugins::JPEGTransformationMBS t;
-      t.InputData = bytes;
-      op.set(t);
-      const bool grey = std::string(op.jpegtran) == "grey";
-      if (!t.Run()) {
-        // Grey is whole for any blocks; turns and mirrors are refused for partial ones.
-        EXPECT_TRUE(grey ? cmyk : t.Refused) << t.ErrorMessage;
-        continue;
-      }
-      if (cmyk) {
-        EXPECT_EQ(t.OutputPicture, nullptr);
-        continue;
-      }
-      ASSERT_NE(t.OutputPicture, nullptr);
-      WriteFile(dir + "/out.jpg", t.OutputData);
-      WritePng(t.OutputPicture, dir + "/ours.png");
-      ASSERT_EQ(Shell("djpeg -pnm '" + dir + "/out.jpg' > '" + dir + "/djpeg.pnm'"), 0);
-      EXPECT_EQ(testsupport::ShellOutput("compare -metric AE '" + dir + "/ours.png' '" + dir + "/djpeg.pnm' null: 2>&1"),
-                "0");
+  WritePng(Noise(640, 480, 3), dir + "/noise.png");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string crop = "convert '" + dir + "/noise.png' -crop " + std::to_string(c.width) + "x" +
+                             std::to_string(c.height) + "+0+0 ";
+    if (c.cjpeg) {
+      ASSERT_EQ(Shell(crop + "ppm:- | cjpeg " + c.cjpeg + " > '" + dir + "/s.jpg'"), 0);
+      const std::string bytes = ReadFile(dir + "/s.jpg");
+      ASSERT_NE(bytes.find(std::string("\xFF\xDB\x00\x83\x10", 5)), std::string::npos) << "no 16-bit table";
+    } else {
+      ASSERT_EQ(Shell(crop + "-quality 85 " + c.options + " '" + dir + "/s.jpg'"), 0);
     }
+    plugins::JPEGTransformationMBS t;
+    t.InputData = ReadFile(dir + "/s.jpg");
+    t.Grayscale = c.grey;
+    t.Rotate180 = !c.grey;
+    ASSERT_TRUE(t.Run()) << t.ErrorMessage;
+    if (!c.eighth) {
+      EXPECT_EQ(t.OutputEighth, nullptr);
+      continue;
+    }
+    ASSERT_NE(t.OutputEighth, nullptr);
+    WriteFile(dir + "/out.jpg", t.OutputData);
+    WritePng(t.OutputEighth, dir + "/ours.png");
+    ASSERT_EQ(Shell("djpeg -scale 1/8 -pnm '" + dir + "/out.jpg' > '" + dir + "/djpeg.pnm'"), 0);
+    EXPECT_EQ(testsupport::ShellOutput("identify -format '%wx%h' '" + dir + "/ours.png'"),
+              testsupport::ShellOutput("identify -format '%wx%h' '" + dir + "/djpeg.pnm'"));
+    EXPECT_EQ(testsupport::ShellOutput("compare -metric AE '" + dir + "/ours.png' '" + dir + "/djpeg.pnm' null: 2>&1"),
+              "0");
   }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/exceptions.h"
 #include "platform/log.h"
 #include "platform/thread.h"
+#include "plugins/jpeg_transformation.h"
 #include "sync/picture_types.h"
 #include "ui/main/clip_list_geometry.h"
 #include "ui/main/clip_list_thumbs.h"
@@ -82,16 +83,18 @@ platform::PicturePtr IndicatorPicture(int width, int height) {
   return p;
 }
 
-std::shared_ptr<const Thumbnail> MakeThumbnail(const platform::PicturePtr& picture, int cellWidth, int cellHeight) {
+std::shared_ptr<const Thumbnail> MakeThumbnail(const platform::PicturePtr& picture, int cellWidth, int cellHeight,
+                                               int fullWidth, int fullHeight) {
   platform::Need(picture);
   const int pw = picture->Width(), ph = picture->Height();
+  const int fw = fullWidth > 0 ? fullWidth : pw, fh = fullHeight > 0 ? fullHeight : ph;
   auto out = std::make_shared<Thumbnail>();
-  out->place = ThumbFor(cellWidth, cellHeight, pw, ph);
+  out->place = ThumbFor(cellWidth, cellHeight, fw, fh);
   const Thumb& t = out->place;
   if (t.width < 1 || t.height < 1) return out;
   // The part of the picture that the scaled picture's band comes from, drawn nearest-neighbour
   // straight into the thumbnail: only the thumbnail's pixels are visited, however large the
-  // picture. Its mask goes the same way.
+  // picture. Its mask goes the same way. A reduced copy is drawn as the full picture would be.
   const int sy = static_cast<int>(static_cast<int64_t>(t.sourceTop) * ph / t.scaledHeight);
   const int sh = std::max(1, std::min(ph - sy, static_cast<int>(static_cast<int64_t>(t.height) * ph / t.scaledHeight)));
   platform::PicturePtr mask = picture->HasMask() ? picture->Mask(false) : nullptr;
@@ -211,6 +214,14 @@ void LoadThumbnails() {
     const char* bytes = clip->mStrPic.data();
     clip_pictures::RunDecodeAside([job] {
       try {
+        // A plain JPEG is decoded only as large as the thumbnail needs it.
+        int fw = 0, fh = 0;
+        if (plugins::SingleScanJPEGSize(job->bytes.View(), fw, fh)) {
+          const Thumb t = ThumbFor(job->cellWidth, job->cellHeight, fw, fh);
+          if (auto reduced = plugins::ScaledJPEG(job->bytes.View(), t.scaledWidth, t.scaledHeight))
+            job->thumb = clip_list::MakeThumbnail(reduced, job->cellWidth, job->cellHeight, fw, fh);
+        }
+        if (job->thumb) return;
         if (auto picture = DataClass::DecodePictureBytes(job->bytes, job->fileType))
           job->thumb = clip_list::MakeThumbnail(picture, job->cellWidth, job->cellHeight);
       } catch (const std::exception&) {
@@ -261,6 +272,15 @@ std::shared_ptr<const Thumbnail> ThumbnailFor(const std::shared_ptr<DataClass>& 
       it->second.used = ++gPaints;
       if (!it->second.thumb && noPicture) *noPicture = true;
       return it->second.thumb;
+    }
+    // A reduced picture that came with the bytes, when it is as large as the thumbnail needs.
+    int fw = 0, fh = 0;
+    if (const platform::PicturePtr reduced = clip->ReducedPicture();
+        reduced && plugins::SingleScanJPEGSize(clip->mStrPic.View(), fw, fh)) {
+      const Thumb t = ThumbFor(cellWidth, cellHeight, fw, fh);
+      if (reduced->Width() >= t.scaledWidth && reduced->Height() >= t.scaledHeight)
+        return Remember(clip, cellWidth, cellHeight, MakeThumbnail(reduced, cellWidth, cellHeight, fw, fh), nullptr)
+            .thumb;
     }
     RequestThumbnail(clip, cellWidth, cellHeight);
     return nullptr;
